@@ -1,0 +1,94 @@
+#include "cli/console_window.h"
+
+#include "run/encoding.h"
+#include "run/texts.h"
+
+namespace sorvane::cli {
+
+namespace {
+// A run shorter than this shows no progress at all; after it, the line is
+// rewritten at most this often.
+constexpr auto kProgressDelay = std::chrono::milliseconds(500);
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+} // namespace
+
+ConsoleWindow::ConsoleWindow(const Options& options, std::FILE* out, std::FILE* err, bool progressOnTerminal)
+    : options_(options), out_(out), err_(err), progressOnTerminal_(progressOnTerminal && !options.quiet),
+      started_(std::chrono::steady_clock::now()), lastProgress_(started_)
+{
+}
+
+ConsoleWindow::~ConsoleWindow()
+{
+    clearProgress();
+}
+
+void ConsoleWindow::printLine(const std::string& text)
+{
+    if (options_.quiet)
+        return;
+    clearProgress();
+    std::string line = text::toDisplayable(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), out_);
+}
+
+void ConsoleWindow::printError(const std::string& text)
+{
+    clearProgress();
+    std::fflush(out_);
+    std::string line = text::toDisplayable(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), err_);
+    std::fflush(err_);
+}
+
+void ConsoleWindow::setStatus(const std::string& text)
+{
+    if (!text.empty())
+        printLine(text);
+}
+
+void ConsoleWindow::showMessageBox(const std::string& text, const std::string& /*caption*/)
+{
+    printError(text);
+}
+
+void ConsoleWindow::fileFound(const std::string& path)
+{
+    if (options_.verbose)
+        printLine(path);
+}
+
+void ConsoleWindow::fileChanged(const std::string& path)
+{
+    printLine(text::kChangedLinePrefix + path);
+}
+
+void ConsoleWindow::progress(std::size_t done, std::size_t total)
+{
+    if (!progressOnTerminal_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (done < total && (now - started_ < kProgressDelay || now - lastProgress_ < kProgressInterval))
+        return;
+    if (done == total && !progressShown_)
+        return;
+    lastProgress_ = now;
+    std::fflush(out_);
+    std::string line = "\r" + text::cli::progress(done, total) + "\033[K";
+    std::fwrite(line.data(), 1, line.size(), err_);
+    std::fflush(err_);
+    progressShown_ = true;
+}
+
+void ConsoleWindow::clearProgress()
+{
+    if (!progressShown_)
+        return;
+    std::fputs("\r\033[K", err_);
+    std::fflush(err_);
+    progressShown_ = false;
+}
+
+} // namespace sorvane::cli

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "cli/cli_options.h"
+#include "run/run_window.h"
+
+namespace sorvane::cli {
+
+// The run's window on a console: the controls are the parsed options, the
+// status line goes to standard output one text per line, messages go to
+// standard error. On a terminal a long run shows its progress on standard
+// error, on one line that is rewritten in place.
+class ConsoleWindow : public run::RunWindow {
+public:
+    ConsoleWindow(const Options& options, std::FILE* out, std::FILE* err, bool progressOnTerminal);
+    ~ConsoleWindow() override;
+
+    std::string fileNameText() override { return options_.fileName; }
+    std::string dirNameText() override { return options_.dirName; }
+    bool backupChecked() override { return options_.makeBackup; }
+    std::string backupExtText() override { return options_.backupExtension; }
+    bool reportChecked() override { return options_.makeReport; }
+    std::string typesText() override { return options_.types; }
+
+    void setStatus(const std::string& text) override;
+    void yieldToWindow() override {}
+    void setSearchEnabled(bool) override {}
+    void showMessageBox(const std::string& text, const std::string& caption) override;
+    void fileFound(const std::string& path) override;
+    void fileChanged(const std::string& path) override;
+    void progress(std::size_t done, std::size_t total) override;
+
+    // One line on standard output (unless quiet), shown as valid UTF-8.
+    void printLine(const std::string& text);
+    // One line on standard error, whatever the verbosity.
+    void printError(const std::string& text);
+
+private:
+    void clearProgress();
+
+    Options options_;
+    std::FILE* out_;
+    std::FILE* err_;
+    bool progressOnTerminal_;
+    bool progressShown_ = false;
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point lastProgress_;
+};
+
+} // namespace sorvane::cli

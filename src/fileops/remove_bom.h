@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fileops/callbacks.h"
+
+namespace sorvane::fileops {
+
+// The UTF-8 byte order mark, counted only at the very start of a file.
+inline constexpr char kMark[] = "\xEF\xBB\xBF";
+inline constexpr std::size_t kMarkSize = 3;
+
+// Files of this size or more are never changed: their content is treated as empty.
+inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
+
+// Removes the mark from the start of `fileName` and answers whether it did.
+//  - An empty name or one that is not an existing regular file: false, and
+//    nothing else happens (`yieldToWindow` is not called).
+//  - Otherwise `yieldToWindow` is called exactly once, after the file's head
+//    was read and the file closed again.
+//  - A file that does not begin with the mark, cannot be read, or is too
+//    large: false, untouched, no backup.
+//  - With `makeBackup`, a backup copy (see backupName) is made first; its
+//    outcome is not looked at: an existing backup stays as it is.
+//  - The file is then rewritten without its first three bytes, atomically.
+// Throws fsys::IoError when the rewrite fails (a read-only file among others);
+// the file then keeps its old content.
+bool removeBom(const std::string& fileName, bool makeBackup, const std::string& backupExtensionText,
+               const YieldFn& yieldToWindow);
+
+// Whether the file begins with the mark; reads only its first bytes. Used by
+// the check mode, which changes nothing.
+bool beginsWithMark(const std::string& fileName);
+
+} // namespace sorvane::fileops

@@ -1,0 +1,93 @@
+#pragma once
+
+// The file system services: every access of Sorvane to the disk goes through
+// these functions. One implementation per platform (fsys_posix.cpp, ...);
+// nothing outside src/fsys/ branches on the platform.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fsys/pattern.h"
+
+namespace sorvane::fsys {
+
+// The separator placed between a directory path and an entry name.
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+
+// Attribute bits of a directory entry, with their Windows values.
+enum Attribute : unsigned {
+    kReadOnly = 1,
+    kHidden = 2,
+    kSystem = 4,
+    kVolumeLabel = 8,
+    kDirectory = 16,
+    kArchive = 32,
+};
+
+// Identity of a directory on disk, used to recognise a link back to an ancestor.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileId& other) const { return device == other.device && inode == other.inode; }
+};
+
+struct DirEntry {
+    std::string name;
+    unsigned attributes = 0;
+    FileId id; // filled for directories only
+};
+
+// True for an existing regular file (a link is followed). Never opens the name,
+// never expands wildcards; the file's date does not matter.
+bool isFile(const std::string& name);
+
+// True for an existing directory (a link is followed).
+bool isDir(const std::string& name);
+
+// Identity of a directory, or false when it cannot be read.
+bool dirIdentity(const std::string& name, FileId& id);
+
+// The entries of one directory whose names answer to `patterns` and that pass
+// `mask`: an entry is skipped when it carries any of hidden, system, volume
+// label and directory that the mask lacks. Entries that are neither a
+// directory nor a regular file (FIFOs, sockets, devices, dangling links) are
+// never returned, nor are Sorvane's own temporary files. Sorted by name bytes.
+// A directory that cannot be read gives the entries read so far, no error.
+std::vector<DirEntry> scanDir(const std::string& dir, const PatternList& patterns, unsigned mask);
+
+// The head of a file: its first bytes and its size. `opened` is false when the
+// file could not be opened for reading (or is not a regular file).
+struct FileHead {
+    bool opened = false;
+    std::uint64_t size = 0;
+    std::string bytes; // at most the number asked for
+};
+FileHead readHead(const std::string& name, std::size_t count);
+
+// Copies `source` to `target` unless `target` exists (a link planted there
+// counts as existing and is not followed). The copy is complete or absent:
+// it is written under a temporary name and put in place only when whole. It
+// gets the source's permission bits. Returns whether a copy was made.
+bool copyIfAbsent(const std::string& source, const std::string& target);
+
+// Rewrites `name` without its first `prefix.size()` bytes, provided it still
+// begins with `prefix`. The new content is written to a temporary file beside
+// the file and renamed over it, so the file is at every moment either its old
+// or its new self; permission bits, owner and group are kept; a link stays a
+// link and its target is rewritten. A read-only file (no owner-write bit) is
+// refused. Returns false, changing nothing, when the file no longer begins with
+// `prefix`. Throws IoError on any failure, after which the file is unchanged.
+bool dropPrefix(const std::string& name, const std::string& prefix);
+
+// Whether standard error is a terminal (for progress display).
+bool stderrIsTerminal();
+
+// True for a name that Sorvane itself gives its temporary files.
+bool isTemporaryName(const std::string& entryName);
+
+} // namespace sorvane::fsys

@@ -1,0 +1,54 @@
+#pragma once
+
+// Small POSIX helpers shared by the POSIX implementation files of fsys.
+
+#include <string>
+
+#include <sys/types.h>
+
+namespace sorvane::fsys::posix {
+
+// Owns a file descriptor and closes it when it goes out of scope.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd();
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release();
+    // Closes the descriptor and reports close()'s own failure as an errno value
+    // (0 when it succeeded): a write error may first show up here.
+    int closeChecked();
+
+private:
+    int fd_ = -1;
+};
+
+int openRetrying(const std::string& path, int flags, mode_t mode = 0);
+
+// Reads until `count` bytes or the end of the file; returns the number read,
+// or -1 with errno set.
+ssize_t readFully(int fd, char* buffer, size_t count);
+
+// Writes all of `count` bytes; returns 0 or an errno value.
+int writeAll(int fd, const char* data, size_t count);
+
+// Copies from the current offset of `from` to the end of the file into `to`
+// through a bounded buffer; returns 0 or an errno value.
+int copyRest(int from, int to);
+
+// The directory part of a path, for placing a temporary file beside it.
+std::string parentOf(const std::string& path);
+
+// Creates an exclusive temporary file in `dir` with a name that isTemporaryName
+// recognises; returns the descriptor (mode 0600) and sets `path`, or -1 with
+// errno set.
+int createTemporaryIn(const std::string& dir, std::string& path);
+
+} // namespace sorvane::fsys::posix

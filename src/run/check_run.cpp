@@ -1,0 +1,38 @@
+#include "run/check_run.h"
+
+#include "fileops/remove_bom.h"
+#include "fileops/walk.h"
+#include "fsys/fsys.h"
+
+namespace sorvane::run {
+
+CheckSummary checkForMarks(RunWindow& window, const std::function<void(const std::string&)>& marked)
+{
+    CheckSummary summary;
+    const auto look = [&](const std::string& path) {
+        ++summary.filesLooked;
+        if (fileops::beginsWithMark(path)) {
+            ++summary.filesMarked;
+            marked(path);
+        }
+    };
+    const std::string file = window.fileNameText();
+    if (fsys::isFile(file))
+        look(file);
+
+    const std::string root = window.dirNameText();
+    if (fsys::isDir(root)) {
+        fileops::PathList dirs{root};
+        fileops::PathList files;
+        fileops::findSubDirs(root, dirs, [&window] { window.yieldToWindow(); });
+        fileops::collectFiles(dirs, files, fsys::PatternList(window.typesText()),
+                              [&window](const std::string& path) { window.fileFound(path); });
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            look(files[i]);
+            window.progress(i + 1, files.size());
+        }
+    }
+    return summary;
+}
+
+} // namespace sorvane::run

@@ -1,0 +1,137 @@
+#include "run/processing_run.h"
+
+#include <cstdint>
+
+#include "fileops/remove_bom.h"
+#include "fileops/walk.h"
+#include "fsys/fsys.h"
+#include "fsys/text_sink.h"
+#include "run/encoding.h"
+#include "run/texts.h"
+
+namespace sorvane::run {
+
+namespace {
+
+// The report log of one directory step. A line is written only while the
+// report box is ticked and the log is open, so ticking or clearing the box
+// during a run never makes the run fail.
+class ReportLog {
+public:
+    explicit ReportLog(RunWindow& window) : window_(window) {}
+
+    void openIn(const std::string& dir) { sink_.open(fileops::joinPath(dir, text::kReportFileName)); }
+
+    void line(const std::string& utf8Text, const std::string& rawTail = std::string())
+    {
+        if (sink_.isOpen() && window_.reportChecked())
+            sink_.writeLine(text::toCp1251(utf8Text) + rawTail);
+    }
+
+    // Closes the log; on the error path a second failure is not reported, as
+    // the step already ends with its error.
+    void close() { sink_.close(); }
+    void closeAfterError() noexcept
+    {
+        try {
+            sink_.close();
+        } catch (...) {
+        }
+    }
+
+private:
+    RunWindow& window_;
+    fsys::TextSink sink_;
+};
+
+void singleFileStep(RunWindow& window, std::uint32_t& changed)
+{
+    if (!fsys::isFile(window.fileNameText()))
+        return;
+    try {
+        const auto yield = [&window] { window.yieldToWindow(); };
+        if (fileops::removeBom(window.fileNameText(), window.backupChecked(), window.backupExtText(), yield))
+            window.setStatus(text::fileChangedText(window.fileNameText()));
+        ++changed;
+    } catch (...) {
+        setBusy(window, false);
+        throw RunError(text::kFileErrorPrefix + window.fileNameText());
+    }
+}
+
+void processTree(RunWindow& window, ReportLog& report, std::uint32_t& changed)
+{
+    fileops::PathList dirs;
+    fileops::PathList files;
+    if (window.reportChecked())
+        report.openIn(window.dirNameText());
+
+    const auto yield = [&window] { window.yieldToWindow(); };
+    const std::string root = window.dirNameText();
+    dirs.push_back(root);
+    fileops::findSubDirs(root, dirs, yield);
+    fileops::collectFiles(dirs, files, fsys::PatternList(window.typesText()),
+                          [&window](const std::string& path) { window.fileFound(path); });
+
+    const std::string found = text::foundText(std::uint64_t{files.size()} + changed, dirs.size());
+    window.setStatus(found);
+    report.line(found);
+    report.line(text::kReportSeparator);
+
+    window.progress(0, files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (fileops::removeBom(files[i], window.backupChecked(), window.backupExtText(), yield)) {
+            ++changed;
+            report.line(text::kChangedLinePrefix, files[i]);
+            window.fileChanged(files[i]);
+        }
+        window.progress(i + 1, files.size());
+    }
+
+    const std::string final = text::finalText(changed);
+    window.setStatus(final);
+    report.line(text::kReportSeparator);
+    report.line(final);
+}
+
+void directoryStep(RunWindow& window, std::uint32_t& changed)
+{
+    if (!fsys::isDir(window.dirNameText()))
+        return;
+    try {
+        ReportLog report(window);
+        try {
+            processTree(window, report, changed);
+        } catch (...) {
+            report.closeAfterError();
+            throw;
+        }
+        report.close();
+    } catch (...) {
+        setBusy(window, false);
+        throw RunError(text::kDirErrorPrefix + window.dirNameText());
+    }
+}
+
+} // namespace
+
+void setBusy(RunWindow& window, bool busy)
+{
+    window.setSearchEnabled(!busy);
+}
+
+void searchBtnClick(RunWindow& window)
+{
+    if (window.fileNameText().empty() && window.dirNameText().empty()) {
+        window.showMessageBox(text::kValidationMessage, text::kValidationCaption);
+        return;
+    }
+    window.setStatus(std::string());
+    std::uint32_t changed = 0;
+    setBusy(window, true);
+    singleFileStep(window, changed);
+    directoryStep(window, changed);
+    setBusy(window, false);
+}
+
+} // namespace sorvane::run

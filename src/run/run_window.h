@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace sorvane::run {
+
+// What the processing run needs of a window. The Qt window, the command-line
+// tool and the tests each provide one. Read-outs return the control's state
+// at the moment of the call: the run reads each value afresh where it uses it,
+// so a change made during a yield applies from the next step on.
+class RunWindow {
+public:
+    virtual ~RunWindow() = default;
+
+    virtual std::string fileNameText() = 0;
+    virtual std::string dirNameText() = 0;
+    virtual bool backupChecked() = 0;
+    virtual std::string backupExtText() = 0;
+    virtual bool reportChecked() = 0;
+    virtual std::string typesText() = 0;
+
+    // Sets the status line's text (UTF-8; paths inside it keep their bytes).
+    virtual void setStatus(const std::string& text) = 0;
+    // Handles pending window input and returns without waiting.
+    virtual void yieldToWindow() = 0;
+    // The process button's enabled state.
+    virtual void setSearchEnabled(bool enabled) = 0;
+    // A modal box with the error icon and one OK button; returns when dismissed.
+    virtual void showMessageBox(const std::string& text, const std::string& caption) = 0;
+
+    // A file of the tree was found; by default its path becomes the status text.
+    virtual void fileFound(const std::string& path) { setStatus(path); }
+    // A file of the tree lost its mark.
+    virtual void fileChanged(const std::string& /*path*/) {}
+    // `done` of the tree's `total` files have been processed.
+    virtual void progress(std::size_t /*done*/, std::size_t /*total*/) {}
+};
+
+} // namespace sorvane::run

@@ -1,0 +1,80 @@
+#include "run/texts.h"
+
+namespace sorvane::text {
+
+std::string fileChangedText(const std::string& fileName)
+{
+    return "Файл " + fileName + " успешно изменен";
+}
+
+std::string foundText(std::uint64_t files, std::uint64_t dirs)
+{
+    return "Найдено " + std::to_string(files) + " файлов в " + std::to_string(dirs) + " каталогах";
+}
+
+std::string finalText(std::uint32_t changed)
+{
+    return "Поиск завершен. Найдено и поправленно " + std::to_string(changed) + " файлов";
+}
+
+} // namespace sorvane::text
+
+namespace sorvane::text::cli {
+
+std::string checkSummary(std::uint64_t looked, std::uint64_t marked)
+{
+    return "Проверено " + std::to_string(looked) + " файлов, начинаются с BOM: " + std::to_string(marked);
+}
+
+std::string progress(std::size_t done, std::size_t total)
+{
+    return "Обработано " + std::to_string(done) + " из " + std::to_string(total) + " файлов";
+}
+
+std::string usage(const std::string& program)
+{
+    return "Использование: " + program +
+           " [ПАРАМЕТРЫ] [ПУТЬ]\n"
+           "Удаляет UTF-8 BOM (EF BB BF) из начала файла и из всех подходящих файлов каталога.\n"
+           "\n"
+           "  -f, --file ФАЙЛ          обработать этот файл\n"
+           "  -d, --dir КАТАЛОГ        обработать все подходящие файлы каталога и его подкаталогов\n"
+           "  ПУТЬ                     существующий каталог означает --dir, всё остальное --file\n"
+           "      --no-backup          не делать копии файлов (по умолчанию копии делаются)\n"
+           "      --backup-ext ТЕКСТ   расширение копий (по умолчанию \"bak\"; \"\" - расширение самого "
+           "файла)\n"
+           "      --types ШАБЛОНЫ      типы файлов через \";\" (по умолчанию \"*.php\")\n"
+           "      --report             записать отчет report-sorvane.log в КАТАЛОГ\n"
+           "      --check              ничего не менять: вывести файлы, которые начинаются с BOM\n"
+           "  -q, --quiet              выводить только ошибки\n"
+           "  -v, --verbose            выводить также каждый найденный файл\n"
+           "  -h, --help               эта справка\n"
+           "      --version            версия программы\n"
+           "\n"
+           "Копия файла: имя файла + \".backup.\" + расширение; существующая копия не перезаписывается.\n"
+           "\n"
+           "Код возврата: 0 - готово (с --check: файлов с BOM нет); 1 - --check нашел файлы с BOM;\n"
+           "2 - ошибка в параметрах или ничего не указано; 3 - ошибка при обработке.\n";
+}
+
+std::string unknownOption(const std::string& option)
+{
+    return "неизвестный параметр: " + option;
+}
+
+std::string missingValue(const std::string& option)
+{
+    return "параметру " + option + " нужно значение";
+}
+
+std::string extraArgument(const std::string& argument)
+{
+    return "лишний аргумент: " + argument;
+}
+
+std::string seeHelp(const std::string& program)
+{
+    return "Подробнее: " + program + " --help";
+}
+
+} // namespace sorvane::text::cli
