@@ -25,7 +25,7 @@ TEST(Pattern, MatchesLikeTheTypesBox)
         {"", "a", false},
         {"*a*b*c", "xxaxxbxxc", true},
         {"*a*b*c", "xxaxxbxx", false},
-        {"*.ПХП", "x.пхп", false},      // only ASCII letters fold
+        {"*.ПХП", "x.пхп", false}, // only ASCII letters fold
         {"*.ПХП", "x.ПХП", true},
         {"a**b", "ab", true},
     };

@@ -1,0 +1,162 @@
+#include "fileops/remove_bom.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fsys/io_error.h"
+#include "support/temp_dir.h"
+
+using namespace sorvane::testing;
+using sorvane::fileops::removeBom;
+
+namespace {
+
+struct RemoveBom : ::testing::Test {
+    TempDir dir;
+    int yields = 0;
+    sorvane::fileops::YieldFn yield = [this] { ++yields; };
+
+    bool run(const std::string& name, bool backup = true, const std::string& ext = "bak")
+    {
+        return removeBom(name, backup, ext, yield);
+    }
+};
+
+std::string everyByte()
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    return bytes + "\r\n\n\0end" + kBom;
+}
+
+} // namespace
+
+TEST_F(RemoveBom, JudgesByTheFirstThreeBytesAlone)
+{
+    struct Case {
+        const char* what;
+        std::string content;
+        bool changed;
+        std::string after;
+    } cases[] = {
+        {"only the mark", kBom, true, ""},
+        {"double mark loses one", kBom + kBom + "x", true, kBom + "x"},
+        {"every byte after the mark kept", kBom + everyByte(), true, everyByte()},
+        {"empty", "", false, ""},
+        {"one byte of the mark", "\xEF", false, "\xEF"},
+        {"two bytes of the mark", "\xEF\xBB", false, "\xEF\xBB"},
+        {"broken mark", "\xEF\xBB\xBE<?php", false, "\xEF\xBB\xBE<?php"},
+        {"mark further in", "<?php" + kBom, false, "<?php" + kBom},
+        {"UTF-16 mark", "\xFF\xFEx", false, "\xFF\xFEx"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = dir / (std::string(c.what) + ".php");
+        writeFile(name, c.content);
+        EXPECT_EQ(run(name), c.changed) << c.what;
+        EXPECT_EQ(readFile(name), c.after) << c.what;
+        EXPECT_EQ(exists(name + ".backup.bak"), c.changed) << c.what;
+        if (c.changed) {
+            EXPECT_EQ(readFile(name + ".backup.bak"), c.content) << c.what;
+        }
+    }
+}
+
+TEST_F(RemoveBom, SecondCallFindsNoMarkAndMakesNoSecondBackup)
+{
+    const std::string name = dir / "a.php";
+    writeFile(name, kBom + "x");
+    ASSERT_TRUE(run(name, true, ""));
+    EXPECT_FALSE(run(name, true, "other"));
+    EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"a.php", "a.php.backup.php"}));
+}
+
+TEST_F(RemoveBom, ExistingBackupStaysAsItWas)
+{
+    const std::string name = dir / "a.php";
+    writeFile(name, kBom + "new");
+    writeFile(name + ".backup.bak", "old backup");
+    EXPECT_TRUE(run(name));
+    EXPECT_EQ(readFile(name + ".backup.bak"), "old backup");
+    EXPECT_EQ(readFile(name), "new");
+}
+
+TEST_F(RemoveBom, NoBackupWhenTheBoxIsClear)
+{
+    const std::string name = dir / "a.php";
+    writeFile(name, kBom + "x");
+    EXPECT_TRUE(run(name, false, "bak"));
+    EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"a.php"}));
+}
+
+TEST_F(RemoveBom, BackupIntoAMissingDirectoryStillChangesTheFile)
+{
+    // The backup extension "old/index" points into a directory that does not exist.
+    writeFile(dir / "site.old/index", kBom + "x");
+    EXPECT_TRUE(run(dir / "site.old/index", true, ""));
+    EXPECT_EQ(readFile(dir / "site.old/index"), "x");
+    EXPECT_EQ(listDir(dir / "site.old"), (std::vector<std::string>{"index"}));
+}
+
+TEST_F(RemoveBom, YieldsOnceForEveryExistingFileOnly)
+{
+    writeFile(dir / "marked.php", kBom);
+    writeFile(dir / "plain.php", "x");
+    makeDirs(dir / "sub.php");
+    ASSERT_EQ(::mkfifo((dir / "fifo.php").c_str(), 0644), 0);
+    run(dir / "marked.php");
+    run(dir / "plain.php");
+    EXPECT_EQ(yields, 2);
+    for (const std::string& name : {std::string(), dir / "missing.php", dir / "sub.php", dir / "fifo.php"})
+        EXPECT_FALSE(run(name)) << name;
+    EXPECT_EQ(yields, 2);
+}
+
+TEST_F(RemoveBom, ReadOnlyFileIsNeverChangedButGetsItsBackup)
+{
+    const std::string name = dir / "ro.php";
+    writeFile(name, kBom + "x");
+    ::chmod(name.c_str(), 0444);
+    EXPECT_THROW(run(name), sorvane::fsys::IoError);
+    EXPECT_EQ(readFile(name), kBom + "x");
+    EXPECT_EQ(readFile(name + ".backup.bak"), kBom + "x");
+    EXPECT_EQ(listDir(dir.path()),
+              (std::vector<std::string>{"ro.php", "ro.php.backup.bak"})); // no temporary left
+}
+
+TEST_F(RemoveBom, KeepsModeAndLeavesALinkALink)
+{
+    const std::string target = dir / "real/target.php";
+    writeFile(target, kBom + "x");
+    ::chmod(target.c_str(), 0640);
+    ASSERT_EQ(::symlink("real/target.php", (dir / "link.php").c_str()), 0);
+    EXPECT_TRUE(run(dir / "link.php", false));
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / "link.php").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFile(target), "x");
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(RemoveBom, HiddenFileIsChanged)
+{
+    writeFile(dir / ".hidden.php", kBom + "x");
+    EXPECT_TRUE(run(dir / ".hidden.php", false));
+    EXPECT_EQ(readFile(dir / ".hidden.php"), "x");
+}
+
+TEST_F(RemoveBom, FileOfTwoGigabytesIsLeftAlone)
+{
+    const std::string name = dir / "huge.php";
+    writeFile(name, kBom);
+    ASSERT_EQ(::truncate(name.c_str(), 2147483647), 0); // sparse: costs no disk
+    EXPECT_FALSE(run(name));
+    EXPECT_EQ(yields, 1);
+    EXPECT_FALSE(exists(name + ".backup.bak"));
+    struct stat st;
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 2147483647);
+}

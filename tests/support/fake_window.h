@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run/run_window.h"
+
+namespace sorvane::testing {
+
+// A window whose controls are plain fields and which records every service
+// call as one line of `events`, in order: "status:<text>", "yield",
+// "enabled:0|1", "box:<caption>|<text>", "changed:<path>".
+class FakeWindow : public run::RunWindow {
+public:
+    std::string fileName;
+    std::string dirName;
+    bool backup = true;
+    std::string backupExt = "bak";
+    bool report = false;
+    std::string types = "*.php";
+
+    std::vector<std::string> events;
+    std::string status;
+    bool searchEnabled = true;
+    int yields = 0;
+    // Runs inside every yield, the way user input would arrive there.
+    std::function<void(FakeWindow&)> onYield;
+
+    std::string fileNameText() override { return fileName; }
+    std::string dirNameText() override { return dirName; }
+    bool backupChecked() override { return backup; }
+    std::string backupExtText() override { return backupExt; }
+    bool reportChecked() override { return report; }
+    std::string typesText() override { return types; }
+
+    void setStatus(const std::string& text) override
+    {
+        status = text;
+        events.push_back("status:" + text);
+    }
+    void yieldToWindow() override
+    {
+        ++yields;
+        events.push_back("yield");
+        if (onYield)
+            onYield(*this);
+    }
+    void setSearchEnabled(bool enabled) override
+    {
+        searchEnabled = enabled;
+        events.push_back(enabled ? "enabled:1" : "enabled:0");
+    }
+    void showMessageBox(const std::string& text, const std::string& caption) override
+    {
+        events.push_back("box:" + caption + "|" + text);
+    }
+    void fileChanged(const std::string& path) override { events.push_back("changed:" + path); }
+
+    // The events that start with `prefix`, prefix removed.
+    std::vector<std::string> eventsOf(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& e : events) {
+            if (e.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(e.substr(prefix.size()));
+        }
+        return out;
+    }
+};
+
+} // namespace sorvane::testing
