@@ -1,0 +1,324 @@
+#include "run/processing_run.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run/encoding.h"
+#include "support/fake_window.h"
+#include "support/small_disk.h"
+#include "support/temp_dir.h"
+
+using namespace sorvane::testing;
+using sorvane::run::RunError;
+using sorvane::run::searchBtnClick;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const std::string kValidationBox = "box:Ошибка открытия|Необходимо указать файл или директорию для обработки";
+
+// The report log as UTF-8 lines, checking that every line ends in CR LF.
+Lines reportLines(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    Lines lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(bytes.substr(start, end - start));
+    EXPECT_EQ(start, bytes.size()) << "the last line lacks CR LF";
+    return lines;
+}
+
+std::string cp1251(const std::string& utf8)
+{
+    return sorvane::text::toCp1251(utf8);
+}
+
+struct Run : ::testing::Test {
+    TempDir dir;
+    FakeWindow window;
+
+    // The example site: index.php marked, readme.txt, lib/db.php plain, lib/util.php marked.
+    void makeSite()
+    {
+        writeFile(dir / "index.php", kBom + "<?php echo 'index';\r\n");
+        writeFile(dir / "readme.txt", kBom + "text");
+        writeFile(dir / "lib/db.php", "<?php // db\n");
+        writeFile(dir / "lib/util.php", kBom + "<?php // util\n");
+    }
+
+    std::string runExpectingError()
+    {
+        try {
+            searchBtnClick(window);
+        } catch (const RunError& error) {
+            EXPECT_TRUE(window.searchEnabled);
+            return error.what();
+        }
+        ADD_FAILURE() << "the run raised no error";
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(Run, ProcessesTheExampleSiteWithBackupsAndReport)
+{
+    makeSite();
+    struct stat before;
+    ASSERT_EQ(::stat((dir / "lib/db.php").c_str(), &before), 0);
+    ::usleep(20000);
+    window.dirName = dir.path();
+    window.report = true;
+    searchBtnClick(window);
+
+    const std::string d = dir.path();
+    EXPECT_EQ(readFile(d + "/report-sorvane.log"),
+              cp1251("Найдено 3 файлов в 2 каталогах\r\n-------------------\r\n"
+                     "Удаляем BOM из файла: " +
+                     d +
+                     "/index.php\r\n"
+                     "Удаляем BOM из файла: " +
+                     d +
+                     "/lib/util.php\r\n"
+                     "-------------------\r\nПоиск завершен. Найдено и поправленно 2 файлов\r\n"));
+    EXPECT_EQ(window.eventsOf("status:"),
+              (Lines{"", d + "/index.php", d + "/lib/db.php", d + "/lib/util.php",
+                     "Найдено 3 файлов в 2 каталогах", "Поиск завершен. Найдено и поправленно 2 файлов"}));
+    EXPECT_EQ(window.eventsOf("enabled:"), (Lines{"0", "1"}));
+    EXPECT_EQ(readFile(d + "/index.php.backup.bak"), kBom + "<?php echo 'index';\r\n");
+    EXPECT_EQ(readFile(d + "/lib/util.php.backup.bak"), kBom + "<?php // util\n");
+    EXPECT_EQ(readFile(d + "/index.php"), "<?php echo 'index';\r\n");
+    EXPECT_EQ(readFile(d + "/readme.txt"), kBom + "text");
+    struct stat after;
+    ASSERT_EQ(::stat((d + "/lib/db.php").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(readFile(d + "/lib/db.php"), "<?php // db\n");
+    EXPECT_EQ(window.yields, 2 + 3); // two directories, three files
+}
+
+TEST_F(Run, NothingNamedShowsOnlyTheValidationBox)
+{
+    window.status = "left by an earlier run";
+    searchBtnClick(window);
+    EXPECT_EQ(window.events, Lines{kValidationBox});
+    EXPECT_EQ(window.status, "left by an earlier run");
+}
+
+TEST_F(Run, NamesThatNameNothingOnlyEmptyTheStatus)
+{
+    makeDirs(dir / "adir");
+    for (const std::string& fileName : {std::string("   "), dir / "missing.php", dir / "adir"}) {
+        FakeWindow w;
+        w.fileName = fileName;
+        w.dirName = fileName == "   " ? "" : dir / "missing";
+        searchBtnClick(w);
+        EXPECT_EQ(w.events, (Lines{"status:", "enabled:0", "enabled:1"})) << fileName;
+    }
+}
+
+TEST_F(Run, SingleFileWithAndWithoutTheMark)
+{
+    writeFile(dir / "a.php", kBom + "x");
+    writeFile(dir / "b.php", "x");
+    window.fileName = dir / "a.php";
+    searchBtnClick(window);
+    EXPECT_EQ(window.eventsOf("status:"), (Lines{"", "Файл " + dir / "a.php" + " успешно изменен"}));
+    EXPECT_EQ(readFile(dir / "a.php.backup.bak"), kBom + "x");
+
+    FakeWindow plain;
+    plain.fileName = dir / "b.php";
+    searchBtnClick(plain);
+    EXPECT_EQ(plain.eventsOf("status:"), Lines{""});
+}
+
+TEST_F(Run, SingleFileCountsInTheDirectoryStepEvenWithoutTheMark)
+{
+    writeFile(dir / "tree/a.php", kBom + "x");
+    writeFile(dir / "single.txt", "no mark");
+    window.fileName = dir / "single.txt";
+    window.dirName = dir / "tree";
+    searchBtnClick(window);
+    EXPECT_EQ(window.eventsOf("status:").back(), "Поиск завершен. Найдено и поправленно 2 файлов");
+    EXPECT_EQ(window.eventsOf("status:").end()[-2], "Найдено 2 файлов в 1 каталогах");
+}
+
+TEST_F(Run, SingleFileInsideTheTreeIsProcessedTwice)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* changed;
+        std::string after;
+    } cases[] = {
+        {"once", kBom + "x", "1", "x"},         // found twice, changed by the first call only
+        {"twice", kBom + kBom + "y", "2", "y"}, // each call removes one mark
+    };
+    for (const Case& c : cases) {
+        const std::string tree = dir / c.name;
+        writeFile(tree + "/a.php", c.content);
+        FakeWindow w;
+        w.fileName = tree + "/a.php";
+        w.dirName = tree;
+        w.backup = false;
+        searchBtnClick(w);
+        const Lines statuses = w.eventsOf("status:");
+        EXPECT_EQ(statuses.end()[-2], "Найдено 2 файлов в 1 каталогах") << c.name;
+        EXPECT_EQ(statuses.back(),
+                  std::string("Поиск завершен. Найдено и поправленно ") + c.changed + " файлов")
+            << c.name;
+        EXPECT_EQ(readFile(tree + "/a.php"), c.after) << c.name;
+    }
+}
+
+TEST_F(Run, EmptyTreeWritesTheFourFixedLines)
+{
+    makeDirs(dir / "sub");
+    window.dirName = dir.path();
+    window.report = true;
+    searchBtnClick(window);
+    EXPECT_EQ(reportLines(dir / "report-sorvane.log"),
+              (Lines{cp1251("Найдено 0 файлов в 2 каталогах"), "-------------------", "-------------------",
+                     cp1251("Поиск завершен. Найдено и поправленно 0 файлов")}));
+    EXPECT_EQ(window.eventsOf("status:"), (Lines{"", "Найдено 0 файлов в 2 каталогах",
+                                                 "Поиск завершен. Найдено и поправленно 0 файлов"}));
+}
+
+TEST_F(Run, ReportBoxClearLeavesAnEarlierReportAlone)
+{
+    writeFile(dir / "report-sorvane.log", "earlier");
+    window.dirName = dir.path();
+    searchBtnClick(window);
+    EXPECT_EQ(readFile(dir / "report-sorvane.log"), "earlier");
+}
+
+TEST_F(Run, DirectoryTextThatNamesAFileWritesNoReport)
+{
+    writeFile(dir / "file", "x");
+    window.dirName = dir / "file";
+    window.report = true;
+    searchBtnClick(window);
+    EXPECT_EQ(listDir(dir.path()), Lines{"file"});
+}
+
+TEST_F(Run, ReportThatCannotBeCreatedEndsTheRunBeforeTheWalk)
+{
+    writeFile(dir / "single.php", kBom + "x");
+    makeDirs(dir / "report-sorvane.log"); // a directory where the log would go
+    writeFile(dir / "tree.php", kBom + "y");
+    window.fileName = dir / "single.php";
+    window.dirName = dir.path();
+    window.report = true;
+    EXPECT_EQ(runExpectingError(), "Ошибка при обработке каталога: " + dir.path());
+    EXPECT_EQ(readFile(dir / "single.php"), "x"); // processed before the error
+    EXPECT_EQ(readFile(dir / "tree.php"), kBom + "y");
+    EXPECT_EQ(window.yields, 1); // the single file's, none of the walk's
+}
+
+TEST_F(Run, ReadOnlyFileInTheTreeEndsTheRunWithTheDirectoryError)
+{
+    writeFile(dir / "a.php", kBom + "a");
+    writeFile(dir / "b.php", kBom + "b");
+    writeFile(dir / "c.php", kBom + "c");
+    ::chmod((dir / "b.php").c_str(), 0444);
+    window.dirName = dir.path();
+    window.report = true;
+    EXPECT_EQ(runExpectingError(), "Ошибка при обработке каталога: " + dir.path());
+    EXPECT_EQ(readFile(dir / "a.php"), "a");
+    EXPECT_EQ(readFile(dir / "b.php"), kBom + "b");
+    EXPECT_EQ(readFile(dir / "b.php.backup.bak"), kBom + "b");
+    EXPECT_EQ(readFile(dir / "c.php"), kBom + "c");
+    EXPECT_EQ(reportLines(dir / "report-sorvane.log"),
+              (Lines{cp1251("Найдено 3 файлов в 1 каталогах"), "-------------------",
+                     cp1251("Удаляем BOM из файла: ") + dir / "a.php"}));
+    EXPECT_EQ(window.status, "Найдено 3 файлов в 1 каталогах");
+    EXPECT_EQ(window.eventsOf("enabled:"), (Lines{"0", "1"}));
+}
+
+TEST_F(Run, ErrorInTheSingleFileStepSkipsTheDirectoryStep)
+{
+    writeFile(dir / "ro.php.", kBom + "x");
+    ::chmod((dir / "ro.php.").c_str(), 0444);
+    writeFile(dir / "tree/a.php", kBom + "y");
+    window.fileName = dir / "ro.php.";
+    window.dirName = dir / "tree";
+    EXPECT_EQ(runExpectingError(), "Ошибка при обработке файла: " + dir / "ro.php.");
+    EXPECT_EQ(readFile(dir / "tree/a.php"), kBom + "y");
+}
+
+TEST_F(Run, ChangesMadeDuringAYieldApplyFromTheNextFile)
+{
+    for (const char* name : {"a.php", "b.php", "c.php"})
+        writeFile(dir / name, kBom + name);
+    window.dirName = dir.path();
+    window.report = true;
+    // After the first file has been read: clear the backup box and the report box.
+    int filesRead = 0;
+    window.onYield = [&](FakeWindow& w) {
+        if (w.yields > 1 && ++filesRead == 1) {
+            w.backup = false;
+            w.report = false;
+        }
+    };
+    searchBtnClick(window);
+    EXPECT_TRUE(exists(dir / "a.php.backup.bak"));
+    EXPECT_FALSE(exists(dir / "b.php.backup.bak"));
+    // The log was opened and is closed; lines were written only while the box was ticked.
+    EXPECT_EQ(reportLines(dir / "report-sorvane.log"),
+              (Lines{cp1251("Найдено 3 файлов в 1 каталогах"), "-------------------"}));
+}
+
+TEST_F(Run, TickingTheReportBoxDuringARunDoesNotMakeItFail)
+{
+    writeFile(dir / "a.php", kBom + "a");
+    window.dirName = dir.path();
+    window.onYield = [](FakeWindow& w) { w.report = true; };
+    searchBtnClick(window);
+    EXPECT_FALSE(exists(dir / "report-sorvane.log"));
+    EXPECT_EQ(window.status, "Поиск завершен. Найдено и поправленно 1 файлов");
+}
+
+TEST_F(Run, FullDiskDuringTheRewriteLosesNothing)
+{
+    SmallDisk disk(1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    const std::string big = kBom + std::string(200 * 1024, 'b');
+    writeFile(disk / "site/a.php", kBom + "small");
+    writeFile(disk / "site/b.php", big);
+    disk.fillLeaving(64 * 1024); // room for a.php's copy, not for b.php's
+    window.dirName = disk / "site";
+    window.backup = false;
+    try {
+        searchBtnClick(window);
+        FAIL() << "a full disk went unreported";
+    } catch (const RunError& error) {
+        EXPECT_EQ(std::string(error.what()), "Ошибка при обработке каталога: " + disk / "site");
+    }
+    EXPECT_EQ(readFile(disk / "site/a.php"), "small");
+    EXPECT_EQ(readFile(disk / "site/b.php"), big);
+    EXPECT_EQ(listDir(disk / "site"), (Lines{"a.php", "b.php"})); // no temporary file left
+}
+
+TEST_F(Run, FullDiskDuringTheReportIsTheDirectoryError)
+{
+    SmallDisk disk(1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    for (int i = 0; i < 200; ++i)
+        writeFile(disk / ("site/plain-file-with-a-long-name-" + std::to_string(i) + ".php"), "x");
+    disk.fillLeaving(0);
+    window.dirName = disk / "site";
+    window.report = true;
+    try {
+        searchBtnClick(window);
+        FAIL() << "a full disk went unreported";
+    } catch (const RunError& error) {
+        EXPECT_EQ(std::string(error.what()), "Ошибка при обработке каталога: " + disk / "site");
+    }
+    EXPECT_EQ(readFile(disk / "site/plain-file-with-a-long-name-7.php"), "x");
+    EXPECT_TRUE(window.searchEnabled);
+}
