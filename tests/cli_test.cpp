@@ -1,0 +1,152 @@
+// sorvane-cli end to end: the real binary on real trees.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run/encoding.h"
+#include "support/command.h"
+#include "support/temp_dir.h"
+
+using namespace sorvane::testing;
+
+namespace {
+
+struct Cli : ::testing::Test {
+    TempDir dir;
+
+    void makeSite()
+    {
+        writeFile(dir / "site/index.php", kBom + "<?php echo 1;\r\n");
+        writeFile(dir / "site/readme.txt", "text");
+        writeFile(dir / "site/lib/db.php", "<?php // db\n");
+        writeFile(dir / "site/lib/util.php", kBom + "<?php // util\n");
+    }
+};
+
+} // namespace
+
+TEST_F(Cli, StripsTheExampleSiteAndPrintsTheStatusTexts)
+{
+    makeSite();
+    const std::string s = dir / "site";
+    CommandResult r = runCli({"--report", s});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.out, "Найдено 3 файлов в 2 каталогах\n"
+                     "Удаляем BOM из файла: " +
+                         s +
+                         "/index.php\n"
+                         "Удаляем BOM из файла: " +
+                         s +
+                         "/lib/util.php\n"
+                         "Поиск завершен. Найдено и поправленно 2 файлов\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(
+        readFile(s + "/report-sorvane.log"),
+        sorvane::text::toCp1251("Найдено 3 файлов в 2 каталогах\r\n-------------------\r\n"
+                                "Удаляем BOM из файла: " +
+                                s +
+                                "/index.php\r\n"
+                                "Удаляем BOM из файла: " +
+                                s +
+                                "/lib/util.php\r\n"
+                                "-------------------\r\nПоиск завершен. Найдено и поправленно 2 файлов\r\n"));
+    EXPECT_EQ(readFile(s + "/index.php.backup.bak"), kBom + "<?php echo 1;\r\n");
+    EXPECT_EQ(readFile(s + "/lib/util.php.backup.bak"), kBom + "<?php // util\n");
+    EXPECT_EQ(readFile(s + "/lib/util.php"), "<?php // util\n");
+}
+
+TEST_F(Cli, VerboseListsFilesFoundAndQuietPrintsNothing)
+{
+    makeSite();
+    const std::string s = dir / "site";
+    CommandResult verbose = runCli({"-v", "--no-backup", "-d", s});
+    EXPECT_EQ(verbose.out.substr(0, verbose.out.find("Найдено")),
+              s + "/index.php\n" + s + "/lib/db.php\n" + s + "/lib/util.php\n");
+    EXPECT_EQ(listDir(s), (std::vector<std::string>{"index.php", "lib", "readme.txt"}));
+
+    writeFile(s + "/index.php", kBom);
+    CommandResult quiet = runCli({"-q", s});
+    EXPECT_EQ(quiet.exitStatus, 0);
+    EXPECT_EQ(quiet.out + quiet.err, "");
+    EXPECT_EQ(readFile(s + "/index.php"), "");
+}
+
+TEST_F(Cli, SingleFileWithItsOwnExtensionForTheBackup)
+{
+    writeFile(dir / "a.inc", kBom + "x");
+    CommandResult r = runCli({"--backup-ext", "", dir / "a.inc"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.out, "Файл " + dir / "a.inc" + " успешно изменен\n");
+    EXPECT_EQ(readFile(dir / "a.inc.backup.inc"), kBom + "x");
+}
+
+TEST_F(Cli, CheckChangesNothingAndAnswersByExitStatus)
+{
+    makeSite();
+    const std::string s = dir / "site";
+    CommandResult found = runCli({"--check", "--report", s});
+    EXPECT_EQ(found.exitStatus, 1);
+    EXPECT_EQ(found.out, s + "/index.php\n" + s + "/lib/util.php\nПроверено 3 файлов, начинаются с BOM: 2\n");
+    EXPECT_EQ(listDir(s), (std::vector<std::string>{"index.php", "lib", "readme.txt"}));
+    EXPECT_EQ(readFile(s + "/index.php"), kBom + "<?php echo 1;\r\n");
+
+    CommandResult clean = runCli({"--check", "--types", "*.txt", s});
+    EXPECT_EQ(clean.exitStatus, 0);
+    EXPECT_EQ(clean.out, "Проверено 1 файлов, начинаются с BOM: 0\n");
+}
+
+TEST_F(Cli, ErrorsAndExitStatuses)
+{
+    CommandResult nothing = runCli({});
+    EXPECT_EQ(nothing.exitStatus, 2);
+    EXPECT_EQ(nothing.err, "Необходимо указать файл или директорию для обработки\n");
+
+    CommandResult usage = runCli({"--frobnicate"});
+    EXPECT_EQ(usage.exitStatus, 2);
+    EXPECT_NE(usage.err.find("неизвестный параметр: --frobnicate"), std::string::npos);
+
+    writeFile(dir / "ro/a.php", kBom + "x");
+    ::chmod((dir / "ro/a.php").c_str(), 0444);
+    CommandResult failed = runCli({dir / "ro"});
+    EXPECT_EQ(failed.exitStatus, 3);
+    EXPECT_EQ(failed.err, "Ошибка при обработке каталога: " + dir / "ro" + ".\n"); // the "." rule
+    EXPECT_EQ(readFile(dir / "ro/a.php"), kBom + "x");
+
+    CommandResult fileFailed = runCli({"-f", dir / "ro/a.php", "--backup-ext", "x."});
+    EXPECT_EQ(fileFailed.exitStatus, 3);
+    EXPECT_EQ(fileFailed.err, "Ошибка при обработке файла: " + dir / "ro/a.php" + ".\n");
+
+    CommandResult help = runCli({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.out.find("Использование"), std::string::npos);
+}
+
+TEST_F(Cli, InvalidUtf8InPathsIsShownReplacedButUsedAsIs)
+{
+    const std::string name = dir / "caf\xE9.php";
+    writeFile(name, kBom + "x");
+    CommandResult r = runCli({"--no-backup", name});
+    EXPECT_EQ(r.out, "Файл " + dir / "caf\xEF\xBF\xBD.php" + " успешно изменен\n");
+    EXPECT_EQ(readFile(name), "x");
+}
+
+TEST_F(Cli, RefusedReadLeavesTheFileAloneAsAnUnprivilegedUser)
+{
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to run the tool as an unprivileged user";
+    ::chmod(dir.path().c_str(), 0777);
+    writeFile(dir / "t/secret.php", kBom + "secret");
+    writeFile(dir / "t/open.php", kBom + "open");
+    ::chmod((dir / "t").c_str(), 0777);
+    ::chmod((dir / "t/secret.php").c_str(), 0600); // root's, unreadable for nobody
+    ::chmod((dir / "t/open.php").c_str(), 0666);
+    CommandResult r = runCommand({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                  cliPath(), "--no-backup", dir / "t"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "Найдено 2 файлов в 1 каталогах\nУдаляем BOM из файла: " + dir / "t/open.php" +
+                         "\nПоиск завершен. Найдено и поправленно 1 файлов\n");
+    EXPECT_EQ(readFile(dir / "t/secret.php"), kBom + "secret");
+    EXPECT_EQ(readFile(dir / "t/open.php"), "open");
+}
