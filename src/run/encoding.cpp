@@ -63,21 +63,34 @@ char cp1251Byte(char32_t cp)
 
 } // namespace
 
+namespace {
+
+// Calls `valid(codePoint, sequence)` for each valid UTF-8 sequence of `bytes`
+// and `invalid()` for each byte that does not start one.
+template <typename Valid, typename Invalid>
+void forEachSequence(std::string_view bytes, Valid valid, Invalid invalid)
+{
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        char32_t cp;
+        std::size_t length = decodeOne(bytes, pos, cp);
+        if (length == 0) {
+            invalid();
+            ++pos;
+        } else {
+            valid(cp, bytes.substr(pos, length));
+            pos += length;
+        }
+    }
+}
+
+} // namespace
+
 std::string toCp1251(std::string_view utf8)
 {
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        char32_t cp;
-        std::size_t length = decodeOne(utf8, pos, cp);
-        if (length == 0) {
-            out += '?';
-            ++pos;
-        } else {
-            out += cp1251Byte(cp);
-            pos += length;
-        }
-    }
+    forEachSequence(
+        utf8, [&](char32_t cp, std::string_view) { out += cp1251Byte(cp); }, [&] { out += '?'; });
     return out;
 }
 
@@ -85,17 +98,9 @@ std::string toDisplayable(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size());
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        char32_t cp;
-        std::size_t length = decodeOne(bytes, pos, cp);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++pos;
-        } else {
-            out.append(bytes.substr(pos, length));
-            pos += length;
-        }
-    }
+    forEachSequence(
+        bytes, [&](char32_t, std::string_view sequence) { out.append(sequence); },
+        [&] { out += "\xEF\xBF\xBD"; });
     return out;
 }
 
