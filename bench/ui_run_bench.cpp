@@ -1,0 +1,152 @@
+// A run over a large tree started from the window (a click on the process
+// button, offscreen) against the same run through sorvane-cli's code, and the
+// ratio of the two. Prints figures; not a test.
+//
+//   build-ui/tests/ui/ui_run_bench [FILES] [ROUNDS]     (default 100000 files, 3 rounds)
+//
+// The tree: FILES files of "*.php" in FILES/100 directories under $TMPDIR;
+// one file in a hundred begins with the mark. Before every run those files get
+// their mark back and the backup copies are removed, so every run does the same
+// work. Runs alternate, window and command line, and the medians are compared.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_main.h"
+#include "ui/mainUnit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kMark = "\xEF\xBB\xBF";
+const std::string kBody = "<?php\necho 'hello';\n";
+
+void write(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+struct Tree {
+    fs::path root;
+    std::vector<fs::path> marked;
+};
+
+Tree makeTree(std::size_t files)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    Tree tree{fs::path(tmp ? tmp : "/tmp") / "sorvane-ui-run-bench", {}};
+    fs::remove_all(tree.root);
+    const std::size_t perDir = 100;
+    for (std::size_t i = 0; i < files; ++i) {
+        const fs::path dir =
+            tree.root / ("group" + std::to_string(i / (perDir * 10))) / ("dir" + std::to_string(i / perDir));
+        if (i % perDir == 0)
+            fs::create_directories(dir);
+        const fs::path file = dir / ("file" + std::to_string(i) + ".php");
+        const bool mark = i % 100 == 7;
+        write(file, mark ? kMark + kBody : kBody);
+        if (mark)
+            tree.marked.push_back(file);
+    }
+    return tree;
+}
+
+// Gives the marked files their mark back and removes what a run left.
+void reset(const Tree& tree)
+{
+    for (const auto& file : tree.marked) {
+        write(file, kMark + kBody);
+        fs::path backup = file;
+        backup += ".backup.bak";
+        fs::remove(backup);
+    }
+    fs::remove(tree.root / "report-sorvane.log");
+}
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double windowRun(const Tree& tree)
+{
+    TmainForm form;
+    form.show();
+    QApplication::processEvents();
+    form.findChild<QLineEdit*>(QStringLiteral("dirNameEdt"))
+        ->setText(QString::fromStdString(tree.root.string()));
+    form.findChild<QCheckBox*>(QStringLiteral("makeReport"))->setChecked(true);
+    auto* button = form.findChild<QPushButton*>(QStringLiteral("searchBtn"));
+    const auto start = Clock::now();
+    button->click();
+    return seconds(start);
+}
+
+double cliRun(const Tree& tree)
+{
+    std::FILE* null = std::fopen("/dev/null", "w");
+    const auto start = Clock::now();
+    const int status =
+        sorvane::cli::runCli("sorvane-cli", {"--dir", tree.root.string(), "--report"}, null, null, false);
+    const double took = seconds(start);
+    std::fclose(null);
+    if (status != 0)
+        std::fprintf(stderr, "ui_run_bench: sorvane-cli ended with %d\n", status);
+    return took;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::size_t files = argc > 1 ? std::stoul(argv[1]) : 100000;
+    const int rounds = argc > 2 ? std::stoi(argv[2]) : 3;
+
+    auto start = Clock::now();
+    const Tree tree = makeTree(files);
+    std::printf("tree: %zu files (%zu with the mark) in %.1f s\n", files, tree.marked.size(), seconds(start));
+
+    // One run of each to warm the caches, not counted.
+    reset(tree);
+    cliRun(tree);
+    std::vector<double> window;
+    std::vector<double> cli;
+    for (int i = 0; i < rounds; ++i) {
+        reset(tree);
+        window.push_back(windowRun(tree));
+        reset(tree);
+        cli.push_back(cliRun(tree));
+        std::printf("round %d: window %.3f s, command line %.3f s\n", i + 1, window.back(), cli.back());
+    }
+    const double w = median(window);
+    const double c = median(cli);
+    std::printf("median: window %.3f s, command line %.3f s, ratio window/command line %.3f\n", w, c, w / c);
+    fs::remove_all(tree.root);
+    return 0;
+}

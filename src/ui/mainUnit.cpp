@@ -1,0 +1,428 @@
+#include "ui/mainUnit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStyle>
+#include <QUrl>
+
+#include <algorithm>
+#include <exception>
+
+#include "run/error_display.h"
+#include "run/processing_run.h"
+#include "run/texts.h"
+#include "run/window_logic.h"
+#include "ui/about_html.h"
+#include "ui/click_watcher.h"
+#include "ui/picker_edit.h"
+#include "ui/reflection_label.h"
+#include "ui/status_panel.h"
+
+TmainForm* mainForm = nullptr;
+
+namespace {
+
+namespace layout = sorvane::run::layout;
+namespace wtext = sorvane::text::window;
+
+QString qs(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString qs(const std::string& utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QRect qrect(const sorvane::run::Rect& r)
+{
+    return QRect(r.left, r.top, r.width, r.height);
+}
+
+// A font `pixelSize` pixels high (at 96 dpi) in the first of `families` that
+// the system has; the later names stand in where the first is missing (left
+// to the font configuration, a missing family may become a much wider one).
+QFont uiFont(int pixelSize, const QStringList& families)
+{
+    QFont font;
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& family : families) {
+        if (installed.contains(family, Qt::CaseInsensitive)) {
+            font.setFamily(family);
+            break;
+        }
+    }
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QFont tahoma(int pixelSize)
+{
+    return uiFont(pixelSize, {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                              QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+}
+
+QFont sansSerif(int pixelSize)
+{
+    return uiFont(pixelSize, {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                              QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+}
+
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+
+} // namespace
+
+TmainForm::TmainForm(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs ? std::move(dialogs) : makeQtDialogs())
+{
+    setObjectName(QStringLiteral("mainForm"));
+    setWindowTitle(qs(sorvane::text::kAppTitle));
+    setFont(tahoma(11));
+    setFixedSize(layout::kClientWidth, layout::kClientHeight);
+    setAcceptDrops(true);
+
+    buildHeader();
+    buildInputs();
+    StatusBar = new StatusPanel(this);
+    buildAboutPanel();
+    wireTabOrder();
+
+    const auto defaults = sorvane::run::controlDefaults();
+    fileNameEdt->setText(qs(defaults.fileName));
+    dirNameEdt->setText(qs(defaults.dirName));
+    filesType->setText(qs(defaults.types));
+    makeBackup->setChecked(defaults.makeBackup);
+    backupFilesExt->setText(qs(defaults.backupExt));
+    makeReport->setChecked(defaults.makeReport);
+    StatusBar->setText(qs(defaults.status));
+    aboutPnl->setVisible(defaults.aboutShown);
+    searchBtn->setEnabled(defaults.searchEnabled);
+    fileNameEdt->setFocus();
+}
+
+TmainForm::~TmainForm() = default;
+
+void TmainForm::buildHeader()
+{
+    AdvPanel1 = new QFrame(this);
+    AdvPanel1->setObjectName(QStringLiteral("AdvPanel1"));
+    AdvPanel1->setAutoFillBackground(true);
+    QPalette white = AdvPanel1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    AdvPanel1->setPalette(white);
+
+    Label1 = new QLabel(qs(wtext::kHeaderTitle), AdvPanel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(sansSerif(19));
+    Label1->move(layout::kTitle.left, layout::kTitle.top);
+    Label1->adjustSize();
+
+    Label2 = new QLabel(qs(wtext::kHeaderDescription), AdvPanel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label2->setGeometry(qrect(layout::kDescription));
+    // Its two lines must fit in whatever font stands in for the window font.
+    Label2->resize(Label2->width(), std::max(Label2->height(), Label2->heightForWidth(Label2->width())));
+
+    Label3 = new QLabel(qs(wtext::kAboutLink), AdvPanel1);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setFont(tahoma(11));
+    QPalette silver = Label3->palette();
+    silver.setColor(QPalette::WindowText, kSilver);
+    Label3->setPalette(silver);
+    Label3->setCursor(Qt::PointingHandCursor);
+    // At least as wide as its "?" in the font at hand, keeping its right edge.
+    QRect link = qrect(layout::kAboutLink);
+    link.setLeft(std::min(link.left(), link.right() + 1 - Label3->sizeHint().width()));
+    Label3->setGeometry(link);
+    ClickWatcher::watch(Label3, [this] { Label3Click(); });
+
+    Bevel1 = new QFrame(AdvPanel1);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setStyleSheet(QStringLiteral("#Bevel1 { border: none; border-bottom: 2px groove #a0a0a0; }"));
+}
+
+QLabel* TmainForm::labelAbove(QWidget* box, const char* text)
+{
+    auto* label = new QLabel(qs(text), this);
+    label->setObjectName(box->objectName() + QStringLiteral("Lbl"));
+    label->setGeometry(qrect(layout::labelAbove({box->x(), box->y(), box->width(), box->height()})));
+    return label;
+}
+
+void TmainForm::buildInputs()
+{
+    fileNameEdt = new PickerEdit(QStringLiteral("fileNameEdt"), qs(wtext::kPickerHint), this);
+    fileNameEdt->setGeometry(qrect(layout::kFileBox));
+    labelAbove(fileNameEdt, wtext::kFileLabel);
+    connect(fileNameEdt, &PickerEdit::pickRequested, this, &TmainForm::pickFile);
+
+    dirNameEdt = new PickerEdit(QStringLiteral("dirNameEdt"), qs(wtext::kPickerHint), this);
+    dirNameEdt->setGeometry(qrect(layout::kDirBox));
+    labelAbove(dirNameEdt, wtext::kDirLabel);
+    connect(dirNameEdt, &PickerEdit::pickRequested, this, &TmainForm::pickFolder);
+
+    filesType = new QLineEdit(this);
+    filesType->setObjectName(QStringLiteral("filesType"));
+    filesType->setGeometry(qrect(layout::kTypesBox));
+    labelAbove(filesType, wtext::kTypesLabel);
+
+    makeBackup = new QCheckBox(qs(wtext::kMakeBackup), this);
+    makeBackup->setObjectName(QStringLiteral("makeBackup"));
+    makeBackup->setGeometry(qrect(layout::kMakeBackup));
+    makeBackup->setFocusPolicy(Qt::ClickFocus);
+    connect(makeBackup, &QCheckBox::clicked, this, &TmainForm::makeBackupClick);
+
+    backupFilesExt = new QLineEdit(this);
+    backupFilesExt->setObjectName(QStringLiteral("backupFilesExt"));
+    backupFilesExt->setGeometry(qrect(layout::kBackupExt));
+
+    makeReport = new QCheckBox(qs(wtext::kMakeReport), this);
+    makeReport->setObjectName(QStringLiteral("makeReport"));
+    makeReport->setGeometry(qrect(layout::kMakeReport));
+    makeReport->setFocusPolicy(Qt::ClickFocus);
+    // The box and its caption must fit in the style and font at hand; it keeps
+    // its right edge in line with the boxes above.
+    const int reportNeeds =
+        makeReport->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, makeReport) +
+        makeReport->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, makeReport) +
+        makeReport->fontMetrics().horizontalAdvance(makeReport->text());
+    if (reportNeeds > makeReport->width())
+        makeReport->setGeometry(makeReport->geometry().adjusted(makeReport->width() - reportNeeds, 0, 0, 0));
+
+    searchBtn = new QPushButton(qs(wtext::kSearchButton), this);
+    searchBtn->setObjectName(QStringLiteral("searchBtn"));
+    searchBtn->setGeometry(qrect(layout::kSearchButton));
+    searchBtn->setFocusPolicy(Qt::NoFocus);
+    connect(searchBtn, &QPushButton::clicked, this, &TmainForm::searchBtnClick);
+
+    // A path dropped on a box goes to the window, which picks the box by its kind.
+    for (QLineEdit* box : {static_cast<QLineEdit*>(fileNameEdt), static_cast<QLineEdit*>(dirNameEdt),
+                           filesType, backupFilesExt})
+        box->setAcceptDrops(false);
+}
+
+void TmainForm::buildAboutPanel()
+{
+    aboutPnl = new QFrame(this);
+    aboutPnl->setObjectName(QStringLiteral("aboutPnl"));
+    aboutPnl->setStyleSheet(
+        QStringLiteral("#aboutPnl { border: 1px solid #808080; background: qlineargradient("
+                       "x1:0, y1:0, x2:0, y2:1, stop:0 #f3f8ff, stop:1 #bcd5f5); }"));
+    aboutPnl->setGeometry(qrect(layout::kAboutHidden));
+
+    AdvReflectionLabel1 = new ReflectionLabel(qs(wtext::kAboutTitle), aboutPnl);
+    AdvReflectionLabel1->setObjectName(QStringLiteral("AdvReflectionLabel1"));
+    QFont bold = sansSerif(16);
+    bold.setBold(true);
+    AdvReflectionLabel1->setFont(bold);
+    AdvReflectionLabel1->setGeometry(qrect(layout::kAboutTitle));
+
+    RTFLabel1 = new QLabel(aboutHtml(sorvane::run::aboutContent()), aboutPnl);
+    RTFLabel1->setObjectName(QStringLiteral("RTFLabel1"));
+    RTFLabel1->setTextFormat(Qt::RichText);
+    RTFLabel1->setWordWrap(true);
+    RTFLabel1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    RTFLabel1->setTextInteractionFlags(Qt::NoTextInteraction);
+    RTFLabel1->setFont(uiFont(11, {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}));
+    RTFLabel1->setGeometry(qrect(layout::kAboutText));
+    // Taller when its lines wrap in the font at hand, within the shown panel.
+    const int room = layout::aboutShown(layout::kClientWidth, layout::kClientHeight).height - RTFLabel1->y();
+    RTFLabel1->resize(RTFLabel1->width(),
+                      std::clamp(RTFLabel1->heightForWidth(RTFLabel1->width()), RTFLabel1->height(), room));
+
+    for (QWidget* part : {static_cast<QWidget*>(aboutPnl), static_cast<QWidget*>(AdvReflectionLabel1),
+                          static_cast<QWidget*>(RTFLabel1)})
+        ClickWatcher::watch(part, [this] { aboutPnlClick(); });
+}
+
+void TmainForm::wireTabOrder()
+{
+    QWidget::setTabOrder(fileNameEdt, dirNameEdt);
+    QWidget::setTabOrder(dirNameEdt, filesType);
+    QWidget::setTabOrder(filesType, backupFilesExt);
+}
+
+void TmainForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The header and the status bar keep to the top and bottom edges at full width.
+    AdvPanel1->setGeometry(0, 0, width(), layout::kHeaderHeight);
+    Bevel1->setGeometry(0, layout::kHeaderBevel.top, width(), layout::kHeaderBevel.height);
+    StatusBar->setGeometry(0, height() - layout::kStatusHeight, width(), layout::kStatusHeight);
+    if (aboutPnl->isVisible())
+        aboutPnl->setGeometry(qrect(layout::aboutShown(width(), height())));
+}
+
+// The read-outs: each gives the control's state at the moment of the call.
+
+std::string TmainForm::fileNameText()
+{
+    return fileNameEdt->text().toStdString();
+}
+
+std::string TmainForm::dirNameText()
+{
+    return dirNameEdt->text().toStdString();
+}
+
+bool TmainForm::backupChecked()
+{
+    return makeBackup->isChecked();
+}
+
+std::string TmainForm::backupExtText()
+{
+    return backupFilesExt->text().toStdString();
+}
+
+bool TmainForm::reportChecked()
+{
+    return makeReport->isChecked();
+}
+
+std::string TmainForm::typesText()
+{
+    return filesType->text().toStdString();
+}
+
+void TmainForm::setStatus(const std::string& text)
+{
+    StatusBar->setText(qs(text));
+}
+
+void TmainForm::yieldToWindow()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TmainForm::setSearchEnabled(bool enabled)
+{
+    searchBtn->setEnabled(enabled);
+    if (enabled)
+        StatusBar->setProgress(-1.0); // the run is over: the text stands alone again
+}
+
+void TmainForm::showMessageBox(const std::string& text, const std::string& caption)
+{
+    dialogs_->messageBox(this, text, caption);
+}
+
+void TmainForm::progress(std::size_t done, std::size_t total)
+{
+    StatusBar->setProgress(sorvane::run::progressFraction(done, total));
+}
+
+// The handlers.
+
+void TmainForm::searchBtnClick()
+{
+    std::string error;
+    running_ = true;
+    try {
+        sorvane::run::searchBtnClick(*this);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    running_ = false;
+    // The default error display: the message with its full stop, under the
+    // application title; the window stays as the run left it.
+    if (!error.empty())
+        showMessageBox(sorvane::text::errorDisplayText(error), sorvane::text::kAppTitle);
+    if (closeAfterRun_) {
+        closeAfterRun_ = false;
+        close();
+    }
+}
+
+void TmainForm::makeBackupClick()
+{
+    const bool enabled = makeBackup->isChecked();
+    backupFilesExt->setEnabled(enabled);
+    if (enabled) {
+        backupFilesExt->setPalette(QPalette()); // back to the colours it had
+    } else {
+        QPalette pal = backupFilesExt->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(group, QPalette::Base, kSilver);
+        backupFilesExt->setPalette(pal);
+    }
+}
+
+void TmainForm::Label3Click()
+{
+    aboutPnl->setGeometry(qrect(layout::aboutShown(width(), height())));
+    aboutPnl->raise();
+    aboutPnl->show();
+}
+
+void TmainForm::aboutPnlClick()
+{
+    aboutPnl->hide();
+}
+
+void TmainForm::pickFile()
+{
+    const auto chosen = dialogs_->pickFile(this, sorvane::run::filePickerStart(fileNameText()));
+    if (chosen)
+        fileNameEdt->setText(qs(*chosen));
+}
+
+void TmainForm::pickFolder()
+{
+    const std::string start =
+        sorvane::run::folderPickerStart(dirNameText(), QDir::currentPath().toStdString());
+    const auto chosen = dialogs_->pickFolder(this, wtext::kFolderPrompt, start);
+    if (const auto text = sorvane::run::folderPickerResult(dirNameText(), chosen))
+        dirNameEdt->setText(qs(*text));
+}
+
+void TmainForm::closeEvent(QCloseEvent* event)
+{
+    // During a run the window stays; the run goes on to its end and the
+    // window closes once its handler has returned.
+    if (running_) {
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TmainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void TmainForm::dropEvent(QDropEvent* event)
+{
+    bool taken = false;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (sorvane::run::dropTargetFor(path.toStdString()) == sorvane::run::DropTarget::dirBox)
+            dirNameEdt->setText(path);
+        else
+            fileNameEdt->setText(path);
+        taken = true;
+    }
+    if (taken)
+        event->acceptProposedAction();
+}

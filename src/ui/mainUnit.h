@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+#include "run/run_window.h"
+#include "ui/window_dialogs.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class PickerEdit;
+class ReflectionLabel;
+class StatusPanel;
+
+// The main window. It holds the controls, binds the process button to the
+// processing run and provides the run's window services: the read-outs of the
+// controls, the status line, the yield to the window, the process button's
+// state and the message box.
+class TmainForm : public QWidget, public sorvane::run::RunWindow {
+    Q_OBJECT
+public:
+    // `dialogs` answers the message boxes and pickers; the Qt dialogs when null.
+    explicit TmainForm(std::unique_ptr<WindowDialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    ~TmainForm() override;
+
+    // The run's window services.
+    std::string fileNameText() override;
+    std::string dirNameText() override;
+    bool backupChecked() override;
+    std::string backupExtText() override;
+    bool reportChecked() override;
+    std::string typesText() override;
+    void setStatus(const std::string& text) override;
+    void yieldToWindow() override;
+    void setSearchEnabled(bool enabled) override;
+    void showMessageBox(const std::string& text, const std::string& caption) override;
+    void progress(std::size_t done, std::size_t total) override;
+
+public slots:
+    void searchBtnClick();
+    void makeBackupClick();
+    void Label3Click();
+    void aboutPnlClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildHeader();
+    void buildInputs();
+    void buildAboutPanel();
+    void wireTabOrder();
+    QLabel* labelAbove(QWidget* box, const char* text);
+    void pickFile();
+    void pickFolder();
+
+    PickerEdit* fileNameEdt;
+    PickerEdit* dirNameEdt;
+    QLineEdit* filesType;
+    StatusPanel* StatusBar;
+    QCheckBox* makeBackup;
+    QLineEdit* backupFilesExt;
+    QPushButton* searchBtn;
+    QFrame* AdvPanel1;
+    QFrame* Bevel1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QFrame* aboutPnl;
+    ReflectionLabel* AdvReflectionLabel1;
+    QLabel* RTFLabel1;
+    QCheckBox* makeReport;
+
+    std::unique_ptr<WindowDialogs> dialogs_;
+    bool running_ = false;       // inside searchBtnClick
+    bool closeAfterRun_ = false; // a close asked for during the run
+};
+
+// The program's one main window.
+extern TmainForm* mainForm;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+// One line of text drawn with a mirrored, fading reflection beneath it.
+class ReflectionLabel : public QWidget {
+    Q_OBJECT
+public:
+    ReflectionLabel(const QString& text, QWidget* parent);
+
+    QString text() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+};

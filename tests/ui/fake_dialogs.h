@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/window_dialogs.h"
+
+// Dialogs answered in advance: message boxes are recorded and closed at
+// once, the pickers record where they were started and give the prepared answer.
+class FakeDialogs : public WindowDialogs {
+public:
+    struct Box {
+        std::string text;
+        std::string caption;
+    };
+
+    void messageBox(QWidget* /*parent*/, const std::string& text, const std::string& caption) override
+    {
+        boxes.push_back({text, caption});
+    }
+
+    std::optional<std::string> pickFile(QWidget* /*parent*/, const std::string& startName) override
+    {
+        fileStarts.push_back(startName);
+        return fileAnswer;
+    }
+
+    std::optional<std::string> pickFolder(QWidget* /*parent*/, const std::string& prompt,
+                                          const std::string& startFolder) override
+    {
+        folderPrompts.push_back(prompt);
+        folderStarts.push_back(startFolder);
+        return folderAnswer;
+    }
+
+    std::vector<Box> boxes;
+    std::vector<std::string> fileStarts;
+    std::optional<std::string> fileAnswer;
+    std::vector<std::string> folderPrompts;
+    std::vector<std::string> folderStarts;
+    std::optional<std::string> folderAnswer;
+};

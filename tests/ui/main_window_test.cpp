@@ -1,0 +1,372 @@
+// The main window, driven as a user would: fresh window per test, widgets
+// found by their object names, dialogs answered through FakeDialogs.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+#include "fake_dialogs.h"
+#include "run/encoding.h"
+#include "run/texts.h"
+#include "run/window_logic.h"
+#include "support/temp_dir.h"
+#include "ui/mainUnit.h"
+#include "ui/status_panel.h"
+
+using sorvane::testing::kBom;
+using sorvane::testing::readFile;
+using sorvane::testing::TempDir;
+using sorvane::testing::writeFile;
+
+namespace {
+
+QString qs(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    template <typename T> T* find(const char* name)
+    {
+        auto* widget = form_->findChild<T*>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no widget named %s", name);
+        return widget;
+    }
+    QLineEdit* box(const char* name) { return find<QLineEdit>(name); }
+    QString status() { return find<StatusPanel>("StatusBar")->text(); }
+    void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+    FakeDialogs* dialogs_ = nullptr;
+    std::unique_ptr<TmainForm> form_;
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void init()
+    {
+        auto dialogs = std::make_unique<FakeDialogs>();
+        dialogs_ = dialogs.get();
+        form_ = std::make_unique<TmainForm>(std::move(dialogs));
+        form_->show();
+        QApplication::setActiveWindow(form_.get());
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+
+    void cleanup() { form_.reset(); }
+
+    void startsWithTheDefaults()
+    {
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Sorvane"));
+        QCOMPARE(form_->size(), QSize(305, 312));
+        QCOMPARE(form_->minimumSize(), form_->maximumSize());
+        QCOMPARE(box("fileNameEdt")->text(), QString());
+        QCOMPARE(box("dirNameEdt")->text(), QString());
+        QCOMPARE(box("filesType")->text(), QStringLiteral("*.php"));
+        QVERIFY(find<QCheckBox>("makeBackup")->isChecked());
+        QVERIFY(box("backupFilesExt")->isEnabled());
+        QCOMPARE(box("backupFilesExt")->text(), QStringLiteral("bak"));
+        QVERIFY(!find<QCheckBox>("makeReport")->isChecked());
+        QCOMPARE(status(), QString());
+        QVERIFY(!find<QWidget>("aboutPnl")->isVisible());
+        QVERIFY(find<QPushButton>("searchBtn")->isEnabled());
+        QCOMPARE(find<QPushButton>("searchBtn")->text(), QStringLiteral("Обработать"));
+        QCOMPARE(QApplication::focusWidget(), box("fileNameEdt"));
+    }
+
+    // Every caption fits its control in the fonts this machine has: the
+    // header's two-line description, the labels above the boxes, the check boxes.
+    void noCaptionIsClipped()
+    {
+        for (QLabel* label : form_->findChildren<QLabel*>()) {
+            if (label->objectName() == QLatin1String("RTFLabel1"))
+                continue; // the about panel's text, checked when shown
+            if (label->wordWrap())
+                QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                         qPrintable(label->objectName()));
+            else
+                QVERIFY2(label->sizeHint().width() <= label->width() + 1, qPrintable(label->objectName()));
+        }
+        for (QCheckBox* check : form_->findChildren<QCheckBox*>()) {
+            const int needed = check->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, check) +
+                               check->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, check) +
+                               check->fontMetrics().horizontalAdvance(check->text());
+            QVERIFY2(needed <= check->width(), qPrintable(check->objectName()));
+        }
+        auto* about = find<QLabel>("RTFLabel1");
+        QVERIFY(about->heightForWidth(about->width()) <= 228 - about->y());
+    }
+
+    void tabMovesThroughTheFourBoxes()
+    {
+        const char* order[] = {"fileNameEdt", "dirNameEdt", "filesType", "backupFilesExt", "fileNameEdt"};
+        for (const char* name : order) {
+            QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(name));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        // A disabled extension box is skipped, both ways.
+        click(find<QCheckBox>("makeBackup"));
+        box("filesType")->setFocus();
+        QTest::keyClick(box("filesType"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box("fileNameEdt"));
+        QTest::keyClick(box("fileNameEdt"), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), box("filesType"));
+        QCOMPARE(find<QPushButton>("searchBtn")->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(find<QCheckBox>("makeReport")->focusPolicy(), Qt::ClickFocus);
+    }
+
+    void makeBackupDisablesTheExtensionBox()
+    {
+        auto* ext = box("backupFilesExt");
+        auto* backup = find<QCheckBox>("makeBackup");
+        const QColor former = ext->palette().color(QPalette::Active, QPalette::Base);
+        ext->setText(QStringLiteral("orig"));
+
+        click(backup);
+        QVERIFY(!ext->isEnabled());
+        QCOMPARE(ext->text(), QStringLiteral("orig"));
+        QCOMPARE(ext->palette().color(QPalette::Disabled, QPalette::Base), kSilver);
+
+        // The space key on the focused box acts like a click.
+        backup->setFocus();
+        QTest::keyClick(backup, Qt::Key_Space);
+        QVERIFY(backup->isChecked());
+        QVERIFY(ext->isEnabled());
+        QCOMPARE(ext->text(), QStringLiteral("orig"));
+        QCOMPARE(ext->palette().color(QPalette::Active, QPalette::Base), former);
+    }
+
+    void questionMarkShowsTheAboutPanel_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::newRow("panel") << QStringLiteral("aboutPnl");
+        QTest::newRow("bold line") << QStringLiteral("AdvReflectionLabel1");
+        QTest::newRow("rich text") << QStringLiteral("RTFLabel1");
+    }
+
+    void questionMarkShowsTheAboutPanel()
+    {
+        QFETCH(QString, part);
+        auto* panel = find<QWidget>("aboutPnl");
+        click(find<QLabel>("Label3"));
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->geometry(), QRect(0, 65, 305, 228));
+        // The header with its "?" and the status line stay uncovered.
+        QVERIFY(!panel->geometry().intersects(find<QWidget>("AdvPanel1")->geometry()));
+        QVERIFY(!panel->geometry().intersects(find<QWidget>("StatusBar")->geometry()));
+        QWidget* onTop = form_->childAt(150, 150);
+        QVERIFY(onTop == panel || panel->isAncestorOf(onTop));
+
+        click(find<QLabel>("Label3")); // a second click changes nothing
+        QVERIFY(panel->isVisible());
+
+        auto* target = form_->findChild<QWidget*>(part);
+        QVERIFY(target);
+        click(target);
+        QVERIFY(!panel->isVisible());
+    }
+
+    // A click on the process button runs a real run on the window's values.
+    void processButtonRunsTheRun()
+    {
+        TempDir dir;
+        writeFile(dir / "a.php", kBom + "<?php a");
+        writeFile(dir / "sub/b.php", kBom + "<?php b");
+        writeFile(dir / "c.php", "<?php c");
+        writeFile(dir / "note.txt", kBom + "note");
+
+        box("dirNameEdt")->setText(qs(dir.path()));
+        click(find<QCheckBox>("makeReport"));
+        click(find<QPushButton>("searchBtn"));
+
+        QVERIFY(dialogs_->boxes.empty());
+        QCOMPARE(status(), qs(sorvane::text::finalText(2)));
+        QVERIFY(find<QPushButton>("searchBtn")->isEnabled());
+        QCOMPARE(find<StatusPanel>("StatusBar")->progress(), -1.0);
+        QCOMPARE(readFile(dir / "a.php"), std::string("<?php a"));
+        QCOMPARE(readFile(dir / "a.php.backup.bak"), kBom + "<?php a");
+        QCOMPARE(readFile(dir / "note.txt"), kBom + "note");
+
+        using sorvane::text::toCp1251;
+        const std::string sep = "-------------------\r\n";
+        const std::string expected = toCp1251(sorvane::text::foundText(3, 2)) + "\r\n" + sep +
+                                     toCp1251("Удаляем BOM из файла: ") + dir / "a.php" + "\r\n" +
+                                     toCp1251("Удаляем BOM из файла: ") + dir / "sub/b.php" + "\r\n" + sep +
+                                     toCp1251(sorvane::text::finalText(2)) + "\r\n";
+        QCOMPARE(readFile(dir / "report-sorvane.log"), expected);
+
+        // The types box sets the pattern of the next run.
+        box("filesType")->setText(QStringLiteral("*.txt"));
+        click(find<QPushButton>("searchBtn"));
+        QCOMPARE(readFile(dir / "note.txt"), std::string("note"));
+        QCOMPARE(status(), qs(sorvane::text::finalText(1)));
+    }
+
+    void nothingNamedShowsTheValidationBox()
+    {
+        form_->setStatus("earlier text");
+        click(find<QPushButton>("searchBtn"));
+        QCOMPARE(dialogs_->boxes.size(), std::size_t{1});
+        QCOMPARE(dialogs_->boxes[0].text, std::string(sorvane::text::kValidationMessage));
+        QCOMPARE(dialogs_->boxes[0].caption, std::string(sorvane::text::kValidationCaption));
+        QCOMPARE(status(), QStringLiteral("earlier text"));
+        QVERIFY(find<QPushButton>("searchBtn")->isEnabled());
+    }
+
+    // A report log that cannot be created ends the run with the directory
+    // error, shown with its full stop under the application title.
+    void errorsGoToTheErrorDisplay()
+    {
+        TempDir dir;
+        const std::string site = dir / "site";
+        sorvane::testing::makeDirs(site + "/report-sorvane.log");
+        box("dirNameEdt")->setText(qs(site));
+        click(find<QCheckBox>("makeReport"));
+        click(find<QPushButton>("searchBtn"));
+
+        QCOMPARE(dialogs_->boxes.size(), std::size_t{1});
+        QCOMPARE(dialogs_->boxes[0].text, std::string(sorvane::text::kDirErrorPrefix) + site + ".");
+        QCOMPARE(dialogs_->boxes[0].caption, std::string("Sorvane"));
+        QVERIFY(find<QPushButton>("searchBtn")->isEnabled());
+        QVERIFY(form_->isVisible());
+    }
+
+    void closingDuringARunWaitsForItsEnd()
+    {
+        TempDir dir;
+        for (int i = 0; i < 5; ++i)
+            writeFile(dir / ("f" + std::to_string(i) + ".php"), kBom + "x");
+        box("dirNameEdt")->setText(qs(dir.path()));
+
+        bool shownAfterClose = false;
+        bool busyAtClose = false;
+        // Runs at the run's first yield, as a click on the close button would.
+        QTimer::singleShot(0, form_.get(), [&] {
+            busyAtClose = !find<QPushButton>("searchBtn")->isEnabled();
+            form_->close();
+            shownAfterClose = form_->isVisible();
+        });
+        click(find<QPushButton>("searchBtn"));
+
+        QVERIFY(busyAtClose);
+        QVERIFY(shownAfterClose);
+        QCOMPARE(status(), qs(sorvane::text::finalText(5)));
+        QCOMPARE(readFile(dir / "f4.php"), std::string("x"));
+        QVERIFY(!form_->isVisible());
+    }
+
+    void closingWhenIdleClosesAtOnce()
+    {
+        QVERIFY(form_->close());
+        QVERIFY(!form_->isVisible());
+    }
+
+    void filePickerStartsFromTheBoxText()
+    {
+        auto* file = box("fileNameEdt");
+        file->setText(QStringLiteral("/srv/site/"));
+        dialogs_->fileAnswer = "/srv/site/new.php";
+        QTest::keyClick(file, Qt::Key_F4);
+        QCOMPARE(dialogs_->fileStarts, std::vector<std::string>{"/srv/site"});
+        QCOMPARE(file->text(), QStringLiteral("/srv/site/new.php"));
+
+        dialogs_->fileAnswer.reset(); // cancelled
+        click(find<QToolButton>("fileNameEdtBtn"));
+        QCOMPARE(dialogs_->fileStarts.size(), std::size_t{2});
+        QCOMPARE(file->text(), QStringLiteral("/srv/site/new.php"));
+    }
+
+    void folderPickerStartsFromTheBoxText_data()
+    {
+        QTest::addColumn<QString>("boxText");
+        QTest::addColumn<QString>("answer"); // empty: cancelled
+        QTest::addColumn<QString>("expectedStart");
+        QTest::addColumn<QString>("expectedText");
+        const QString cwd = QDir::currentPath();
+        QTest::newRow("empty box, current dir") << QString() << QStringLiteral("/srv") << cwd << "/srv";
+        QTest::newRow("trailing separator") << "/srv/a/"
+                                            << "/srv/b"
+                                            << "/srv/a"
+                                            << "/srv/b";
+        QTest::newRow("cancelled") << "/srv/a" << QString() << "/srv/a"
+                                   << "/srv/a";
+        QTest::newRow("same folder") << "/srv/a/"
+                                     << "/srv/a"
+                                     << "/srv/a"
+                                     << "/srv/a/";
+    }
+
+    void folderPickerStartsFromTheBoxText()
+    {
+        QFETCH(QString, boxText);
+        QFETCH(QString, answer);
+        QFETCH(QString, expectedStart);
+        QFETCH(QString, expectedText);
+        auto* dir = box("dirNameEdt");
+        dir->setText(boxText);
+        if (!answer.isEmpty())
+            dialogs_->folderAnswer = answer.toStdString();
+        click(find<QToolButton>("dirNameEdtBtn"));
+        QCOMPARE(dialogs_->folderPrompts, std::vector<std::string>{"Выберите каталог:"});
+        QCOMPARE(dialogs_->folderStarts, std::vector<std::string>{expectedStart.toStdString()});
+        QCOMPARE(dir->text(), expectedText);
+    }
+
+    void droppedPathsFillTheBoxes()
+    {
+        TempDir dir;
+        writeFile(dir / "a.php", "x");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(qs(dir / "a.php")), QUrl::fromLocalFile(qs(dir.path()))});
+        const QPoint at(150, 150);
+
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form_.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form_.get(), &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(box("fileNameEdt")->text(), qs(dir / "a.php"));
+        QCOMPARE(box("dirNameEdt")->text(), qs(dir.path()));
+
+        // Only local paths are taken.
+        QMimeData web;
+        web.setUrls({QUrl(QStringLiteral("https://example.org/a.php"))});
+        QDragEnterEvent webEnter(at, Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+        webEnter.setAccepted(false);
+        QApplication::sendEvent(form_.get(), &webEnter);
+        QVERIFY(!webEnter.isAccepted());
+    }
+
+    void longStatusTextEndsInDots()
+    {
+        const QFontMetrics metrics(form_->font());
+        const QString text = QStringLiteral("/srv/").repeated(100);
+        const QString shown = StatusPanel::elided(text, metrics, 200);
+        QVERIFY(shown.endsWith(QStringLiteral("...")));
+        QVERIFY(text.startsWith(shown.chopped(3)));
+        QVERIFY(metrics.horizontalAdvance(shown) <= 200);
+        QCOMPARE(StatusPanel::elided(QStringLiteral("short"), metrics, 200), QStringLiteral("short"));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,98 @@
+#include "run/window_logic.h"
+
+#include <gtest/gtest.h>
+
+#include "fsys/fsys.h"
+#include "support/temp_dir.h"
+
+using namespace sorvane::run;
+
+TEST(WindowLayout, LabelsStandFourPixelsAboveTheirBoxes)
+{
+    // The labels of the three boxes: "Файл:" at 71, "Директория:" at 119, "Типы файлов:" at 167.
+    EXPECT_EQ(layout::labelAbove(layout::kFileBox).top, 71);
+    EXPECT_EQ(layout::labelAbove(layout::kDirBox).top, 119);
+    EXPECT_EQ(layout::labelAbove(layout::kTypesBox).top, 167);
+    EXPECT_EQ(layout::labelAbove(layout::kTypesBox).left, 8);
+}
+
+TEST(WindowLayout, ShownAboutPanelFillsTheSpaceBetweenHeaderAndStatusBar)
+{
+    const Rect shown = layout::aboutShown(305, 312);
+    EXPECT_EQ(shown.left, 0);
+    EXPECT_EQ(shown.top, 65);
+    EXPECT_EQ(shown.width, 305);
+    EXPECT_EQ(shown.top + shown.height, 293);
+}
+
+namespace {
+// The case written with "/" and turned into the platform's separator.
+std::string native(std::string path)
+{
+    for (char& c : path)
+        if (c == '/')
+            c = sorvane::fsys::kSeparator;
+    return path;
+}
+} // namespace
+
+TEST(Pickers, StartWithoutTheTrailingSeparator)
+{
+    struct Case {
+        const char* box;
+        const char* fileStart;
+        const char* folderStart;
+    } cases[] = {
+        {"", "", "/cwd"},                            // empty box: the folder picker starts in the current dir
+        {"/srv/site/", "/srv/site", "/srv/site"},    // one separator removed
+        {"/srv/site", "/srv/site", "/srv/site"},     // nothing to remove
+        {"/srv/site//", "/srv/site/", "/srv/site/"}, // only one
+        {"/", "/", "/"},                             // the root stays the root
+        {"  name ", "  name ", "  name "},           // no trimming
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(filePickerStart(native(c.box)), native(c.fileStart)) << c.box;
+        EXPECT_EQ(folderPickerStart(native(c.box), native("/cwd")), native(c.folderStart)) << c.box;
+    }
+}
+
+TEST(Pickers, FolderReplacesTheTextOnlyWhenAnotherFolderIsConfirmed)
+{
+    EXPECT_EQ(folderPickerResult("/a", std::nullopt), std::nullopt);  // cancelled
+    EXPECT_EQ(folderPickerResult("/a", std::string()), std::nullopt); // no file-system path
+    EXPECT_EQ(folderPickerResult("/a", std::string("/a")), std::nullopt);
+    EXPECT_EQ(folderPickerResult(native("/a/"), native("/a")), std::nullopt); // the same folder
+    EXPECT_EQ(folderPickerResult("/a", std::string("/b")), std::string("/b"));
+    EXPECT_EQ(folderPickerResult("", std::string("/b")), std::string("/b"));
+}
+
+TEST(Drop, DirectoriesGoToTheDirectoryBoxEverythingElseToTheFileBox)
+{
+    sorvane::testing::TempDir dir;
+    sorvane::testing::writeFile(dir / "a.php", "x");
+    EXPECT_EQ(dropTargetFor(dir.path()), DropTarget::dirBox);
+    EXPECT_EQ(dropTargetFor(dir / "a.php"), DropTarget::fileBox);
+    EXPECT_EQ(dropTargetFor(dir / "gone"), DropTarget::fileBox);
+}
+
+TEST(Progress, FractionStaysBetweenZeroAndOne)
+{
+    EXPECT_EQ(progressFraction(0, 0), 0.0); // an empty tree
+    EXPECT_EQ(progressFraction(0, 4), 0.0);
+    EXPECT_EQ(progressFraction(1, 4), 0.25);
+    EXPECT_EQ(progressFraction(4, 4), 1.0);
+    EXPECT_EQ(progressFraction(5, 4), 1.0);
+}
+
+TEST(About, HoldsFiveAcknowledgementsAndTheAuthor)
+{
+    const AboutContent about = aboutContent();
+    EXPECT_FALSE(about.greeting.empty());
+    for (const auto& credit : about.acknowledgements) {
+        EXPECT_FALSE(credit.name.empty());
+        EXPECT_FALSE(credit.shortName.empty());
+        EXPECT_FALSE(credit.address.empty()) << credit.name;
+    }
+    EXPECT_EQ(about.author.shortName, "the Sorvane contributors");
+    EXPECT_FALSE(about.date.empty());
+}
