@@ -84,6 +84,18 @@ TEST(Progress, FractionStaysBetweenZeroAndOne)
     EXPECT_EQ(progressFraction(5, 4), 1.0);
 }
 
+TEST(YieldPacer, LetsTheFirstYieldThroughThenOneAnInterval)
+{
+    using namespace std::chrono_literals;
+    YieldPacer pacer(10ms);
+    const auto t0 = YieldPacer::Clock::time_point{} + 1h;
+    EXPECT_TRUE(pacer.due(t0));
+    EXPECT_FALSE(pacer.due(t0 + 9ms));
+    EXPECT_TRUE(pacer.due(t0 + 10ms));
+    EXPECT_FALSE(pacer.due(t0 + 11ms));
+    EXPECT_TRUE(pacer.due(t0 + 1s));
+}
+
 TEST(About, HoldsFiveAcknowledgementsAndTheAuthor)
 {
     const AboutContent about = aboutContent();

@@ -9,9 +9,9 @@ namespace {
 
 const std::string kMarkBytes(kMark, kMarkSize);
 
-bool headIsMarked(const fsys::FileHead& head)
+bool headIsMarked(const std::string& fileName)
 {
-    return head.opened && head.size < kTooLarge && head.bytes == kMarkBytes;
+    return fsys::headMatches(fileName, kMarkBytes, kTooLarge);
 }
 
 } // namespace
@@ -21,9 +21,9 @@ bool removeBom(const std::string& fileName, bool makeBackup, const std::string& 
 {
     if (fileName.empty() || !fsys::isFile(fileName))
         return false;
-    const fsys::FileHead head = fsys::readHead(fileName, kMarkSize);
+    const bool marked = headIsMarked(fileName);
     yieldToWindow();
-    if (!headIsMarked(head))
+    if (!marked)
         return false;
     if (makeBackup)
         fsys::copyIfAbsent(fileName, backupName(fileName, backupExtensionText));
@@ -32,7 +32,7 @@ bool removeBom(const std::string& fileName, bool makeBackup, const std::string& 
 
 bool beginsWithMark(const std::string& fileName)
 {
-    return !fileName.empty() && fsys::isFile(fileName) && headIsMarked(fsys::readHead(fileName, kMarkSize));
+    return !fileName.empty() && fsys::isFile(fileName) && headIsMarked(fileName);
 }
 
 } // namespace sorvane::fileops

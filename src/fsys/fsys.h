@@ -69,6 +69,14 @@ struct FileHead {
 };
 FileHead readHead(const std::string& name, std::size_t count);
 
+// Whether `name` is a regular file of fewer than `sizeLimit` bytes whose
+// content begins with `prefix`. Opens the file (never waiting, should it have
+// turned into a FIFO since it was tested), reads prefix.size() bytes and
+// closes it again; the file's size and type are only looked at when those
+// bytes match, which spares a query for every file that does not begin so.
+// False, without an error, when the file cannot be opened or read.
+bool headMatches(const std::string& name, const std::string& prefix, std::uint64_t sizeLimit);
+
 // Copies `source` to `target` unless `target` exists (a link planted there
 // counts as existing and is not followed). The copy is complete or absent:
 // it is written under a temporary name and put in place only when whole. It

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,25 +33,89 @@ FileId idOf(const struct stat& st)
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-class DirHandle {
+bool isTemporaryView(std::string_view entryName)
+{
+    return entryName.size() == kTemporaryPrefixLength + kTemporarySuffixLength &&
+           entryName.compare(0, kTemporaryPrefixLength, kTemporaryPrefix) == 0;
+}
+
+// Reads the entries of one directory. On Linux it reads them straight with
+// getdents64 into one buffer, which spares the extra query that opendir()
+// makes for every directory it opens; elsewhere it goes through readdir().
+class DirReader {
 public:
-    explicit DirHandle(const std::string& path) : dir_(::opendir(path.c_str())) {}
-    ~DirHandle()
+    explicit DirReader(const std::string& path)
+#ifdef __linux__
+        : fd_(posix::openRetrying(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK))
+#else
+        : dir_(::opendir(path.c_str()))
+#endif
     {
+    }
+    ~DirReader()
+    {
+#ifndef __linux__
         if (dir_)
             ::closedir(dir_);
+#endif
     }
-    DirHandle(const DirHandle&) = delete;
-    DirHandle& operator=(const DirHandle&) = delete;
-    DIR* get() const { return dir_; }
+    DirReader(const DirReader&) = delete;
+    DirReader& operator=(const DirReader&) = delete;
+
+#ifdef __linux__
+    bool isOpen() const
+    {
+        return fd_.valid();
+    }
+    int fd() const
+    {
+        return fd_.get();
+    }
+    // The next entry, or null at the end of the directory or on a read failure.
+    const dirent64* next()
+    {
+        if (offset_ >= filled_) {
+            ssize_t got;
+            do {
+                got = ::getdents64(fd_.get(), buffer_, sizeof buffer_);
+            } while (got < 0 && errno == EINTR);
+            if (got <= 0)
+                return nullptr;
+            filled_ = static_cast<std::size_t>(got);
+            offset_ = 0;
+        }
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer_ + offset_);
+        offset_ += entry->d_reclen;
+        return entry;
+    }
+
+private:
+    posix::UniqueFd fd_;
+    alignas(dirent64) char buffer_[32 * 1024];
+    std::size_t filled_ = 0;
+    std::size_t offset_ = 0;
+#else
+    bool isOpen() const
+    {
+        return dir_ != nullptr;
+    }
+    int fd() const
+    {
+        return ::dirfd(dir_);
+    }
+    const dirent* next()
+    {
+        return ::readdir(dir_);
+    }
 
 private:
     DIR* dir_;
+#endif
 };
 
 // Marks a directory entry as such; returns false for anything but a directory
 // or a regular file, which the search never hands out.
-bool classify(int dirFd, const dirent& entry, DirEntry& out)
+template <typename Dirent> bool classify(int dirFd, const Dirent& entry, DirEntry& out)
 {
     switch (entry.d_type) {
     case DT_REG:
@@ -110,26 +175,26 @@ bool isTemporaryName(const std::string& entryName)
 std::vector<DirEntry> scanDir(const std::string& dir, const PatternList& patterns, unsigned mask)
 {
     std::vector<DirEntry> entries;
-    DirHandle handle(dir);
-    if (!handle.get())
+    DirReader reader(dir);
+    if (!reader.isOpen())
         return entries;
-    const int dirFd = ::dirfd(handle.get());
+    const int dirFd = reader.fd();
     const unsigned refused = (kHidden | kSystem | kVolumeLabel | kDirectory) & ~mask;
 
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(handle.get());
+        const auto* entry = reader.next();
         if (!entry)
             break; // the end, or a read failure: both end the entries
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
+        const std::string_view nameView(name);
         DirEntry out;
-        out.name = name;
         if (name[0] == '.')
             out.attributes |= kHidden;
-        if ((out.attributes & refused) || isTemporaryName(out.name) || !patterns.matches(out.name))
+        if ((out.attributes & refused) || isTemporaryView(nameView) || !patterns.matches(nameView))
             continue;
+        out.name.assign(nameView);
         if (!classify(dirFd, *entry, out) || (out.attributes & refused))
             continue;
         entries.push_back(std::move(out));
@@ -156,6 +221,22 @@ FileHead readHead(const std::string& name, std::size_t count)
     head.bytes.resize(static_cast<std::size_t>(got));
     head.opened = true;
     return head;
+}
+
+bool headMatches(const std::string& name, const std::string& prefix, std::uint64_t sizeLimit)
+{
+    posix::UniqueFd fd(posix::openRetrying(name, O_RDONLY | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid())
+        return false;
+    char head[16];
+    if (prefix.size() > sizeof head)
+        return false;
+    if (posix::readFully(fd.get(), head, prefix.size()) != static_cast<ssize_t>(prefix.size()) ||
+        prefix.compare(0, prefix.size(), head, prefix.size()) != 0)
+        return false;
+    struct stat st;
+    return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<std::uint64_t>(st.st_size) < sizeLimit;
 }
 
 } // namespace sorvane::fsys

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -89,9 +90,11 @@ int writeAll(int fd, const char* data, size_t count)
 
 int copyRest(int from, int to)
 {
-    std::vector<char> buffer(kCopyBufferSize);
+    // Not a vector: filling the buffer with zeros first would cost more than
+    // copying a typical small file.
+    std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
     for (;;) {
-        ssize_t got = ::read(from, buffer.data(), buffer.size());
+        ssize_t got = ::read(from, buffer.get(), kCopyBufferSize);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -99,7 +102,7 @@ int copyRest(int from, int to)
         }
         if (got == 0)
             return 0;
-        if (int error = writeAll(to, buffer.data(), static_cast<size_t>(got)))
+        if (int error = writeAll(to, buffer.get(), static_cast<size_t>(got)))
             return error;
     }
 }

@@ -97,17 +97,22 @@ void shiftInPlace(const std::string& name, int source, std::uint64_t size, std::
         throw IoError("close", name, error);
 }
 
-// The path that a rename must replace: a link's final target, so that the link
-// itself stays a link.
-std::string resolveTarget(const std::string& name)
+// Opens `name` for reading and sets `target` to the path that a rename must
+// replace: the name itself, or for a link its final target, so that the link
+// itself stays a link. A plain file is opened at the first try (O_NOFOLLOW
+// refuses only a link), which spares a separate test for a link.
+UniqueFd openSource(const std::string& name, std::string& target)
 {
-    struct stat st;
-    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return name;
+    constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
+    target = name;
+    UniqueFd source(posix::openRetrying(name, kFlags | O_NOFOLLOW));
+    if (source.valid() || errno != ELOOP)
+        return source;
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.c_str(), nullptr), &std::free);
     if (!real)
         throw IoError("realpath", name, errno);
-    return real.get();
+    target = real.get();
+    return UniqueFd(posix::openRetrying(target, kFlags));
 }
 
 } // namespace
@@ -145,8 +150,8 @@ bool copyIfAbsent(const std::string& source, const std::string& target)
 
 bool dropPrefix(const std::string& name, const std::string& prefix)
 {
-    const std::string target = resolveTarget(name);
-    UniqueFd source(posix::openRetrying(target, O_RDONLY | O_NOCTTY | O_NONBLOCK));
+    std::string target;
+    UniqueFd source = openSource(name, target);
     if (!source.valid())
         throw IoError("open", name, errno);
     struct stat st;

@@ -6,6 +6,7 @@
 // progress fraction. The window classes only wire their controls to this.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -134,6 +135,31 @@ std::optional<std::string> folderPickerResult(const std::string& boxText,
 // directory and the file box otherwise.
 enum class DropTarget { fileBox, dirBox };
 DropTarget dropTargetFor(const std::string& path);
+
+// Paces the run's yields to the window: handling the window's pending input
+// costs microseconds even when there is none, and a run yields once a file,
+// so a window lets a yield through only when `interval` has passed since the
+// last one it let through (the first always passes). Input then waits at most
+// that long, well below what a user notices.
+class YieldPacer {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit YieldPacer(Clock::duration interval) : interval_(interval) {}
+
+    bool due(Clock::time_point now = Clock::now())
+    {
+        if (passed_ && now - last_ < interval_)
+            return false;
+        passed_ = true;
+        last_ = now;
+        return true;
+    }
+
+private:
+    Clock::duration interval_;
+    Clock::time_point last_;
+    bool passed_ = false;
+};
 
 // The share of the tree's files processed so far, from 0 to 1 (0 while none were found).
 double progressFraction(std::size_t done, std::size_t total);

@@ -80,10 +80,13 @@ QFont sansSerif(int pixelSize)
 
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 
+// The window handles its input during a run at most this often (see YieldPacer).
+constexpr std::chrono::milliseconds kYieldInterval(10);
+
 } // namespace
 
 TmainForm::TmainForm(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
-    : QWidget(parent), dialogs_(dialogs ? std::move(dialogs) : makeQtDialogs())
+    : QWidget(parent), dialogs_(dialogs ? std::move(dialogs) : makeQtDialogs()), yieldPacer_(kYieldInterval)
 {
     setObjectName(QStringLiteral("mainForm"));
     setWindowTitle(qs(sorvane::text::kAppTitle));
@@ -304,7 +307,8 @@ void TmainForm::setStatus(const std::string& text)
 
 void TmainForm::yieldToWindow()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (yieldPacer_.due())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void TmainForm::setSearchEnabled(bool enabled)

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "run/run_window.h"
+#include "run/window_logic.h"
 #include "ui/window_dialogs.h"
 
 class QCheckBox;
@@ -79,6 +80,7 @@ private:
     QCheckBox* makeReport;
 
     std::unique_ptr<WindowDialogs> dialogs_;
+    sorvane::run::YieldPacer yieldPacer_;
     bool running_ = false;       // inside searchBtnClick
     bool closeAfterRun_ = false; // a close asked for during the run
 };
