@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fsys/fsys.h"
 #include "fsys/io_error.h"
 #include "support/temp_dir.h"
 
@@ -159,4 +160,40 @@ TEST_F(RemoveBom, FileOfTwoGigabytesIsLeftAlone)
     struct stat st;
     ASSERT_EQ(::stat(name.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 2147483647);
+}
+
+// A run reaches the files of one directory through a descriptor held open from
+// file to file; every name must still reach the file it names when the list
+// moves between directories and back, and a directory that is replaced is
+// looked up again once the calls have moved on.
+TEST_F(RemoveBom, DirectoryShortcutReachesEveryFileItIsGiven)
+{
+    writeFile(dir / "a/x.php", kBom + "ax");
+    writeFile(dir / "b/x.php", kBom + "bx");
+    writeFile(dir / "a/y.php", kBom + "ay");
+    writeFile(dir / "a/plain.php", "plain");
+    ASSERT_EQ(::mkfifo((dir / "a/fifo.php").c_str(), 0644), 0);
+    const sorvane::fsys::DirectoryShortcut shortcut;
+    struct Case {
+        std::string name;
+        bool changed;
+        int yields;
+    } cases[] = {
+        {dir / "a/x.php", true, 1},      {dir / "b/x.php", true, 1},     {dir / "a/y.php", true, 1},
+        {dir / "a/plain.php", false, 1}, {dir / "a/fifo.php", false, 0}, {dir / "a/missing.php", false, 0},
+        {dir / "gone/x.php", false, 0},  {dir / "a/", false, 0},         {dir / "a//x.php", false, 1},
+    };
+    for (const Case& c : cases) {
+        yields = 0;
+        EXPECT_EQ(run(c.name, false), c.changed) << c.name;
+        EXPECT_EQ(yields, c.yields) << c.name;
+    }
+    EXPECT_EQ(readFile(dir / "a/x.php"), "ax");
+    EXPECT_EQ(readFile(dir / "b/x.php"), "bx");
+    EXPECT_EQ(readFile(dir / "a/y.php"), "ay");
+
+    ASSERT_EQ(::rename((dir / "b").c_str(), (dir / "old-b").c_str()), 0);
+    writeFile(dir / "b/x.php", kBom + "new");
+    EXPECT_TRUE(run(dir / "b/x.php", false));
+    EXPECT_EQ(readFile(dir / "b/x.php"), "new");
 }

@@ -46,6 +46,41 @@ struct DirEntry {
 // never expands wildcards; the file's date does not matter.
 bool isFile(const std::string& name);
 
+// While one of these lives, isFile and headMatches reach a file through a
+// descriptor of its directory that stays open from one call to the next as
+// long as the calls name files of the same directory, in place of walking the
+// file's whole path each time. A run holds one while it works through its file
+// list, which comes directory by directory. The directory is looked up again
+// whenever the calls move to another one; only the outermost of nested ones
+// takes effect. Where the platform has no use for it, it does nothing.
+#ifdef _WIN32
+class DirectoryShortcut {
+public:
+    DirectoryShortcut() {} // user-provided: a held shortcut is not an unused variable
+    ~DirectoryShortcut() {}
+    DirectoryShortcut(const DirectoryShortcut&) = delete;
+    DirectoryShortcut& operator=(const DirectoryShortcut&) = delete;
+};
+#else
+class DirectoryShortcut {
+public:
+    DirectoryShortcut();
+    ~DirectoryShortcut();
+    DirectoryShortcut(const DirectoryShortcut&) = delete;
+    DirectoryShortcut& operator=(const DirectoryShortcut&) = delete;
+
+    // The descriptor to resolve `name` against and the part of it to resolve:
+    // `name` itself against the current directory when it has no directory
+    // part or the directory cannot be opened.
+    int resolve(const std::string& name, const char*& rest);
+
+private:
+    bool active_;
+    std::string dir_;
+    int fd_ = -1;
+};
+#endif
+
 // True for an existing directory (a link is followed).
 bool isDir(const std::string& name);
 
@@ -94,6 +129,14 @@ bool dropPrefix(const std::string& name, const std::string& prefix);
 
 // Whether standard error is a terminal (for progress display).
 bool stderrIsTerminal();
+
+// Readies the console for the program's UTF-8 output where the platform needs
+// it (on Windows: the console's output code page and its escape sequences).
+void prepareConsole();
+
+// The program's arguments after its name, as byte strings. On Windows they are
+// taken from the wide command line in UTF-8, so that every file name can be given.
+std::vector<std::string> programArguments(int argc, char** argv);
 
 // True for a name that Sorvane itself gives its temporary files.
 bool isTemporaryName(const std::string& entryName);

@@ -140,10 +140,70 @@ template <typename Dirent> bool classify(int dirFd, const Dirent& entry, DirEntr
 
 } // namespace
 
+namespace {
+
+DirectoryShortcut* activeShortcut = nullptr;
+
+#ifdef O_PATH
+constexpr int kSearchOnly = O_PATH;
+#else
+constexpr int kSearchOnly = O_RDONLY;
+#endif
+
+// The descriptor and the name to hand to an *at call for `name`: through the
+// active shortcut, or `name` itself against the current directory.
+int atName(const std::string& name, const char*& rest)
+{
+    if (activeShortcut)
+        return activeShortcut->resolve(name, rest);
+    rest = name.c_str();
+    return AT_FDCWD;
+}
+
+} // namespace
+
+DirectoryShortcut::DirectoryShortcut() : active_(activeShortcut == nullptr)
+{
+    if (active_)
+        activeShortcut = this;
+}
+
+DirectoryShortcut::~DirectoryShortcut()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (active_)
+        activeShortcut = nullptr;
+}
+
+int DirectoryShortcut::resolve(const std::string& name, const char*& rest)
+{
+    rest = name.c_str();
+    const std::string::size_type slash = name.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return AT_FDCWD;
+    if (name.compare(0, slash, dir_) != 0) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        dir_.assign(name, 0, slash);
+        // O_PATH asks for no more access to the directory than walking the
+        // file's whole path would.
+        fd_ = posix::openRetrying(dir_, kSearchOnly | O_DIRECTORY);
+    }
+    if (fd_ < 0)
+        return AT_FDCWD;
+    rest = name.c_str() + slash + 1;
+    return fd_;
+}
+
 bool isFile(const std::string& name)
 {
+    if (name.empty())
+        return false;
+    const char* rest = nullptr;
+    const int dirFd = atName(name, rest);
     struct stat st;
-    return statName(name, st) && S_ISREG(st.st_mode);
+    return ::fstatat(dirFd, rest, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 bool isDir(const std::string& name)
@@ -166,10 +226,16 @@ bool stderrIsTerminal()
     return ::isatty(STDERR_FILENO) == 1;
 }
 
+void prepareConsole() {}
+
+std::vector<std::string> programArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 bool isTemporaryName(const std::string& entryName)
 {
-    return entryName.size() == kTemporaryPrefixLength + kTemporarySuffixLength &&
-           entryName.compare(0, kTemporaryPrefixLength, kTemporaryPrefix) == 0;
+    return isTemporaryView(entryName);
 }
 
 std::vector<DirEntry> scanDir(const std::string& dir, const PatternList& patterns, unsigned mask)
@@ -225,7 +291,9 @@ FileHead readHead(const std::string& name, std::size_t count)
 
 bool headMatches(const std::string& name, const std::string& prefix, std::uint64_t sizeLimit)
 {
-    posix::UniqueFd fd(posix::openRetrying(name, O_RDONLY | O_NOCTTY | O_NONBLOCK));
+    const char* rest = nullptr;
+    const int dirFd = atName(name, rest);
+    posix::UniqueFd fd(posix::openAtRetrying(dirFd, rest, O_RDONLY | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid())
         return false;
     char head[16];

@@ -56,6 +56,15 @@ int openRetrying(const std::string& path, int flags, mode_t mode)
     return fd;
 }
 
+int openAtRetrying(int dirFd, const char* path, int flags)
+{
+    int fd;
+    do {
+        fd = ::openat(dirFd, path, flags | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 ssize_t readFully(int fd, char* buffer, size_t count)
 {
     size_t done = 0;

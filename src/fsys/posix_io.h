@@ -31,6 +31,7 @@ private:
 };
 
 int openRetrying(const std::string& path, int flags, mode_t mode = 0);
+int openAtRetrying(int dirFd, const char* path, int flags);
 
 // Reads until `count` bytes or the end of the file; returns the number read,
 // or -1 with errno set.

@@ -27,6 +27,7 @@ CheckSummary checkForMarks(RunWindow& window, const std::function<void(const std
         fileops::findSubDirs(root, dirs, [&window] { window.yieldToWindow(); });
         fileops::collectFiles(dirs, files, fsys::PatternList(window.typesText()),
                               [&window](const std::string& path) { window.fileFound(path); });
+        const fsys::DirectoryShortcut shortcut; // the list comes directory by directory
         for (std::size_t i = 0; i < files.size(); ++i) {
             look(files[i]);
             window.progress(i + 1, files.size());

@@ -79,6 +79,7 @@ void processTree(RunWindow& window, ReportLog& report, std::uint32_t& changed)
     report.line(text::kReportSeparator);
 
     window.progress(0, files.size());
+    const fsys::DirectoryShortcut shortcut; // the list comes directory by directory
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (fileops::removeBom(files[i], window.backupChecked(), window.backupExtText(), yield)) {
             ++changed;
