@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    sorvane::fsys::prepareConsole();
+    std::vector<std::string> args = sorvane::fsys::programArguments(argc, argv);
     return sorvane::cli::runCli("sorvane-cli", args, stdout, stderr, sorvane::fsys::stderrIsTerminal());
 }

@@ -21,12 +21,26 @@ public:
     void write(std::string_view bytes);
     void writeLine(std::string_view bytes);
     void close();
-    bool isOpen() const { return fd_ >= 0; }
+#ifdef _WIN32
+    bool isOpen() const
+    {
+        return handle_ != nullptr;
+    }
+#else
+    bool isOpen() const
+    {
+        return fd_ >= 0;
+    }
+#endif
 
 private:
     void flush();
 
-    int fd_ = -1; // a POSIX descriptor or a Windows handle value
+#ifdef _WIN32
+    void* handle_ = nullptr; // a Windows file handle
+#else
+    int fd_ = -1; // a POSIX descriptor
+#endif
     std::string name_;
     std::string buffer_;
 };

@@ -1,0 +1,157 @@
+#include "fsys/win32_io.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "fsys/win32_path.h"
+
+namespace sorvane::fsys::win32 {
+
+namespace {
+
+constexpr wchar_t kTemporaryPrefix[] = L".sorvane-tmp-";
+constexpr int kTemporaryAttempts = 100;
+constexpr DWORD kChunk = 256 * 1024;
+
+} // namespace
+
+UniqueHandle::~UniqueHandle()
+{
+    if (valid())
+        ::CloseHandle(handle_);
+}
+
+UniqueHandle& UniqueHandle::operator=(UniqueHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (valid())
+            ::CloseHandle(handle_);
+        handle_ = other.release();
+    }
+    return *this;
+}
+
+HANDLE UniqueHandle::release()
+{
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+}
+
+DWORD UniqueHandle::closeChecked()
+{
+    if (!valid())
+        return 0;
+    return ::CloseHandle(release()) ? 0 : ::GetLastError();
+}
+
+int lastError()
+{
+    return static_cast<int>(::GetLastError());
+}
+
+UniqueHandle openForAttributes(const std::wstring& path)
+{
+    if (path.empty())
+        return UniqueHandle();
+    return UniqueHandle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+bool fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION& info)
+{
+    return ::GetFileInformationByHandle(file, &info) != 0;
+}
+
+bool isDiskFile(HANDLE file)
+{
+    return ::GetFileType(file) == FILE_TYPE_DISK;
+}
+
+bool readFully(HANDLE file, char* buffer, std::size_t count, std::size_t& got)
+{
+    got = 0;
+    while (got < count) {
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(count - got, kChunk));
+        DWORD read = 0;
+        if (!::ReadFile(file, buffer + got, want, &read, nullptr))
+            return false;
+        if (read == 0)
+            break;
+        got += read;
+    }
+    return true;
+}
+
+DWORD writeAll(HANDLE file, const char* data, std::size_t count)
+{
+    while (count > 0) {
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, kChunk));
+        DWORD written = 0;
+        if (!::WriteFile(file, data, want, &written, nullptr))
+            return ::GetLastError();
+        if (written == 0)
+            return ERROR_WRITE_FAULT;
+        data += written;
+        count -= written;
+    }
+    return 0;
+}
+
+DWORD copyRest(HANDLE from, HANDLE to)
+{
+    std::vector<char> buffer(kChunk);
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(from, buffer.data(), kChunk, &read, nullptr))
+            return ::GetLastError();
+        if (read == 0)
+            return 0;
+        if (DWORD error = writeAll(to, buffer.data(), read))
+            return error;
+    }
+}
+
+std::wstring temporaryName()
+{
+    // Uniqueness comes from the exclusive creation; the name only needs to
+    // differ between attempts and between processes most of the time.
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t seed = (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32) ^ ::GetTickCount64() ^
+                         (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    static constexpr wchar_t kDigits[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    std::wstring name = kTemporaryPrefix;
+    for (int i = 0; i < 6; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        name += kDigits[(seed >> 33) % 36];
+    }
+    return name;
+}
+
+UniqueHandle createTemporaryIn(const std::wstring& dir, std::wstring& path)
+{
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        std::wstring candidate = childOf(dir, temporaryName());
+        UniqueHandle handle(::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+        if (handle.valid()) {
+            path = std::move(candidate);
+            return handle;
+        }
+        DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return UniqueHandle();
+    }
+    ::SetLastError(ERROR_FILE_EXISTS);
+    return UniqueHandle();
+}
+
+void deleteOwnFile(const std::wstring& path)
+{
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(path.c_str());
+}
+
+} // namespace sorvane::fsys::win32

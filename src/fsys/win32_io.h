@@ -1,0 +1,68 @@
+#pragma once
+
+// Small Win32 helpers shared by the Windows implementation files of fsys.
+
+#include <cstdint>
+#include <string>
+
+#include "fsys/win32_api.h"
+
+namespace sorvane::fsys::win32 {
+
+// Owns a file handle and closes it when it goes out of scope.
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
+    ~UniqueHandle();
+    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept;
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE release();
+    // Closes the handle; returns 0 or the system's error code.
+    DWORD closeChecked();
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// The error code of the last failed call, as IoError carries it.
+int lastError();
+
+// Opens `path` (a result of toWidePath) for nothing but its attributes,
+// following links; directories too. Never blocks and takes no sharing away.
+UniqueHandle openForAttributes(const std::wstring& path);
+
+// The attributes and identity of an open file.
+bool fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION& info);
+
+// Whether an open handle is a file on a disk (not a console, pipe or device).
+bool isDiskFile(HANDLE file);
+
+// Reads until `count` bytes or the end of the file; returns false on failure.
+bool readFully(HANDLE file, char* buffer, std::size_t count, std::size_t& got);
+
+// Writes all of `count` bytes; returns 0 or the system's error code.
+DWORD writeAll(HANDLE file, const char* data, std::size_t count);
+
+// Copies from the current position of `from` to its end into `to`; returns 0
+// or the system's error code.
+DWORD copyRest(HANDLE from, HANDLE to);
+
+// Creates a new, hidden file in `dir` (a result of toWidePath) under a name
+// that isTemporaryName recognises, open for writing and deleting without
+// sharing; sets `path`. Returns an invalid handle with the error set when no
+// such file can be created.
+UniqueHandle createTemporaryIn(const std::wstring& dir, std::wstring& path);
+
+// A fresh name that isTemporaryName recognises.
+std::wstring temporaryName();
+
+// Deletes a file of Sorvane's own, clearing its read-only attribute first.
+void deleteOwnFile(const std::wstring& path);
+
+} // namespace sorvane::fsys::win32

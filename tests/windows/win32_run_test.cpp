@@ -1,0 +1,115 @@
+// The processing run and sorvane-cli.exe on Windows: "\" between a directory
+// and its entries, the report log's bytes, the directory error on a file that
+// cannot be changed, and names given on the command line in any script.
+
+#include <gtest/gtest.h>
+
+#include "fsys/win32_path.h"
+#include "run/encoding.h"
+#include "run/processing_run.h"
+#include "run/texts.h"
+#include "support/command.h"
+#include "support/fake_window.h"
+#include "win32_fixture.h"
+
+using namespace sorvane::testing;
+using sorvane::text::toCp1251;
+
+namespace {
+
+struct WinSite : ::testing::Test {
+    WinDir dir;
+    std::string site = dir / "site";
+
+    void SetUp() override
+    {
+        writeFile(site + "\\index.php", kBom + "<?php echo 1;\r\n");
+        writeFile(site + "\\readme.txt", kBom + "text");
+        writeFile(site + "\\lib\\db.php", "<?php // db\n");
+        writeFile(site + "\\lib\\util.php", kBom + "<?php // util\n");
+    }
+
+    std::string expectedReport() const
+    {
+        return toCp1251("Найдено 3 файлов в 2 каталогах") + "\r\n-------------------\r\n" +
+               toCp1251("Удаляем BOM из файла: ") + site + "\\index.php\r\n" +
+               toCp1251("Удаляем BOM из файла: ") + site + "\\lib\\util.php\r\n-------------------\r\n" +
+               toCp1251("Поиск завершен. Найдено и поправленно 2 файлов") + "\r\n";
+    }
+
+    void expectSiteChanged() const
+    {
+        EXPECT_EQ(readFile(site + "\\index.php"), "<?php echo 1;\r\n");
+        EXPECT_EQ(readFile(site + "\\index.php.backup.bak"), kBom + "<?php echo 1;\r\n");
+        EXPECT_EQ(readFile(site + "\\lib\\util.php"), "<?php // util\n");
+        EXPECT_EQ(readFile(site + "\\lib\\db.php"), "<?php // db\n");
+        EXPECT_EQ(readFile(site + "\\readme.txt"), kBom + "text");
+        EXPECT_FALSE(exists(site + "\\lib\\db.php.backup.bak"));
+    }
+};
+
+} // namespace
+
+TEST_F(WinSite, RunWritesTheReportWithBackslashPaths)
+{
+    FakeWindow window;
+    window.dirName = site;
+    window.report = true;
+    sorvane::run::searchBtnClick(window);
+    expectSiteChanged();
+    EXPECT_EQ(readFile(site + "\\report-sorvane.log"), expectedReport());
+    EXPECT_EQ(window.status, "Поиск завершен. Найдено и поправленно 2 файлов");
+}
+
+TEST_F(WinSite, AReadOnlyMarkedFileEndsTheRunWithTheDirectoryError)
+{
+    writeFile(site + "\\lib\\zz.php", kBom + "locked");
+    setAttributes(site + "\\lib\\zz.php", FILE_ATTRIBUTE_READONLY);
+    FakeWindow window;
+    window.dirName = site;
+    window.report = true;
+    try {
+        sorvane::run::searchBtnClick(window);
+        ADD_FAILURE() << "the run raised no error";
+    } catch (const sorvane::run::RunError& error) {
+        EXPECT_EQ(std::string(error.what()), sorvane::text::kDirErrorPrefix + site);
+    }
+    EXPECT_TRUE(window.searchEnabled);
+    EXPECT_EQ(readFile(site + "\\lib\\zz.php"), kBom + "locked");
+    EXPECT_EQ(readFile(site + "\\index.php"), "<?php echo 1;\r\n"); // what came before stays changed
+}
+
+TEST_F(WinSite, CliRunsTheSiteEndToEnd)
+{
+    const CommandResult result = runCli({"--report", "--dir", site});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    // Standard output is in text mode, as usual on Windows: lines end in CR LF.
+    EXPECT_EQ(result.out, "Найдено 3 файлов в 2 каталогах\r\n"
+                          "Удаляем BOM из файла: " +
+                              site + "\\index.php\r\nУдаляем BOM из файла: " + site +
+                              "\\lib\\util.php\r\nПоиск завершен. Найдено и поправленно 2 файлов\r\n");
+    EXPECT_EQ(result.err, "");
+    expectSiteChanged();
+    EXPECT_EQ(readFile(site + "\\report-sorvane.log"), expectedReport());
+}
+
+TEST_F(WinSite, CliTakesNamesOutsideTheCodePage)
+{
+    const std::string name =
+        site + "\\\xE6\x96\x87\xF0\x9F\x98\x80 \xD1\x84.php"; // CJK, emoji, blank, Cyrillic
+    writeFile(name, kBom + "x");
+    const CommandResult result = runCli({"--file", name});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "Файл " + name + " успешно изменен\r\n");
+    EXPECT_EQ(readFile(name), "x");
+    EXPECT_EQ(readFile(name + ".backup.bak"), kBom + "x");
+}
+
+TEST_F(WinSite, CliReportsTheDirectoryErrorWithItsStatus)
+{
+    setAttributes(site + "\\index.php", FILE_ATTRIBUTE_READONLY);
+    const CommandResult result = runCli({"--dir", site});
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.err, sorvane::text::kDirErrorPrefix + site + ".\r\n");
+    EXPECT_EQ(readFile(site + "\\index.php"), kBom + "<?php echo 1;\r\n");
+}

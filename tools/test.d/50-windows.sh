@@ -1,0 +1,33 @@
+#!/bin/sh
+# Cross-builds sorvane-cli.exe and the tests for 64-bit Windows into build-win
+# (MinGW-w64) and runs them under Wine in a private, throw-away Wine prefix.
+set -eu
+cd "$(dirname "$0")/../.."
+started=$(date +%s)
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-wine.XXXXXX")
+export WINEPREFIX
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no offer to install Mono or Gecko
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT INT TERM
+
+# One prefix set up before anything runs in it, and one server kept alive for
+# the whole suite: every test program then starts in a fraction of a second.
+"$wine" wineboot --init >/dev/null 2>&1
+"$wineserver" -p
+
+cmake -S . -B build-win --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DSORVANE_BUILD_GUI=OFF -DSORVANE_GTEST_SOURCE_DIR=/usr/src/googletest >/dev/null
+cmake --build build-win -j2
+ctest --test-dir build-win --output-on-failure -j2
+
+ls -l build-win/src/*.exe
+echo "50-windows: passed in $(($(date +%s) - started)) s"
