@@ -21,8 +21,8 @@ trap cleanup EXIT INT TERM
 
 # One prefix set up before anything runs in it, and one server kept alive for
 # the whole suite: every test program then starts in a fraction of a second.
-"$wine" wineboot --init >/dev/null 2>&1
 "$wineserver" -p
+"$wine" wineboot --init >/dev/null 2>&1
 
 cmake -S . -B build-win --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DSORVANE_BUILD_GUI=OFF -DSORVANE_GTEST_SOURCE_DIR=/usr/src/googletest >/dev/null
