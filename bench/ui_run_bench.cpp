@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "cli/cli_main.h"
 #include "ui/mainUnit.h"
 
@@ -85,7 +87,32 @@ double seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double windowRun(const Tree& tree)
+// Processor time of this process (user and system), less disturbed than the
+// wall clock when other work shares the machine.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto sec = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return sec(usage.ru_utime) + sec(usage.ru_stime);
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <typename Run> Timing timed(Run run)
+{
+    const double cpu = cpuSeconds();
+    const auto start = Clock::now();
+    run();
+    return Timing{seconds(start), cpuSeconds() - cpu};
+}
+
+Timing windowRun(const Tree& tree)
 {
     TmainForm form;
     form.show();
@@ -94,18 +121,17 @@ double windowRun(const Tree& tree)
         ->setText(QString::fromStdString(tree.root.string()));
     form.findChild<QCheckBox*>(QStringLiteral("makeReport"))->setChecked(true);
     auto* button = form.findChild<QPushButton*>(QStringLiteral("searchBtn"));
-    const auto start = Clock::now();
-    button->click();
-    return seconds(start);
+    return timed([button] { button->click(); });
 }
 
-double cliRun(const Tree& tree)
+Timing cliRun(const Tree& tree)
 {
     std::FILE* null = std::fopen("/dev/null", "w");
-    const auto start = Clock::now();
-    const int status =
-        sorvane::cli::runCli("sorvane-cli", {"--dir", tree.root.string(), "--report"}, null, null, false);
-    const double took = seconds(start);
+    int status = 0;
+    const Timing took = timed([&] {
+        status =
+            sorvane::cli::runCli("sorvane-cli", {"--dir", tree.root.string(), "--report"}, null, null, false);
+    });
     std::fclose(null);
     if (status != 0)
         std::fprintf(stderr, "ui_run_bench: sorvane-cli ended with %d\n", status);
@@ -135,18 +161,22 @@ int main(int argc, char** argv)
     // One run of each to warm the caches, not counted.
     reset(tree);
     cliRun(tree);
-    std::vector<double> window;
-    std::vector<double> cli;
+    std::vector<double> windowWall, windowCpu, cliWall, cliCpu;
     for (int i = 0; i < rounds; ++i) {
         reset(tree);
-        window.push_back(windowRun(tree));
+        const Timing w = windowRun(tree);
         reset(tree);
-        cli.push_back(cliRun(tree));
-        std::printf("round %d: window %.3f s, command line %.3f s\n", i + 1, window.back(), cli.back());
+        const Timing c = cliRun(tree);
+        windowWall.push_back(w.wall);
+        windowCpu.push_back(w.cpu);
+        cliWall.push_back(c.wall);
+        cliCpu.push_back(c.cpu);
+        std::printf("round %d: window %.3f s (cpu %.3f s), command line %.3f s (cpu %.3f s)\n", i + 1, w.wall,
+                    w.cpu, c.wall, c.cpu);
     }
-    const double w = median(window);
-    const double c = median(cli);
-    std::printf("median: window %.3f s, command line %.3f s, ratio window/command line %.3f\n", w, c, w / c);
+    const double ww = median(windowWall), wc = median(windowCpu), cw = median(cliWall), cc = median(cliCpu);
+    std::printf("median: window %.3f s (cpu %.3f s), command line %.3f s (cpu %.3f s)\n", ww, wc, cw, cc);
+    std::printf("ratio window/command line: %.3f wall clock, %.3f processor time\n", ww / cw, wc / cc);
     fs::remove_all(tree.root);
     return 0;
 }
