@@ -124,7 +124,8 @@ bool copyIfAbsent(const std::string& source, const std::string& target);
 // or its new self; permission bits, owner and group are kept; a link stays a
 // link and its target is rewritten. A read-only file (no owner-write bit) is
 // refused. Returns false, changing nothing, when the file no longer begins with
-// `prefix`. Throws IoError on any failure, after which the file is unchanged.
+// `prefix` or no longer exists. Throws IoError on any failure, after which the
+// file is unchanged.
 bool dropPrefix(const std::string& name, const std::string& prefix);
 
 // Whether standard error is a terminal (for progress display).

@@ -152,6 +152,8 @@ bool dropPrefix(const std::string& name, const std::string& prefix)
 {
     std::string target;
     UniqueFd source = openSource(name, target);
+    if (!source.valid() && errno == ENOENT)
+        return false; // deleted since it was looked at: nothing left to change
     if (!source.valid())
         throw IoError("open", name, errno);
     struct stat st;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/command.h"
 #include "support/temp_dir.h"
 
 namespace sorvane::robustness {
@@ -32,14 +33,6 @@ std::string makeOutputFile(const char* what)
 }
 
 } // namespace
-
-std::string cliPath()
-{
-    const char* path = std::getenv("SORVANE_CLI");
-    if (!path || !*path)
-        throw std::runtime_error("SORVANE_CLI is not set; run the tests through ctest");
-    return path;
-}
 
 bool canRunUnprivileged(std::string& whyNot)
 {
@@ -64,7 +57,7 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const CliOptions& o
     std::vector<std::string> argv;
     if (options.unprivileged)
         argv = {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
-    argv.push_back(cliPath());
+    argv.push_back(testing::cliPath());
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (std::string& arg : argv)

@@ -29,9 +29,6 @@ struct CliOptions {
     int timeoutSeconds = 300;
 };
 
-// The sorvane-cli under test ($SORVANE_CLI, set by CTest).
-std::string cliPath();
-
 // Whether an unprivileged child can be started here (root, setpriv present).
 bool canRunUnprivileged(std::string& whyNot);
 

@@ -1,0 +1,234 @@
+// Files and directories that change between the walk and their processing,
+// injected at the points where the run hands control to its window: when a
+// file is found, before each file is processed (progress), and inside the
+// file's processing right after its head was read (yieldToWindow). Each case
+// states what the user sees (exit status, message) and checks that nothing
+// already on disk was lost.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/cli_main.h"
+#include "case_name.h"
+#include "file_states.h"
+#include "run/error_display.h"
+#include "run/processing_run.h"
+#include "support/fake_window.h"
+#include "support/temp_dir.h"
+
+namespace sorvane::robustness {
+namespace {
+
+namespace fs = std::filesystem;
+using sorvane::testing::kBom;
+using sorvane::testing::readFile;
+using sorvane::testing::TempDir;
+using sorvane::testing::writeFile;
+
+// A fake window that knows which file the run works on, so that a test can
+// act on that file at a chosen moment.
+class UnderfootWindow : public sorvane::testing::FakeWindow {
+public:
+    std::function<void(const std::string&)> onFound;          // a file was found
+    std::function<void(const std::string&)> beforeProcessing; // the next file's path
+    std::function<void(const std::string&)> afterHeadRead;    // inside that file's processing
+
+    void fileFound(const std::string& path) override
+    {
+        found_.push_back(path);
+        if (onFound)
+            onFound(path);
+    }
+    void progress(std::size_t done, std::size_t total) override
+    {
+        processing_ = true;
+        next_ = done;
+        if (done < total && beforeProcessing)
+            beforeProcessing(found_[done]);
+    }
+    void yieldToWindow() override
+    {
+        FakeWindow::yieldToWindow();
+        if (processing_ && next_ < found_.size() && afterHeadRead)
+            afterHeadRead(found_[next_]);
+    }
+
+private:
+    std::vector<std::string> found_;
+    std::size_t next_ = 0;
+    bool processing_ = false;
+};
+
+struct Outcome {
+    int exitStatus;
+    std::string message; // what sorvane-cli prints on standard error
+};
+
+// The run as sorvane-cli performs it, with its exit status and message.
+Outcome runAsCli(UnderfootWindow& window)
+{
+    try {
+        run::searchBtnClick(window);
+        return {cli::kDone, std::string()};
+    } catch (const run::RunError& error) {
+        return {cli::kRunFailed, text::errorDisplayText(error.what())};
+    }
+}
+
+std::string finalLine(std::uint32_t changed)
+{
+    return "Поиск завершен. Найдено и поправленно " + std::to_string(changed) + " файлов";
+}
+
+enum class Moment { BeforeProcessing, AfterHeadRead };
+
+struct UnderfootCase {
+    const char* what;
+    Moment moment;
+    std::function<void(const std::string&)> change;
+    int exitStatus;
+    std::string expectedB; // the bytes of b.php afterwards; empty: not a regular file
+    bool bCounted;         // b.php counts as changed
+};
+
+const std::string kB = kBom + "<?php echo 'b';\n";
+const std::string kPlain = "<?php echo 'plain';\n";
+const std::string kOtherMarked = kBom + "<?php echo 'other';\n";
+
+void replaceWith(const std::string& path, const std::string& content)
+{
+    writeFile(path + ".new", content);
+    fs::rename(path + ".new", path);
+}
+
+class ChangesUnderfoot : public ::testing::TestWithParam<UnderfootCase> {};
+
+TEST_P(ChangesUnderfoot, TheRunCarriesOnAndLosesNothing)
+{
+    const UnderfootCase& c = GetParam();
+    TempDir tmp;
+    const std::string dir = tmp / "site";
+    const OriginalFiles others{{"a.php", kBom + "<?php echo 'a';\n"}, {"c.php", kBom + "<?php echo 'c';\n"}};
+    for (const auto& [name, content] : others)
+        writeFile(dir + "/" + name, content);
+    writeFile(dir + "/b.php", kB);
+
+    UnderfootWindow window;
+    window.dirName = dir;
+    bool done = false;
+    auto once = [&](const std::string& path) {
+        if (!done && path == dir + "/b.php") {
+            done = true;
+            c.change(path);
+        }
+    };
+    (c.moment == Moment::BeforeProcessing ? window.beforeProcessing : window.afterHeadRead) = once;
+
+    const Outcome outcome = runAsCli(window);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(outcome.exitStatus, c.exitStatus) << outcome.message;
+    if (c.exitStatus == cli::kRunFailed)
+        EXPECT_EQ(outcome.message, "Ошибка при обработке каталога: " + dir + ".");
+    else
+        EXPECT_EQ(window.status, finalLine(c.bCounted ? 3 : 2));
+
+    EXPECT_EQ(checkOriginals(dir, others), std::vector<std::string>());
+    EXPECT_EQ(checkBackups(dir, others, "bak"), std::vector<std::string>());
+    std::string b;
+    if (c.expectedB.empty())
+        EXPECT_FALSE(readIfFile(dir + "/b.php", b));
+    else
+        EXPECT_TRUE(readIfFile(dir + "/b.php", b) && b == c.expectedB)
+            << "b.php holds " << b.size() << " bytes";
+    EXPECT_EQ(temporaryFiles(dir), std::vector<std::string>());
+}
+
+const auto kDelete = [](const std::string& path) { fs::remove(path); };
+const auto kToDirectory = [](const std::string& path) {
+    fs::remove(path);
+    fs::create_directory(path);
+};
+const auto kToFifo = [](const std::string& path) {
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangesUnderfoot,
+    ::testing::Values(
+        // Gone before its turn: it is simply not there any more.
+        UnderfootCase{"deleted before", Moment::BeforeProcessing, kDelete, cli::kDone, "", false},
+        // Gone after its head was read: as if it had gone a moment earlier.
+        UnderfootCase{"deleted during", Moment::AfterHeadRead, kDelete, cli::kDone, "", false},
+        UnderfootCase{"replaced by an unmarked file before", Moment::BeforeProcessing,
+                      [](const std::string& p) { replaceWith(p, kPlain); }, cli::kDone, kPlain, false},
+        // The rewrite looks at the head again and leaves the new file alone.
+        UnderfootCase{"replaced by an unmarked file during", Moment::AfterHeadRead,
+                      [](const std::string& p) { replaceWith(p, kPlain); }, cli::kDone, kPlain, false},
+        UnderfootCase{"replaced by a marked file during", Moment::AfterHeadRead,
+                      [](const std::string& p) { replaceWith(p, kOtherMarked); }, cli::kDone,
+                      kOtherMarked.substr(3), true},
+        // Cut to the first two bytes of the mark: no longer marked.
+        UnderfootCase{"truncated during", Moment::AfterHeadRead,
+                      [](const std::string& p) { fs::resize_file(p, 2); }, cli::kDone, kBom.substr(0, 2),
+                      false},
+        // Grown after the head was read: the new bytes are kept too.
+        UnderfootCase{"appended to during", Moment::AfterHeadRead,
+                      [](const std::string& p) { writeFile(p, kB + "tail"); }, cli::kDone,
+                      kB.substr(3) + "tail", true},
+        UnderfootCase{"replaced by a directory during", Moment::AfterHeadRead, kToDirectory, cli::kDone, "",
+                      false},
+        // Never opened for reading in a way that waits for a writer.
+        UnderfootCase{"replaced by a FIFO during", Moment::AfterHeadRead, kToFifo, cli::kDone, "", false}),
+    NameFromWhat());
+
+// A directory that vanishes after the walk listed it, or while the walk is
+// under way, contributes no files and raises no error.
+TEST(VanishingDirectory, AfterTheWalkItContributesNothing)
+{
+    TempDir tmp;
+    const std::string dir = tmp / "site";
+    writeFile(dir + "/a.php", kBom + "a");
+    writeFile(dir + "/sub/b.php", kBom + "b");
+    writeFile(dir + "/sub/deeper/c.php", kBom + "c");
+
+    UnderfootWindow window;
+    window.dirName = dir;
+    window.onFound = [&](const std::string& path) {
+        if (path == dir + "/a.php")
+            fs::remove_all(dir + "/sub"); // listed by the walk, not yet searched
+    };
+    const Outcome outcome = runAsCli(window);
+    EXPECT_EQ(outcome.exitStatus, cli::kDone) << outcome.message;
+    EXPECT_EQ(window.eventsOf("status:").at(1), "Найдено 1 файлов в 3 каталогах");
+    EXPECT_EQ(window.status, finalLine(1));
+    EXPECT_EQ(readFile(dir + "/a.php"), "a");
+}
+
+TEST(VanishingDirectory, DuringTheWalkItIsPassedOver)
+{
+    TempDir tmp;
+    const std::string dir = tmp / "site";
+    writeFile(dir + "/a.php", kBom + "a");
+    writeFile(dir + "/sub/b.php", kBom + "b");
+    writeFile(dir + "/sub/deeper/c.php", kBom + "c");
+
+    UnderfootWindow window;
+    window.dirName = dir;
+    window.onYield = [&](sorvane::testing::FakeWindow& w) {
+        if (w.yields == 2) // the walk enters "sub"
+            fs::remove_all(dir + "/sub");
+    };
+    const Outcome outcome = runAsCli(window);
+    EXPECT_EQ(outcome.exitStatus, cli::kDone) << outcome.message;
+    EXPECT_EQ(window.eventsOf("status:").at(1), "Найдено 1 файлов в 2 каталогах");
+    EXPECT_EQ(readFile(dir + "/a.php"), "a");
+}
+
+} // namespace
+} // namespace sorvane::robustness
