@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
@@ -14,6 +15,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include "fake_dialogs.h"
@@ -247,6 +249,35 @@ private slots:
         QCOMPARE(dialogs_->boxes[0].caption, std::string("Sorvane"));
         QVERIFY(find<QPushButton>("searchBtn")->isEnabled());
         QVERIFY(form_->isVisible());
+    }
+
+    // The real box behind the seam: error icon, one OK button, the caption given.
+    void messageBoxIsModalWithTheErrorIconAndOneButton()
+    {
+        QString caption, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        qsizetype buttons = 0;
+        Qt::WindowModality modality = Qt::NonModal;
+        std::function<void()> answer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(10, answer); // not shown yet
+                return;
+            }
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->buttons().size();
+            modality = box->windowModality();
+            box->button(QMessageBox::Ok)->click();
+        };
+        QTimer::singleShot(0, answer);
+        makeQtDialogs()->messageBox(form_.get(), "Ошибка при обработке файла: a.php.", "Sorvane");
+        QCOMPARE(caption, QStringLiteral("Sorvane"));
+        QCOMPARE(text, QStringLiteral("Ошибка при обработке файла: a.php."));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, qsizetype{1});
+        QCOMPARE(modality, Qt::ApplicationModal);
     }
 
     void closingDuringARunWaitsForItsEnd()
