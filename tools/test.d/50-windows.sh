@@ -1,7 +1,12 @@
 #!/bin/sh
-# Cross-builds sorvane-cli.exe and the tests for 64-bit Windows into build-win
-# (MinGW-w64) and runs them under Wine in a private, throw-away Wine prefix.
+# Cross-builds sorvane.exe, sorvane-cli.exe and the tests for 64-bit Windows
+# into build-win (MinGW-w64) and runs them under Wine (and Xvfb) in a private,
+# throw-away Wine prefix.
 set -eu
+# The window's test needs a display: a virtual one unless there is one.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
+fi
 cd "$(dirname "$0")/../.."
 started=$(date +%s)
 
@@ -29,5 +34,5 @@ cmake -S . -B build-win --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Min
 cmake --build build-win -j2
 ctest --test-dir build-win --output-on-failure -j2
 
-ls -l build-win/src/*.exe
+ls -l build-win/src/sorvane-cli.exe build-win/src/ui_win32/sorvane.exe
 echo "50-windows: passed in $(($(date +%s) - started)) s"

@@ -1,0 +1,15 @@
+#pragma once
+
+// The about panel: a child window that draws the shared about content and
+// tells its parent (WM_COMMAND with its id) when it is clicked anywhere.
+
+#include "fsys/win32_api.h"
+#include "run/window_logic.h"
+
+namespace sorvane::win32ui {
+
+bool registerAboutPanel(HINSTANCE instance);
+// Created hidden at `place`.
+HWND createAboutPanel(HWND parent, HINSTANCE instance, int id, const run::Rect& place);
+
+} // namespace sorvane::win32ui

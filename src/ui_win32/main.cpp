@@ -1,0 +1,29 @@
+// The entry of sorvane.exe: common controls, the one window, the message loop.
+
+#include "fsys/win32_api.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "ui_win32/main_window.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
+{
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    // The folder browser of the new style needs a single-threaded apartment.
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    sorvane::win32ui::TmainForm mainForm;
+    if (!mainForm.create(instance, show))
+        return 1;
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (!::IsDialogMessageW(mainForm.handle(), &msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+    ::CoUninitialize();
+    return static_cast<int>(msg.wParam);
+}

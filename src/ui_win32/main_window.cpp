@@ -1,0 +1,464 @@
+#include "ui_win32/main_window.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include <exception>
+#include <vector>
+
+#include "fsys/win32_path.h"
+#include "run/error_display.h"
+#include "run/processing_run.h"
+#include "run/texts.h"
+#include "ui_win32/about_panel.h"
+#include "ui_win32/control_ids.h"
+
+namespace sorvane::win32ui {
+
+namespace {
+
+using fsys::win32::narrow;
+using fsys::win32::widen;
+namespace layout = run::layout;
+namespace wtext = text::window;
+
+// The window handles its input during a run at most this often (see YieldPacer).
+constexpr auto kYieldInterval = std::chrono::milliseconds(10);
+constexpr COLORREF kSilver = RGB(192, 192, 192);
+constexpr UINT_PTR kSubclassId = 1;
+
+RECT toRect(const run::Rect& r)
+{
+    return RECT{r.left, r.top, r.left + r.width, r.top + r.height};
+}
+
+// F4 in a box with a picker runs the picker, as its button does.
+LRESULT CALLBACK pickerEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR button)
+{
+    if (message == WM_KEYDOWN && wParam == VK_F4) {
+        ::SendMessageW(::GetParent(edit), WM_COMMAND, MAKEWPARAM(static_cast<int>(button), BN_CLICKED), 0);
+        return 0;
+    }
+    return ::DefSubclassProc(edit, message, wParam, lParam);
+}
+
+// The status bar answers WM_GETTEXT with its one panel's text, so that a
+// script can read it like any other control's text.
+LRESULT CALLBACK statusBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+{
+    const std::wstring& text = *reinterpret_cast<const std::wstring*>(data);
+    if (message == WM_GETTEXTLENGTH)
+        return static_cast<LRESULT>(text.size());
+    if (message == WM_GETTEXT && wParam > 0) {
+        const std::size_t count = std::min<std::size_t>(text.size(), wParam - 1);
+        auto* out = reinterpret_cast<wchar_t*>(lParam);
+        text.copy(out, count);
+        out[count] = L'\0';
+        return static_cast<LRESULT>(count);
+    }
+    return ::DefSubclassProc(bar, message, wParam, lParam);
+}
+
+int CALLBACK folderBrowserProc(HWND browser, UINT message, LPARAM, LPARAM start)
+{
+    if (message == BFFM_INITIALIZED)
+        ::SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, start);
+    return 0;
+}
+
+std::string currentDirectory()
+{
+    std::vector<wchar_t> buffer(::GetCurrentDirectoryW(0, nullptr) + 1);
+    DWORD got = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    return narrow(buffer.data(), got);
+}
+
+} // namespace
+
+TmainForm::TmainForm() : pacer_(kYieldInterval) {}
+
+TmainForm::~TmainForm()
+{
+    if (font_)
+        ::DeleteObject(font_);
+    if (titleFont_)
+        ::DeleteObject(titleFont_);
+    if (silver_)
+        ::DeleteObject(silver_);
+}
+
+bool TmainForm::create(HINSTANCE instance, int show)
+{
+    WNDCLASSEXW cls{};
+    cls.cbSize = sizeof cls;
+    cls.lpfnWndProc = windowProc;
+    cls.hInstance = instance;
+    cls.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+    cls.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 16, 16, 0));
+    cls.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    cls.lpszClassName = kWindowClass;
+    if (!::RegisterClassExW(&cls) || !registerAboutPanel(instance))
+        return false;
+
+    const DWORD style =
+        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+    RECT frame{0, 0, layout::kClientWidth, layout::kClientHeight};
+    ::AdjustWindowRectEx(&frame, style, FALSE, 0);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const int left = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int top = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    window_ = ::CreateWindowExW(0, kWindowClass, widen(text::kAppTitle).c_str(), style, left, top, width,
+                                height, nullptr, nullptr, instance, this);
+    if (!window_)
+        return false;
+    ::ShowWindow(window_, show);
+    ::SetFocus(control(kFileNameEdt));
+    return true;
+}
+
+LRESULT CALLBACK TmainForm::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<TmainForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window_ = window;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<TmainForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    // The default error display: an error that leaves a handler is shown in a
+    // message box under the application title, and the window carries on.
+    try {
+        return self->handle(message, wParam, lParam);
+    } catch (const std::exception& error) {
+        self->showMessageBox(text::errorDisplayText(error.what()), text::kAppTitle);
+    }
+    return 0;
+}
+
+LRESULT TmainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        createControls();
+        return 0;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case kSearchBtn:
+            searchBtnClick();
+            return 0;
+        case kMakeBackup:
+            makeBackupClick();
+            return 0;
+        case kFileNameBtn:
+            pickFile();
+            return 0;
+        case kDirNameBtn:
+            pickFolder();
+            return 0;
+        case kAboutPnl:
+            aboutPnlClick();
+            return 0;
+        }
+        break;
+    case WM_LBUTTONUP: {
+        RECT link = toRect(layout::kAboutLink);
+        ::InflateRect(&link, 2, 2);
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (::PtInRect(&link, at))
+            label3Click();
+        return 0;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = ::BeginPaint(window_, &paint);
+        paintHeader(dc);
+        ::EndPaint(window_, &paint);
+        return 0;
+    }
+    case WM_SIZE: {
+        ::SendMessageW(control(kStatusBar), WM_SIZE, 0, 0);
+        RECT client;
+        ::GetClientRect(window_, &client);
+        if (::IsWindowVisible(about_)) {
+            const run::Rect shown = layout::aboutShown(client.right, client.bottom);
+            ::MoveWindow(about_, shown.left, shown.top, shown.width, shown.height, TRUE);
+        }
+        ::InvalidateRect(window_, nullptr, TRUE);
+        return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+        // A disabled extension box shows a silver background.
+        if (reinterpret_cast<HWND>(lParam) == control(kBackupFilesExt)) {
+            ::SetBkColor(reinterpret_cast<HDC>(wParam), kSilver);
+            return reinterpret_cast<LRESULT>(silver_);
+        }
+        break;
+    case WM_DRAWITEM:
+        if (wParam == kStatusBar) {
+            drawStatus(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        break;
+    case WM_CLOSE:
+        // Asks no question; a close during a run takes effect once it has ended.
+        if (running_)
+            closeRequested_ = true;
+        else
+            ::DestroyWindow(window_);
+        return 0;
+    case WM_DESTROY:
+        ::PostQuitMessage(0);
+        return 0;
+    }
+    return ::DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void TmainForm::createControls()
+{
+    const auto instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(window_, GWLP_HINSTANCE));
+    font_ = ::CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS,
+                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
+    titleFont_ =
+        ::CreateFontW(-19, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Sans Serif");
+    silver_ = ::CreateSolidBrush(kSilver);
+    const run::ControlDefaults defaults = run::controlDefaults();
+
+    const auto make = [&](DWORD exStyle, const wchar_t* cls, const std::string& caption, DWORD style,
+                          const run::Rect& r, int id) {
+        HWND child = ::CreateWindowExW(exStyle, cls, widen(caption).c_str(), WS_CHILD | WS_VISIBLE | style,
+                                       r.left, r.top, r.width, r.height, window_,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        return child;
+    };
+    const auto label = [&](const char* caption, const run::Rect& box, int id) {
+        make(0, L"STATIC", caption, SS_LEFT, layout::labelAbove(box), id);
+    };
+    const auto pickerBox = [&](const run::Rect& box, const std::string& value, int editId, int buttonId) {
+        const run::Rect edit{box.left, box.top, box.width - layout::kPickerButtonWidth, box.height};
+        const run::Rect button{box.left + edit.width, box.top, layout::kPickerButtonWidth, box.height};
+        HWND editBox = make(WS_EX_CLIENTEDGE, L"EDIT", value, WS_TABSTOP | ES_AUTOHSCROLL, edit, editId);
+        make(0, L"BUTTON", "...", BS_PUSHBUTTON, button, buttonId);
+        ::SetWindowSubclass(editBox, pickerEditProc, kSubclassId, static_cast<DWORD_PTR>(buttonId));
+    };
+
+    // Created in tab order: the four edit boxes are the only tab stops.
+    label(wtext::kFileLabel, layout::kFileBox, kFileLabel);
+    pickerBox(layout::kFileBox, defaults.fileName, kFileNameEdt, kFileNameBtn);
+    label(wtext::kDirLabel, layout::kDirBox, kDirLabel);
+    pickerBox(layout::kDirBox, defaults.dirName, kDirNameEdt, kDirNameBtn);
+    label(wtext::kTypesLabel, layout::kTypesBox, kTypesLabel);
+    make(WS_EX_CLIENTEDGE, L"EDIT", defaults.types, WS_TABSTOP | ES_AUTOHSCROLL, layout::kTypesBox,
+         kFilesType);
+    HWND backup = make(0, L"BUTTON", wtext::kMakeBackup, BS_AUTOCHECKBOX, layout::kMakeBackup, kMakeBackup);
+    ::SendMessageW(backup, BM_SETCHECK, defaults.makeBackup ? BST_CHECKED : BST_UNCHECKED, 0);
+    make(WS_EX_CLIENTEDGE, L"EDIT", defaults.backupExt, WS_TABSTOP | ES_AUTOHSCROLL, layout::kBackupExt,
+         kBackupFilesExt);
+    HWND report = make(0, L"BUTTON", wtext::kMakeReport, BS_AUTOCHECKBOX, layout::kMakeReport, kMakeReport);
+    ::SendMessageW(report, BM_SETCHECK, defaults.makeReport ? BST_CHECKED : BST_UNCHECKED, 0);
+    make(0, L"BUTTON", wtext::kSearchButton, BS_PUSHBUTTON, layout::kSearchButton, kSearchBtn);
+
+    HWND status =
+        ::CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBar)), instance, nullptr);
+    int parts[] = {-1};
+    ::SendMessageW(status, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(parts));
+    ::SendMessageW(status, SB_SETTEXTW, SBT_OWNERDRAW, 0);
+    ::SetWindowSubclass(status, statusBarProc, kSubclassId, reinterpret_cast<DWORD_PTR>(&status_));
+
+    about_ = createAboutPanel(window_, instance, kAboutPnl, layout::kAboutHidden);
+    ::EnableWindow(control(kSearchBtn), defaults.searchEnabled ? TRUE : FALSE);
+}
+
+std::string TmainForm::textOf(int id) const
+{
+    HWND box = control(id);
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(::GetWindowTextLengthW(box)) + 1);
+    int got = ::GetWindowTextW(box, buffer.data(), static_cast<int>(buffer.size()));
+    return narrow(buffer.data(), static_cast<std::size_t>(got));
+}
+
+std::string TmainForm::fileNameText()
+{
+    return textOf(kFileNameEdt);
+}
+
+std::string TmainForm::dirNameText()
+{
+    return textOf(kDirNameEdt);
+}
+
+bool TmainForm::backupChecked()
+{
+    return ::SendMessageW(control(kMakeBackup), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+std::string TmainForm::backupExtText()
+{
+    return textOf(kBackupFilesExt);
+}
+
+bool TmainForm::reportChecked()
+{
+    return ::SendMessageW(control(kMakeReport), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+std::string TmainForm::typesText()
+{
+    return textOf(kFilesType);
+}
+
+void TmainForm::setStatus(const std::string& text)
+{
+    std::wstring wide = widen(text);
+    if (wide == status_)
+        return;
+    status_ = std::move(wide);
+    ::InvalidateRect(control(kStatusBar), nullptr, TRUE); // shown at the next repaint
+}
+
+void TmainForm::yieldToWindow()
+{
+    if (!pacer_.due())
+        return;
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            closeRequested_ = true; // noted; the program ends once the run has
+            continue;
+        }
+        if (!::IsDialogMessageW(window_, &msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+}
+
+void TmainForm::setSearchEnabled(bool enabled)
+{
+    ::EnableWindow(control(kSearchBtn), enabled ? TRUE : FALSE);
+}
+
+void TmainForm::showMessageBox(const std::string& text, const std::string& caption)
+{
+    ::MessageBoxW(window_, widen(text).c_str(), widen(caption).c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
+}
+
+void TmainForm::searchBtnClick()
+{
+    running_ = true;
+    try {
+        run::searchBtnClick(*this);
+    } catch (...) {
+        running_ = false;
+        if (closeRequested_)
+            ::PostMessageW(window_, WM_CLOSE, 0, 0);
+        throw;
+    }
+    running_ = false;
+    if (closeRequested_)
+        ::PostMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+void TmainForm::makeBackupClick()
+{
+    ::EnableWindow(control(kBackupFilesExt), backupChecked() ? TRUE : FALSE);
+}
+
+void TmainForm::label3Click()
+{
+    RECT client;
+    ::GetClientRect(window_, &client);
+    const run::Rect shown = layout::aboutShown(client.right, client.bottom);
+    ::SetWindowPos(about_, HWND_TOP, shown.left, shown.top, shown.width, shown.height, SWP_SHOWWINDOW);
+}
+
+void TmainForm::aboutPnlClick()
+{
+    ::ShowWindow(about_, SW_HIDE);
+}
+
+void TmainForm::pickFile()
+{
+    std::wstring start = widen(run::filePickerStart(fileNameText()));
+    std::vector<wchar_t> name(32768, L'\0');
+    start.copy(name.data(), std::min(start.size(), name.size() - 1));
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window_;
+    dialog.lpstrFile = name.data();
+    dialog.nMaxFile = static_cast<DWORD>(name.size());
+    dialog.Flags = OFN_EXPLORER;
+    if (::GetOpenFileNameW(&dialog))
+        ::SetWindowTextW(control(kFileNameEdt), name.data());
+}
+
+void TmainForm::pickFolder()
+{
+    const std::wstring start = widen(run::folderPickerStart(dirNameText(), currentDirectory()));
+    const std::wstring prompt = widen(wtext::kFolderPrompt);
+    BROWSEINFOW browse{};
+    browse.hwndOwner = window_;
+    browse.lpszTitle = prompt.c_str();
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    browse.lpfn = folderBrowserProc;
+    browse.lParam = reinterpret_cast<LPARAM>(start.c_str());
+    PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&browse);
+    std::optional<std::string> path;
+    if (chosen) {
+        wchar_t buffer[MAX_PATH] = {};
+        if (::SHGetPathFromIDListW(chosen, buffer))
+            path = narrow(buffer, std::wcslen(buffer));
+        ::CoTaskMemFree(chosen);
+    }
+    if (const auto result = run::folderPickerResult(dirNameText(), path))
+        ::SetWindowTextW(control(kDirNameEdt), widen(*result).c_str());
+}
+
+void TmainForm::paintHeader(HDC dc)
+{
+    RECT client;
+    ::GetClientRect(window_, &client);
+    RECT header{0, 0, client.right, layout::kHeaderHeight};
+    ::FillRect(dc, &header, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+    RECT bevel{0, layout::kHeaderBevel.top, client.right,
+               layout::kHeaderBevel.top + layout::kHeaderBevel.height};
+    ::DrawEdge(dc, &bevel, EDGE_ETCHED, BF_BOTTOM);
+
+    ::SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ old = ::SelectObject(dc, titleFont_);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    const std::wstring title = widen(wtext::kHeaderTitle);
+    ::TextOutW(dc, layout::kTitle.left, layout::kTitle.top, title.c_str(), static_cast<int>(title.size()));
+    ::SelectObject(dc, font_);
+    RECT description = toRect(layout::kDescription);
+    const std::wstring about = widen(wtext::kHeaderDescription);
+    ::DrawTextW(dc, about.c_str(), static_cast<int>(about.size()), &description, DT_WORDBREAK | DT_NOPREFIX);
+    ::SetTextColor(dc, kSilver);
+    const std::wstring link = widen(wtext::kAboutLink);
+    ::TextOutW(dc, layout::kAboutLink.left, layout::kAboutLink.top, link.c_str(),
+               static_cast<int>(link.size()));
+    ::SelectObject(dc, old);
+}
+
+void TmainForm::drawStatus(const DRAWITEMSTRUCT& item)
+{
+    RECT area = item.rcItem;
+    RECT bar;
+    ::GetClientRect(item.hwndItem, &bar);
+    area.right = bar.right - 2; // the one panel reaches to the bar's right edge
+    area.left += 2;
+    ::SetBkMode(item.hDC, TRANSPARENT);
+    HGDIOBJ old = ::SelectObject(item.hDC, font_);
+    ::DrawTextW(item.hDC, status_.c_str(), static_cast<int>(status_.size()), &area,
+                DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
+    ::SelectObject(item.hDC, old);
+}
+
+} // namespace sorvane::win32ui

@@ -1,0 +1,63 @@
+#pragma once
+
+// The native Windows window: plain Win32 controls and common controls, wired
+// to the processing run through the run's window interface.
+
+#include <string>
+
+#include "fsys/win32_api.h"
+#include "run/run_window.h"
+#include "run/window_logic.h"
+
+namespace sorvane::win32ui {
+
+class TmainForm : public run::RunWindow {
+public:
+    TmainForm();
+    ~TmainForm() override;
+    TmainForm(const TmainForm&) = delete;
+    TmainForm& operator=(const TmainForm&) = delete;
+
+    // Creates the window with every control at its default and shows it.
+    bool create(HINSTANCE instance, int show);
+    HWND handle() const { return window_; }
+
+    std::string fileNameText() override;
+    std::string dirNameText() override;
+    bool backupChecked() override;
+    std::string backupExtText() override;
+    bool reportChecked() override;
+    std::string typesText() override;
+    void setStatus(const std::string& text) override;
+    void yieldToWindow() override;
+    void setSearchEnabled(bool enabled) override;
+    void showMessageBox(const std::string& text, const std::string& caption) override;
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void createControls();
+    HWND control(int id) const { return ::GetDlgItem(window_, id); }
+    std::string textOf(int id) const;
+
+    void searchBtnClick();
+    void makeBackupClick();
+    void label3Click();
+    void aboutPnlClick();
+    void pickFile();
+    void pickFolder();
+    void paintHeader(HDC dc);
+    void drawStatus(const DRAWITEMSTRUCT& item);
+
+    HWND window_ = nullptr;
+    HWND about_ = nullptr;
+    HFONT font_ = nullptr;
+    HFONT titleFont_ = nullptr;
+    HBRUSH silver_ = nullptr;
+    std::wstring status_;
+    bool running_ = false;
+    bool closeRequested_ = false;
+    run::YieldPacer pacer_;
+};
+
+} // namespace sorvane::win32ui

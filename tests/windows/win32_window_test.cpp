@@ -1,0 +1,57 @@
+// sorvane.exe driven from another process: it starts into its window with
+// every control at its default, and a click on the process button runs a real
+// run on a temporary tree, whose final text the status bar then shows.
+
+#include <gtest/gtest.h>
+
+#include "run/texts.h"
+#include "run/window_logic.h"
+#include "ui_win32/control_ids.h"
+#include "win32_fixture.h"
+#include "window_driver.h"
+
+using namespace sorvane::testing;
+using namespace sorvane::win32ui;
+
+TEST(WinWindow, StartsAtItsDefaultsAndRunsATree)
+{
+    WinDir dir;
+    writeFile(dir / "site\\index.php", kBom + "<?php echo 1;\r\n");
+    writeFile(dir / "site\\lib\\util.php", kBom + "<?php // util\n");
+    writeFile(dir / "site\\lib\\db.php", "<?php // db\n");
+
+    WindowDriver driver;
+    ASSERT_TRUE(driver.start(SORVANE_EXE));
+    EXPECT_EQ(driver.text(0), "Sorvane");
+    const sorvane::run::ControlDefaults defaults = sorvane::run::controlDefaults();
+    EXPECT_EQ(driver.text(kFileNameEdt), defaults.fileName);
+    EXPECT_EQ(driver.text(kDirNameEdt), defaults.dirName);
+    EXPECT_EQ(driver.text(kFilesType), defaults.types);
+    EXPECT_EQ(driver.checked(kMakeBackup), defaults.makeBackup);
+    EXPECT_EQ(driver.text(kBackupFilesExt), defaults.backupExt);
+    EXPECT_TRUE(driver.enabled(kBackupFilesExt));
+    EXPECT_EQ(driver.checked(kMakeReport), defaults.makeReport);
+    EXPECT_EQ(driver.text(kStatusBar), defaults.status);
+    EXPECT_TRUE(driver.enabled(kSearchBtn));
+    EXPECT_FALSE(::IsWindowVisible(driver.control(kAboutPnl)));
+
+    // The backup box keeps the extension box in step.
+    ::SendMessageW(driver.control(kMakeBackup), BM_SETCHECK, BST_UNCHECKED, 0);
+    driver.click(kMakeBackup);
+    EXPECT_FALSE(driver.enabled(kBackupFilesExt));
+    EXPECT_EQ(driver.text(kBackupFilesExt), "bak");
+    ::SendMessageW(driver.control(kMakeBackup), BM_SETCHECK, BST_CHECKED, 0);
+    driver.click(kMakeBackup);
+    EXPECT_TRUE(driver.enabled(kBackupFilesExt));
+
+    driver.setText(kDirNameEdt, dir / "site");
+    ::SendMessageW(driver.control(kMakeReport), BM_SETCHECK, BST_CHECKED, 0);
+    driver.click(kSearchBtn);
+    EXPECT_EQ(driver.text(kStatusBar), "Поиск завершен. Найдено и поправленно 2 файлов");
+    EXPECT_TRUE(driver.enabled(kSearchBtn));
+    EXPECT_EQ(readFile(dir / "site\\index.php"), "<?php echo 1;\r\n");
+    EXPECT_EQ(readFile(dir / "site\\lib\\util.php.backup.bak"), kBom + "<?php // util\n");
+    EXPECT_TRUE(exists(dir / "site\\report-sorvane.log"));
+
+    EXPECT_EQ(driver.close(), 0u);
+}

@@ -1,0 +1,99 @@
+#include "window_driver.h"
+
+#include <vector>
+
+#include "fsys/win32_path.h"
+#include "ui_win32/control_ids.h"
+
+namespace sorvane::testing {
+
+using fsys::win32::narrow;
+using fsys::win32::widen;
+
+namespace {
+
+struct Search {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK findMainWindow(HWND window, LPARAM data)
+{
+    auto& search = *reinterpret_cast<Search*>(data);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t cls[64] = {};
+    ::GetClassNameW(window, cls, 64);
+    if (owner == search.processId && std::wstring(cls) == win32ui::kWindowClass) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+bool WindowDriver::start(const std::string& program)
+{
+    std::wstring commandLine = L"\"" + fsys::win32::toWidePath(program) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
+        return false;
+    ::CloseHandle(process.hThread);
+    process_ = fsys::win32::UniqueHandle(process.hProcess);
+    ::WaitForInputIdle(process.hProcess, 60000);
+    Search search{process.dwProcessId, nullptr};
+    while (!search.found) {
+        ::EnumWindows(findMainWindow, reinterpret_cast<LPARAM>(&search));
+        if (!search.found && ::WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0)
+            return false;
+    }
+    window_ = search.found;
+    return true;
+}
+
+WindowDriver::~WindowDriver()
+{
+    if (process_.valid() && ::WaitForSingleObject(process_.get(), 0) != WAIT_OBJECT_0)
+        ::TerminateProcess(process_.get(), 1);
+}
+
+std::string WindowDriver::text(int id) const
+{
+    HWND box = id == 0 ? window_ : control(id);
+    const auto length = static_cast<std::size_t>(::SendMessageW(box, WM_GETTEXTLENGTH, 0, 0));
+    std::vector<wchar_t> buffer(length + 1);
+    const auto got = static_cast<std::size_t>(
+        ::SendMessageW(box, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data())));
+    return narrow(buffer.data(), got);
+}
+
+void WindowDriver::setText(int id, const std::string& value) const
+{
+    ::SendMessageW(control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(widen(value).c_str()));
+}
+
+bool WindowDriver::checked(int id) const
+{
+    return ::SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void WindowDriver::click(int id) const
+{
+    // What a mouse click on the control sends its window; returns once handled.
+    ::SendMessageW(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control(id)));
+}
+
+DWORD WindowDriver::close()
+{
+    ::PostMessageW(window_, WM_CLOSE, 0, 0);
+    ::WaitForSingleObject(process_.get(), INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_.get(), &code);
+    return code;
+}
+
+} // namespace sorvane::testing

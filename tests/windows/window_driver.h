@@ -1,0 +1,35 @@
+#pragma once
+
+// Starts sorvane.exe and finds its window and controls from another process,
+// for the scripted window test and the screenshot tool.
+
+#include <string>
+
+#include "fsys/win32_api.h"
+#include "fsys/win32_io.h"
+
+namespace sorvane::testing {
+
+class WindowDriver {
+public:
+    // Starts `program` and waits until its main window exists (false when the
+    // program ended first).
+    bool start(const std::string& program);
+    ~WindowDriver();
+
+    HWND window() const { return window_; }
+    HWND control(int id) const { return ::GetDlgItem(window_, id); }
+    std::string text(int id) const;
+    void setText(int id, const std::string& value) const;
+    bool checked(int id) const;
+    bool enabled(int id) const { return ::IsWindowEnabled(control(id)) != 0; }
+    void click(int id) const;
+    // Closes the window and waits for the program to end; its exit code.
+    DWORD close();
+
+private:
+    fsys::win32::UniqueHandle process_;
+    HWND window_ = nullptr;
+};
+
+} // namespace sorvane::testing
