@@ -176,7 +176,9 @@ bool dropPrefix(const std::string& name, const std::string& prefix)
     TemporaryFile temporary;
     temporary.fd = UniqueFd(posix::createTemporaryIn(posix::parentOf(target), temporary.path()));
     if (!temporary.fd.valid()) {
-        if (errno != EACCES && errno != EPERM && errno != EROFS)
+        // ENAMETOOLONG: the file's path is at the length limit and the
+        // longer temporary name beside it does not fit.
+        if (errno != EACCES && errno != EPERM && errno != EROFS && errno != ENAMETOOLONG)
             throw IoError("create temporary file for", name, errno);
         shiftInPlace(target, source.get(), static_cast<std::uint64_t>(st.st_size), prefix.size());
         return true;

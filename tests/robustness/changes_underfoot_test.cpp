@@ -189,45 +189,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A directory that vanishes after the walk listed it, or while the walk is
 // under way, contributes no files and raises no error.
-TEST(VanishingDirectory, AfterTheWalkItContributesNothing)
-{
-    TempDir tmp;
-    const std::string dir = tmp / "site";
-    writeFile(dir + "/a.php", kBom + "a");
-    writeFile(dir + "/sub/b.php", kBom + "b");
-    writeFile(dir + "/sub/deeper/c.php", kBom + "c");
+class VanishingDirectory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeFile(dir_ + "/a.php", kBom + "a");
+        writeFile(dir_ + "/sub/b.php", kBom + "b");
+        writeFile(dir_ + "/sub/deeper/c.php", kBom + "c");
+        window_.dirName = dir_;
+    }
 
-    UnderfootWindow window;
-    window.dirName = dir;
-    window.onFound = [&](const std::string& path) {
-        if (path == dir + "/a.php")
-            fs::remove_all(dir + "/sub"); // listed by the walk, not yet searched
+    void expectFoundAndOnlyAChanged(const std::string& foundText)
+    {
+        const Outcome outcome = runAsCli(window_);
+        EXPECT_EQ(outcome.exitStatus, cli::kDone) << outcome.message;
+        EXPECT_EQ(window_.eventsOf("status:").at(1), foundText);
+        EXPECT_EQ(window_.status, finalLine(1));
+        EXPECT_EQ(readFile(dir_ + "/a.php"), "a");
+    }
+
+    TempDir tmp_;
+    std::string dir_ = tmp_ / "site";
+    UnderfootWindow window_;
+};
+
+TEST_F(VanishingDirectory, AfterTheWalkItContributesNothing)
+{
+    window_.onFound = [this](const std::string& path) {
+        if (path == dir_ + "/a.php")
+            fs::remove_all(dir_ + "/sub"); // listed by the walk, not yet searched
     };
-    const Outcome outcome = runAsCli(window);
-    EXPECT_EQ(outcome.exitStatus, cli::kDone) << outcome.message;
-    EXPECT_EQ(window.eventsOf("status:").at(1), "Найдено 1 файлов в 3 каталогах");
-    EXPECT_EQ(window.status, finalLine(1));
-    EXPECT_EQ(readFile(dir + "/a.php"), "a");
+    expectFoundAndOnlyAChanged("Найдено 1 файлов в 3 каталогах");
 }
 
-TEST(VanishingDirectory, DuringTheWalkItIsPassedOver)
+TEST_F(VanishingDirectory, DuringTheWalkItIsPassedOver)
 {
-    TempDir tmp;
-    const std::string dir = tmp / "site";
-    writeFile(dir + "/a.php", kBom + "a");
-    writeFile(dir + "/sub/b.php", kBom + "b");
-    writeFile(dir + "/sub/deeper/c.php", kBom + "c");
-
-    UnderfootWindow window;
-    window.dirName = dir;
-    window.onYield = [&](sorvane::testing::FakeWindow& w) {
+    window_.onYield = [this](sorvane::testing::FakeWindow& w) {
         if (w.yields == 2) // the walk enters "sub"
-            fs::remove_all(dir + "/sub");
+            fs::remove_all(dir_ + "/sub");
     };
-    const Outcome outcome = runAsCli(window);
-    EXPECT_EQ(outcome.exitStatus, cli::kDone) << outcome.message;
-    EXPECT_EQ(window.eventsOf("status:").at(1), "Найдено 1 файлов в 2 каталогах");
-    EXPECT_EQ(readFile(dir + "/a.php"), "a");
+    expectFoundAndOnlyAChanged("Найдено 1 файлов в 2 каталогах");
 }
 
 } // namespace

@@ -1,0 +1,221 @@
+// Names and paths that tools often get wrong: blanks, line breaks, bytes that
+// are not UTF-8, leading dashes, names of the longest length, paths at the
+// platform's length limit and beyond it, and a tree 1,000 directories deep.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "case_name.h"
+#include "cli/cli_main.h"
+#include "cli_process.h"
+#include "file_states.h"
+#include "run/encoding.h"
+#include "run/texts.h"
+#include "support/temp_dir.h"
+
+namespace sorvane::robustness {
+namespace {
+
+using sorvane::testing::kBom;
+using sorvane::testing::readFile;
+using sorvane::testing::TempDir;
+using sorvane::testing::writeFile;
+
+const std::string kLongestName = std::string(NAME_MAX - 4, 'n') + ".php";
+
+// Every name is taken and stripped; its backup exists where the backup name
+// still fits the file system's name limit.
+TEST(StrangeNames, EveryNameIsProcessedWithItsOwnBytes)
+{
+    TempDir tmp;
+    const std::string dir = tmp / "site";
+    const std::vector<std::string> names{
+        "with space.php", " leading blank.php", "new\nline.php", "tab\there.php",   "\xFF\xFE not utf8.php",
+        "-rf.php",        "--help.php",         "star*?.php",    "back\\slash.php", kLongestName};
+    OriginalFiles files;
+    for (const std::string& name : names) {
+        files[name] = kBom + "<?php // " + name;
+        writeFile(dir + "/" + name, files[name]);
+    }
+    writeFile(dir + "/new\nline dir/inner.php", kBom + "inner");
+    files["new\nline dir/inner.php"] = kBom + "inner";
+
+    CliResult result = runCli({"-d", dir, "--report"});
+    EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
+    std::size_t stripped = 0;
+    std::size_t backups = 0;
+    EXPECT_EQ(checkOriginals(dir, files, &stripped), std::vector<std::string>());
+    EXPECT_EQ(checkBackups(dir, files, "bak", &backups), std::vector<std::string>());
+    EXPECT_EQ(stripped, files.size());
+    EXPECT_EQ(backups, files.size() - 1) << "only the longest name has no room for \".backup.bak\"";
+
+    // The report log holds the path's own bytes; the console shows them as
+    // valid UTF-8.
+    const std::string line = text::toCp1251(text::kChangedLinePrefix) + dir + "/\xFF\xFE not utf8.php\r\n";
+    EXPECT_NE(readFile(dir + "/report-sorvane.log").find(line), std::string::npos);
+    EXPECT_NE(result.out.find("/\xEF\xBF\xBD\xEF\xBF\xBD not utf8.php\n"), std::string::npos);
+}
+
+struct DashCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::string file;
+};
+
+class DashNames : public ::testing::TestWithParam<DashCase> {};
+
+// A file whose name begins with a dash is named as a value or after "--",
+// never taken for an option.
+TEST_P(DashNames, AreTakenAsFileNames)
+{
+    TempDir tmp;
+    const DashCase& c = GetParam();
+    writeFile(tmp / c.file, kBom + "x");
+    CliOptions options;
+    options.workDir = tmp.path();
+    CliResult result = runCli(c.args, options);
+    EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
+    EXPECT_EQ(result.out, "Файл " + c.file + " успешно изменен\n");
+    EXPECT_EQ(readFile(tmp / c.file), "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DashNames,
+                         ::testing::Values(DashCase{"after double dash", {"--", "-rf.php"}, "-rf.php"},
+                                           DashCase{"as the value of -f", {"-f", "--help.php"}, "--help.php"},
+                                           DashCase{"as an inline value", {"--file=-x.php"}, "-x.php"}),
+                         NameFromWhat());
+
+// Makes the directories of `relative` below the open directory `fd`, one
+// component at a time, so that the whole path may exceed PATH_MAX.
+int makeChainAt(int fd, const std::vector<std::string>& components)
+{
+    int current = ::dup(fd);
+    for (const std::string& component : components) {
+        ::mkdirat(current, component.c_str(), 0755);
+        const int next = ::openat(current, component.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(current);
+        if (next < 0)
+            return -1;
+        current = next;
+    }
+    return current;
+}
+
+void writeAt(int dirFd, const char* name, const std::string& content)
+{
+    const int fd = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ASSERT_EQ(::close(fd), 0);
+}
+
+std::string readAt(int dirFd, const char* name)
+{
+    std::string content(64, '\0');
+    const int fd = ::openat(dirFd, name, O_RDONLY);
+    const ssize_t got = fd < 0 ? -1 : ::read(fd, content.data(), content.size());
+    if (fd >= 0)
+        ::close(fd);
+    content.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    return content;
+}
+
+// Removes what `name` holds below `dirFd`, however long its paths.
+void removeAt(int dirFd, const char* name)
+{
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd >= 0) {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd/" + std::to_string(fd)))
+            removeAt(fd, entry.path().filename().c_str());
+        ::close(fd);
+        ::unlinkat(dirFd, name, AT_REMOVEDIR);
+    } else {
+        ::unlinkat(dirFd, name, 0);
+    }
+}
+
+// Components of 200 bytes, then one that brings the path of `fileName` in the
+// last directory to exactly `pathLength` bytes.
+std::vector<std::string> chainFor(const std::string& root, const std::string& fileName,
+                                  std::size_t pathLength)
+{
+    std::vector<std::string> components;
+    std::size_t length = root.size();
+    const std::size_t lastAndFile = 1 + 1 + fileName.size(); // "/x" + "/" + fileName, at least
+    while (length + 201 + lastAndFile < pathLength) {
+        components.push_back(std::string(200, 'd'));
+        length += 201;
+    }
+    components.push_back(std::string(pathLength - length - 2 - fileName.size(), 'e'));
+    return components;
+}
+
+// The longest path the system accepts is still processed: there is no room
+// beside it for a temporary name, so the file is rewritten in place. A
+// directory whose path is longer cannot be searched and is passed over
+// without an error.
+TEST(LongPaths, AtTheLimitTheFileIsStrippedBeyondItPassedOver)
+{
+    TempDir tmp;
+    const std::string root = tmp / "site";
+    sorvane::testing::makeDirs(root);
+    const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(rootFd, 0);
+
+    std::vector<std::string> atLimit = chainFor(root + "/a", "a.php", PATH_MAX - 1);
+    atLimit.insert(atLimit.begin(), "a");
+    const int atLimitFd = makeChainAt(rootFd, atLimit);
+    ASSERT_GE(atLimitFd, 0);
+    writeAt(atLimitFd, "a.php", kBom + "at the limit");
+
+    std::vector<std::string> beyond = chainFor(root + "/b", "b.php", PATH_MAX + 300);
+    beyond.insert(beyond.begin(), "b");
+    const int beyondFd = makeChainAt(rootFd, beyond);
+    ASSERT_GE(beyondFd, 0);
+    writeAt(beyondFd, "b.php", kBom + "beyond");
+
+    CliResult result = runCli({"-d", root});
+    EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
+    EXPECT_EQ(readAt(atLimitFd, "a.php"), "at the limit");
+    EXPECT_EQ(readAt(beyondFd, "b.php"), kBom + "beyond");
+    EXPECT_NE(result.out.find("Поиск завершен. Найдено и поправленно 1 файлов"), std::string::npos)
+        << result.out;
+
+    ::close(atLimitFd);
+    ::close(beyondFd);
+    removeAt(rootFd, "a");
+    removeAt(rootFd, "b");
+    ::close(rootFd);
+}
+
+TEST(DeepTree, AThousandLevelsAreWalked)
+{
+    TempDir tmp;
+    const std::string dir = tmp / "site";
+    writeFile(dir + "/top.php", kBom + "top");
+    const int rootFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(rootFd, 0);
+    const int deepestFd = makeChainAt(rootFd, std::vector<std::string>(1000, "d"));
+    ASSERT_GE(deepestFd, 0);
+    writeAt(deepestFd, "deep.php", kBom + "deep");
+
+    CliResult result = runCli({"-d", dir});
+    EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
+    EXPECT_NE(result.out.find("Найдено 2 файлов в 1001 каталогах"), std::string::npos)
+        << result.out.substr(0, 200);
+    EXPECT_EQ(readAt(deepestFd, "deep.php"), "deep");
+    EXPECT_EQ(readAt(deepestFd, "deep.php.backup.bak"), kBom + "deep");
+    ::close(deepestFd);
+    removeAt(rootFd, "d");
+    ::close(rootFd);
+}
+
+} // namespace
+} // namespace sorvane::robustness
