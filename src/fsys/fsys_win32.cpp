@@ -49,8 +49,8 @@ template <typename Take> void search(const std::wstring& pattern, Take take)
     if (pattern.empty())
         return;
     WIN32_FIND_DATAW data;
-    FindHandle find(
-        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+    FindHandle find(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                       nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find.valid())
         return;
     do {

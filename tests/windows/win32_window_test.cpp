@@ -44,6 +44,24 @@ TEST(WinWindow, StartsAtItsDefaultsAndRunsATree)
     driver.click(kMakeBackup);
     EXPECT_TRUE(driver.enabled(kBackupFilesExt));
 
+    // "?" shows the about panel between the header and the status bar; a
+    // click on the panel hides it again.
+    const sorvane::run::Rect link = sorvane::run::layout::kAboutLink;
+    ::SendMessageW(driver.window(), WM_LBUTTONUP, 0, MAKELPARAM(link.left + 2, link.top + 6));
+    HWND about = driver.control(kAboutPnl);
+    EXPECT_TRUE(::IsWindowVisible(about));
+    RECT shown;
+    ::GetWindowRect(about, &shown);
+    ::MapWindowPoints(nullptr, driver.window(), reinterpret_cast<POINT*>(&shown), 2);
+    const sorvane::run::Rect expected = sorvane::run::layout::aboutShown(sorvane::run::layout::kClientWidth,
+                                                                         sorvane::run::layout::kClientHeight);
+    EXPECT_EQ(shown.left, expected.left);
+    EXPECT_EQ(shown.top, expected.top);
+    EXPECT_EQ(shown.right - shown.left, expected.width);
+    EXPECT_EQ(shown.bottom - shown.top, expected.height);
+    ::SendMessageW(about, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+    EXPECT_FALSE(::IsWindowVisible(about));
+
     driver.setText(kDirNameEdt, dir / "site");
     ::SendMessageW(driver.control(kMakeReport), BM_SETCHECK, BST_CHECKED, 0);
     driver.click(kSearchBtn);
