@@ -9,6 +9,7 @@
 #include "fsys/win32_path.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cwchar>
 #include <set>
 
@@ -234,7 +235,9 @@ void prepareConsole()
     // The program writes UTF-8; the console shows it as such. The progress
     // line needs the console to understand escape sequences; where it cannot,
     // stderrIsTerminal() answers false and no progress is shown.
-    ::SetConsoleOutputCP(CP_UTF8);
+    static UINT previous = ::GetConsoleOutputCP();
+    if (previous != 0 && previous != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8))
+        std::atexit([] { ::SetConsoleOutputCP(previous); }); // the console is shared with the shell
     HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (::GetConsoleMode(err, &mode))

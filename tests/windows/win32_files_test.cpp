@@ -69,6 +69,20 @@ TEST(WinWalk, TheChosenDirectoryIsWalkedEvenWhenHiddenOrSystem)
     EXPECT_EQ(collect({root}), (PathList{root + "\\a.php"}));
 }
 
+TEST(WinWalk, ADirectoryTextEndingInASeparatorGivesTwoInARow)
+{
+    WinDir dir;
+    writeFile(dir / "sub\\a.php", kBom + "x");
+    const std::string root = dir.path() + "\\";
+    const PathList dirs = walk(root);
+    EXPECT_EQ(dirs, (PathList{root, root + "\\sub"}));
+    const PathList files = collect(dirs);
+    ASSERT_EQ(files, (PathList{root + "\\sub\\a.php"}));
+    EXPECT_TRUE(removeBom(files[0], true, "bak", [] {}));
+    EXPECT_EQ(readFile(dir / "sub\\a.php"), "x");
+    EXPECT_EQ(readFile(dir / "sub\\a.php.backup.bak"), kBom + "x");
+}
+
 TEST(WinWalk, EntriesComeInTheSystemsOrder)
 {
     WinDir dir;
