@@ -7,7 +7,8 @@
 // The tree: FILES files of "*.php" in FILES/100 directories under $TMPDIR;
 // one file in a hundred begins with the mark. Before every run those files get
 // their mark back and the backup copies are removed, so every run does the same
-// work. Runs alternate, window and command line, and the medians are compared.
+// work. Runs alternate, window and command line (each goes first every other
+// round), and the medians are compared, by wall clock and by processor time.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -163,10 +164,19 @@ int main(int argc, char** argv)
     cliRun(tree);
     std::vector<double> windowWall, windowCpu, cliWall, cliCpu;
     for (int i = 0; i < rounds; ++i) {
-        reset(tree);
-        const Timing w = windowRun(tree);
-        reset(tree);
-        const Timing c = cliRun(tree);
+        // Which goes first alternates, so neither always follows the other's writes.
+        Timing w, c;
+        if (i % 2 == 0) {
+            reset(tree);
+            w = windowRun(tree);
+            reset(tree);
+            c = cliRun(tree);
+        } else {
+            reset(tree);
+            c = cliRun(tree);
+            reset(tree);
+            w = windowRun(tree);
+        }
         windowWall.push_back(w.wall);
         windowCpu.push_back(w.cpu);
         cliWall.push_back(c.wall);
