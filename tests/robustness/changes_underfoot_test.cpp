@@ -106,6 +106,11 @@ void replaceWith(const std::string& path, const std::string& content)
     fs::rename(path + ".new", path);
 }
 
+void PrintTo(const UnderfootCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class ChangesUnderfoot : public ::testing::TestWithParam<UnderfootCase> {};
 
 TEST_P(ChangesUnderfoot, TheRunCarriesOnAndLosesNothing)

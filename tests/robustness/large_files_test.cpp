@@ -86,7 +86,7 @@ TEST(LargeFiles, FilesOfTwoGibibytesOrMoreAreNeverTouched)
 TEST(LargeFiles, TheLargestFileThatIsChangedIsStrippedInBoundedMemory)
 {
     constexpr std::uint64_t kSize = (1ull << 31) - 2;
-    constexpr long kMemoryBoundKiB = 256 * 1024; // an eighth of the file
+    constexpr long kMemoryBoundKiB = 64 * 1024; // a thirty-second of the file
     TempDir tmp;
     struct statvfs vfs;
     ASSERT_EQ(::statvfs(tmp.path().c_str(), &vfs), 0);

@@ -69,6 +69,11 @@ struct DashCase {
     std::string file;
 };
 
+void PrintTo(const DashCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class DashNames : public ::testing::TestWithParam<DashCase> {};
 
 // A file whose name begins with a dash is named as a value or after "--",
