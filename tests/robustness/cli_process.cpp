@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +34,21 @@ std::string makeOutputFile(const char* what)
     return pattern;
 }
 
+// A copy of sorvane-cli that user nobody can reach: the build directory may
+// lie below a folder that only root may enter.
+const std::string& cliForNobody()
+{
+    static const testing::TempDir dir;
+    static const std::string path = [] {
+        const std::string copy = dir / "sorvane-cli";
+        std::filesystem::copy_file(testing::cliPath(), copy);
+        ::chmod(dir.path().c_str(), 0755);
+        ::chmod(copy.c_str(), 0755);
+        return copy;
+    }();
+    return path;
+}
+
 } // namespace
 
 bool canRunUnprivileged(std::string& whyNot)
@@ -42,9 +59,7 @@ bool canRunUnprivileged(std::string& whyNot)
     }
     CliResult probe = runCli({"--version"}, CliOptions{true, {}, 60});
     if (probe.exitStatus != 0) {
-        whyNot = "setpriv --reuid=65534 could not start sorvane-cli (is util-linux installed, can nobody "
-                 "reach the build directory?): " +
-                 probe.err;
+        whyNot = "setpriv --reuid=65534 could not start sorvane-cli (is util-linux installed?): " + probe.err;
         return false;
     }
     return true;
@@ -56,8 +71,9 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const CliOptions& o
 {
     std::vector<std::string> argv;
     if (options.unprivileged)
-        argv = {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
-    argv.push_back(testing::cliPath());
+        argv = {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups", cliForNobody()};
+    else
+        argv.push_back(testing::cliPath());
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (std::string& arg : argv)
