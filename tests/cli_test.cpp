@@ -142,8 +142,12 @@ TEST_F(Cli, RefusedReadLeavesTheFileAloneAsAnUnprivilegedUser)
     ::chmod((dir / "t").c_str(), 0777);
     ::chmod((dir / "t/secret.php").c_str(), 0600); // root's, unreadable for nobody
     ::chmod((dir / "t/open.php").c_str(), 0666);
-    CommandResult r = runCommand({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                  cliPath(), "--no-backup", dir / "t"});
+    // A copy of the tool where user nobody may run it, wherever the build lies.
+    const std::string cli = dir / "sorvane-cli";
+    writeFile(cli, readFile(cliPath()));
+    ::chmod(cli.c_str(), 0755);
+    CommandResult r = runCommand({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", cli,
+                                  "--no-backup", dir / "t"});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "Найдено 2 файлов в 1 каталогах\nУдаляем BOM из файла: " + dir / "t/open.php" +
                          "\nПоиск завершен. Найдено и поправленно 1 файлов\n");
