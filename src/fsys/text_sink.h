@@ -21,26 +21,24 @@ public:
     void write(std::string_view bytes);
     void writeLine(std::string_view bytes);
     void close();
-#ifdef _WIN32
-    bool isOpen() const
-    {
-        return handle_ != nullptr;
-    }
-#else
-    bool isOpen() const
-    {
-        return fd_ >= 0;
-    }
-#endif
+    bool isOpen() const { return handle_ != kNoHandle; }
 
 private:
+#ifdef _WIN32
+    using Handle = void*; // a Windows file handle
+    static constexpr Handle kNoHandle = nullptr;
+#else
+    using Handle = int; // a POSIX descriptor
+    static constexpr Handle kNoHandle = -1;
+#endif
+    // The platform's part: each returns 0 or the system's error code.
+    static int writeOut(Handle handle, const std::string& bytes);
+    static int closeHandle(Handle handle);
+    static int notOpenError();
+
     void flush();
 
-#ifdef _WIN32
-    void* handle_ = nullptr; // a Windows file handle
-#else
-    int fd_ = -1; // a POSIX descriptor
-#endif
+    Handle handle_ = kNoHandle;
     std::string name_;
     std::string buffer_;
 };

@@ -11,19 +11,9 @@
 
 namespace sorvane::fsys {
 
-namespace {
-constexpr std::size_t kBufferSize = 4096;
-}
-
-TextSink::~TextSink()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 void TextSink::open(const std::string& name)
 {
-    if (fd_ >= 0)
+    if (isOpen())
         close();
     // O_NOFOLLOW: a link planted under the log's name is refused, never
     // followed. O_NONBLOCK: a FIFO there fails or returns at once instead of
@@ -44,50 +34,24 @@ void TextSink::open(const std::string& name)
     int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         throw IoError("fcntl", name, errno);
-    fd_ = fd.release();
+    handle_ = fd.release();
     name_ = name;
     buffer_.clear();
-    buffer_.reserve(kBufferSize);
 }
 
-void TextSink::write(std::string_view bytes)
+int TextSink::writeOut(Handle handle, const std::string& bytes)
 {
-    if (fd_ < 0)
-        throw IoError("write", name_, EBADF);
-    buffer_.append(bytes);
-    if (buffer_.size() >= kBufferSize)
-        flush();
+    return posix::writeAll(handle, bytes.data(), bytes.size());
 }
 
-void TextSink::writeLine(std::string_view bytes)
+int TextSink::closeHandle(Handle handle)
 {
-    write(bytes);
-    write("\r\n");
+    return posix::UniqueFd(handle).closeChecked();
 }
 
-void TextSink::flush()
+int TextSink::notOpenError()
 {
-    if (buffer_.empty())
-        return;
-    int error = posix::writeAll(fd_, buffer_.data(), buffer_.size());
-    buffer_.clear();
-    if (error)
-        throw IoError("write", name_, error);
-}
-
-void TextSink::close()
-{
-    if (fd_ < 0)
-        return;
-    posix::UniqueFd fd(fd_);
-    fd_ = -1;
-    int error = posix::writeAll(fd.get(), buffer_.data(), buffer_.size());
-    buffer_.clear();
-    int closeError = fd.closeChecked();
-    if (error)
-        throw IoError("write", name_, error);
-    if (closeError)
-        throw IoError("close", name_, closeError);
+    return EBADF;
 }
 
 } // namespace sorvane::fsys

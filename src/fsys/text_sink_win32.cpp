@@ -7,19 +7,9 @@
 
 namespace sorvane::fsys {
 
-namespace {
-constexpr std::size_t kBufferSize = 4096;
-}
-
-TextSink::~TextSink()
-{
-    if (handle_)
-        ::CloseHandle(handle_);
-}
-
 void TextSink::open(const std::string& name)
 {
-    if (handle_)
+    if (isOpen())
         close();
     const std::wstring path = win32::toWidePath(name);
     if (path.empty())
@@ -45,47 +35,21 @@ void TextSink::open(const std::string& name)
     handle_ = file.release();
     name_ = name;
     buffer_.clear();
-    buffer_.reserve(kBufferSize);
 }
 
-void TextSink::write(std::string_view bytes)
+int TextSink::writeOut(Handle handle, const std::string& bytes)
 {
-    if (!handle_)
-        throw IoError("write", name_, ERROR_INVALID_HANDLE);
-    buffer_.append(bytes);
-    if (buffer_.size() >= kBufferSize)
-        flush();
+    return static_cast<int>(win32::writeAll(handle, bytes.data(), bytes.size()));
 }
 
-void TextSink::writeLine(std::string_view bytes)
+int TextSink::closeHandle(Handle handle)
 {
-    write(bytes);
-    write("\r\n");
+    return static_cast<int>(win32::UniqueHandle(handle).closeChecked());
 }
 
-void TextSink::flush()
+int TextSink::notOpenError()
 {
-    if (buffer_.empty())
-        return;
-    DWORD error = win32::writeAll(handle_, buffer_.data(), buffer_.size());
-    buffer_.clear();
-    if (error)
-        throw IoError("write", name_, static_cast<int>(error));
-}
-
-void TextSink::close()
-{
-    if (!handle_)
-        return;
-    win32::UniqueHandle file(handle_);
-    handle_ = nullptr;
-    DWORD error = win32::writeAll(file.get(), buffer_.data(), buffer_.size());
-    buffer_.clear();
-    DWORD closeError = file.closeChecked();
-    if (error)
-        throw IoError("write", name_, static_cast<int>(error));
-    if (closeError)
-        throw IoError("close", name_, static_cast<int>(closeError));
+    return ERROR_INVALID_HANDLE;
 }
 
 } // namespace sorvane::fsys
