@@ -95,15 +95,6 @@ bool dirIdentity(const std::string& name, FileId& id);
 // A directory that cannot be read gives the entries read so far, no error.
 std::vector<DirEntry> scanDir(const std::string& dir, const PatternList& patterns, unsigned mask);
 
-// The head of a file: its first bytes and its size. `opened` is false when the
-// file could not be opened for reading (or is not a regular file).
-struct FileHead {
-    bool opened = false;
-    std::uint64_t size = 0;
-    std::string bytes; // at most the number asked for
-};
-FileHead readHead(const std::string& name, std::size_t count);
-
 // Whether `name` is a regular file of fewer than `sizeLimit` bytes whose
 // content begins with `prefix`. Opens the file (never waiting, should it have
 // turned into a FIFO since it was tested), reads prefix.size() bytes and

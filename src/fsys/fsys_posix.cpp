@@ -270,25 +270,6 @@ std::vector<DirEntry> scanDir(const std::string& dir, const PatternList& pattern
     return entries;
 }
 
-FileHead readHead(const std::string& name, std::size_t count)
-{
-    FileHead head;
-    // O_NONBLOCK: should the name have become a FIFO since it was tested, the
-    // open returns at once instead of waiting for a writer.
-    posix::UniqueFd fd(posix::openRetrying(name, O_RDONLY | O_NOCTTY | O_NONBLOCK));
-    struct stat st;
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return head;
-    head.size = static_cast<std::uint64_t>(st.st_size);
-    head.bytes.resize(count);
-    ssize_t got = posix::readFully(fd.get(), head.bytes.data(), count);
-    if (got < 0)
-        return FileHead{};
-    head.bytes.resize(static_cast<std::size_t>(got));
-    head.opened = true;
-    return head;
-}
-
 bool headMatches(const std::string& name, const std::string& prefix, std::uint64_t sizeLimit)
 {
     const char* rest = nullptr;

@@ -193,12 +193,11 @@ std::vector<DirEntry> scanDir(const std::string& dir, const PatternList& pattern
     return entries;
 }
 
-FileHead readHead(const std::string& name, std::size_t count)
+bool headMatches(const std::string& name, const std::string& prefix, std::uint64_t sizeLimit)
 {
-    FileHead head;
     const std::wstring path = win32::toWidePath(name);
     if (path.empty())
-        return head;
+        return false;
     // No sharing: while another process has the file open, for whatever
     // access, the open fails and the file is left alone.
     UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -206,21 +205,14 @@ FileHead readHead(const std::string& name, std::size_t count)
     BY_HANDLE_FILE_INFORMATION info;
     if (!file.valid() || !win32::isDiskFile(file.get()) || !win32::fileInformation(file.get(), info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return head;
-    head.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    head.bytes.resize(count);
+        return false;
+    const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size >= sizeLimit)
+        return false;
+    std::string head(prefix.size(), '\0');
     std::size_t got = 0;
-    if (!win32::readFully(file.get(), head.bytes.data(), count, got))
-        return FileHead{};
-    head.bytes.resize(got);
-    head.opened = true;
-    return head;
-}
-
-bool headMatches(const std::string& name, const std::string& prefix, std::uint64_t sizeLimit)
-{
-    const FileHead head = readHead(name, prefix.size());
-    return head.opened && head.size < sizeLimit && head.bytes == prefix;
+    return win32::readFully(file.get(), head.data(), head.size(), got) && got == head.size() &&
+           head == prefix;
 }
 
 bool stderrIsTerminal()

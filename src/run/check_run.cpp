@@ -1,8 +1,8 @@
 #include "run/check_run.h"
 
 #include "fileops/remove_bom.h"
-#include "fileops/walk.h"
 #include "fsys/fsys.h"
+#include "run/tree_lists.h"
 
 namespace sorvane::run {
 
@@ -22,11 +22,7 @@ CheckSummary checkForMarks(RunWindow& window, const std::function<void(const std
 
     const std::string root = window.dirNameText();
     if (fsys::isDir(root)) {
-        fileops::PathList dirs{root};
-        fileops::PathList files;
-        fileops::findSubDirs(root, dirs, [&window] { window.yieldToWindow(); });
-        fileops::collectFiles(dirs, files, fsys::PatternList(window.typesText()),
-                              [&window](const std::string& path) { window.fileFound(path); });
+        const fileops::PathList files = collectTree(window, root).files;
         const fsys::DirectoryShortcut shortcut; // the list comes directory by directory
         for (std::size_t i = 0; i < files.size(); ++i) {
             look(files[i]);

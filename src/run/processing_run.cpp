@@ -8,6 +8,7 @@
 #include "fsys/text_sink.h"
 #include "run/encoding.h"
 #include "run/texts.h"
+#include "run/tree_lists.h"
 
 namespace sorvane::run {
 
@@ -61,23 +62,17 @@ void singleFileStep(RunWindow& window, std::uint32_t& changed)
 
 void processTree(RunWindow& window, ReportLog& report, std::uint32_t& changed)
 {
-    fileops::PathList dirs;
-    fileops::PathList files;
     if (window.reportChecked())
         report.openIn(window.dirNameText());
 
-    const auto yield = [&window] { window.yieldToWindow(); };
-    const std::string root = window.dirNameText();
-    dirs.push_back(root);
-    fileops::findSubDirs(root, dirs, yield);
-    fileops::collectFiles(dirs, files, fsys::PatternList(window.typesText()),
-                          [&window](const std::string& path) { window.fileFound(path); });
-
-    const std::string found = text::foundText(std::uint64_t{files.size()} + changed, dirs.size());
+    const TreeLists lists = collectTree(window, window.dirNameText());
+    const fileops::PathList& files = lists.files;
+    const std::string found = text::foundText(std::uint64_t{files.size()} + changed, lists.dirs.size());
     window.setStatus(found);
     report.line(found);
     report.line(text::kReportSeparator);
 
+    const auto yield = [&window] { window.yieldToWindow(); };
     window.progress(0, files.size());
     const fsys::DirectoryShortcut shortcut; // the list comes directory by directory
     for (std::size_t i = 0; i < files.size(); ++i) {
