@@ -29,6 +29,8 @@ bool* flagSlot(Options& options, const std::string& name)
         return &options.makeReport;
     if (name == "--check")
         return &options.check;
+    if (name == "--no-follow")
+        return &options.noFollow;
     if (name == "-q" || name == "--quiet")
         return &options.quiet;
     if (name == "-v" || name == "--verbose")

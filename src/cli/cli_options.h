@@ -14,6 +14,7 @@ struct Options {
     std::string types = "*.php";
     bool makeReport = false;
     bool check = false;
+    bool noFollow = false;
     bool quiet = false;
     bool verbose = false;
     bool help = false;

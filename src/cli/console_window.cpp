@@ -13,7 +13,9 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 } // namespace
 
 ConsoleWindow::ConsoleWindow(const Options& options, std::FILE* out, std::FILE* err, bool progressOnTerminal)
-    : options_(options), out_(out), err_(err), progressOnTerminal_(progressOnTerminal && !options.quiet),
+    : options_(options),
+      services_(fsys::makeFileServices(options.noFollow ? fsys::FollowLinks::no : fsys::FollowLinks::yes)),
+      out_(out), err_(err), progressOnTerminal_(progressOnTerminal && !options.quiet),
       started_(std::chrono::steady_clock::now()), lastProgress_(started_)
 {
 }
@@ -52,6 +54,12 @@ void ConsoleWindow::setStatus(const std::string& text)
 void ConsoleWindow::showMessageBox(const std::string& text, const std::string& /*caption*/)
 {
     printError(text);
+}
+
+void ConsoleWindow::linkPassedOver(const std::string& path)
+{
+    if (options_.verbose)
+        printLine(text::cli::linkPassedOver(path));
 }
 
 void ConsoleWindow::fileFound(const std::string& path)

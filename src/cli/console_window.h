@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "cli/cli_options.h"
@@ -24,6 +25,7 @@ public:
     std::string backupExtText() override { return options_.backupExtension; }
     bool reportChecked() override { return options_.makeReport; }
     std::string typesText() override { return options_.types; }
+    const fsys::FileServices& fileServices() override { return *services_; }
 
     void setStatus(const std::string& text) override;
     void yieldToWindow() override {}
@@ -31,6 +33,7 @@ public:
     void showMessageBox(const std::string& text, const std::string& caption) override;
     void fileFound(const std::string& path) override;
     void fileChanged(const std::string& path) override;
+    void linkPassedOver(const std::string& path) override;
     void progress(std::size_t done, std::size_t total) override;
 
     // One line on standard output (unless quiet), shown as valid UTF-8.
@@ -42,6 +45,7 @@ private:
     void clearProgress();
 
     Options options_;
+    std::unique_ptr<fsys::FileServices> services_;
     std::FILE* out_;
     std::FILE* err_;
     bool progressOnTerminal_;

@@ -149,7 +149,7 @@ bool dirIdentity(const std::string& name, FileId& id)
     return true;
 }
 
-bool isTemporaryName(const std::string& entryName)
+bool isTemporaryName(std::string_view entryName)
 {
     return entryName.size() == kTemporaryPrefixLength + kTemporarySuffixLength &&
            entryName.compare(0, kTemporaryPrefixLength, kTemporaryPrefix) == 0;

@@ -8,22 +8,21 @@ namespace sorvane::run {
 
 CheckSummary checkForMarks(RunWindow& window, const std::function<void(const std::string&)>& marked)
 {
+    const fsys::FileServices& services = window.fileServices();
     CheckSummary summary;
-    const auto look = [&](const std::string& path) {
+    const auto look = [&](const fsys::FileRef& file) {
         ++summary.filesLooked;
-        if (fileops::beginsWithMark(path)) {
+        if (fileops::beginsWithMark(services, file)) {
             ++summary.filesMarked;
-            marked(path);
+            marked(file.path);
         }
     };
     const std::string file = window.fileNameText();
     if (fsys::isFile(file))
-        look(file);
+        look(services.openNamedFile(file));
 
-    const std::string root = window.dirNameText();
-    if (fsys::isDir(root)) {
-        const fileops::PathList files = collectTree(window, root).files;
-        const fsys::DirectoryShortcut shortcut; // the list comes directory by directory
+    if (const fsys::FolderPtr root = services.openNamedFolder(window.dirNameText())) {
+        const fileops::FileList files = collectTree(window, root).files;
         for (std::size_t i = 0; i < files.size(); ++i) {
             look(files[i]);
             window.progress(i + 1, files.size());

@@ -31,6 +31,11 @@ std::string progress(std::size_t done, std::size_t total)
     return "Обработано " + std::to_string(done) + " из " + std::to_string(total) + " файлов";
 }
 
+std::string linkPassedOver(const std::string& path)
+{
+    return "Ссылка пропущена: " + path;
+}
+
 std::string usage(const std::string& program)
 {
     return "Использование: " + program +
@@ -46,8 +51,9 @@ std::string usage(const std::string& program)
            "      --types ШАБЛОНЫ      типы файлов через \";\" (по умолчанию \"*.php\")\n"
            "      --report             записать отчет report-sorvane.log в КАТАЛОГ\n"
            "      --check              ничего не менять: вывести файлы, которые начинаются с BOM\n"
+           "      --no-follow          не переходить по символическим ссылкам внутри КАТАЛОГА\n"
            "  -q, --quiet              выводить только ошибки\n"
-           "  -v, --verbose            выводить также каждый найденный файл\n"
+           "  -v, --verbose            выводить также каждый найденный файл и пропущенные ссылки\n"
            "  -h, --help               эта справка\n"
            "      --version            версия программы\n"
            "\n"

@@ -4,12 +4,15 @@
 
 namespace sorvane::run {
 
-TreeLists collectTree(RunWindow& window, const std::string& root)
+TreeLists collectTree(RunWindow& window, const fsys::FolderPtr& root)
 {
+    const fsys::FileServices& services = window.fileServices();
     TreeLists lists;
     lists.dirs.push_back(root);
-    fileops::findSubDirs(root, lists.dirs, [&window] { window.yieldToWindow(); });
-    fileops::collectFiles(lists.dirs, lists.files, fsys::PatternList(window.typesText()),
+    fileops::findSubDirs(
+        services, root, lists.dirs, [&window] { window.yieldToWindow(); },
+        [&window](const std::string& path) { window.linkPassedOver(path); });
+    fileops::collectFiles(services, lists.dirs, lists.files, fsys::PatternList(window.typesText()),
                           [&window](const std::string& path) { window.fileFound(path); });
     return lists;
 }

@@ -2,12 +2,15 @@
 #include <QIcon>
 #include <QScreen>
 
+#include "fsys/interrupt.h"
 #include "run/texts.h"
 #include "ui/mainUnit.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // A session that ends (SIGTERM, SIGHUP) leaves no temporary file behind.
+    sorvane::fsys::removeTemporaryFilesOnInterrupt();
     QApplication::setApplicationName(QStringLiteral("sorvane"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(sorvane::text::kAppTitle));
     QApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
