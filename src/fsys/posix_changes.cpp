@@ -171,7 +171,7 @@ bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backu
     // there, so the backup appears complete or not at all.
     if (calls_.linkAt(dirFd, temporary.name(), dirFd, backupName.c_str(), source.path) == 0)
         return true;
-    if (errno == EEXIST)
+    if (errno != EPERM && errno != EOPNOTSUPP)
         return false;
     // A file system without hard links: an exclusive rename instead.
     if (::renameat2(dirFd, temporary.name(), dirFd, backupName.c_str(), RENAME_NOREPLACE) == 0) {
