@@ -42,6 +42,17 @@ bool* flagSlot(Options& options, const std::string& name)
     return nullptr;
 }
 
+constexpr unsigned kMostJobs = 256;
+
+// A whole number of threads from 1 to kMostJobs; 0 when the text is none.
+unsigned parseJobs(const std::string& text)
+{
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const unsigned value = static_cast<unsigned>(std::stoul(text));
+    return value <= kMostJobs ? value : 0;
+}
+
 } // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& args)
@@ -74,7 +85,18 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
                 inlineValue = arg.substr(equals + 1);
             }
         }
-        if (std::string* slot = valueSlot(options, name)) {
+        if (name == "-j" || name == "--jobs") {
+            if (!inlineValue && i + 1 >= args.size()) {
+                parsed.error = text::cli::missingValue(name);
+                return parsed;
+            }
+            const std::string value = inlineValue ? *inlineValue : args[++i];
+            options.jobs = parseJobs(value);
+            if (options.jobs == 0) {
+                parsed.error = text::cli::badJobs(value);
+                return parsed;
+            }
+        } else if (std::string* slot = valueSlot(options, name)) {
             if (inlineValue) {
                 *slot = *inlineValue;
             } else if (i + 1 < args.size()) {

@@ -15,6 +15,7 @@ struct Options {
     bool makeReport = false;
     bool check = false;
     bool noFollow = false;
+    unsigned jobs = 0; // threads reading ahead; 0: the program chooses
     bool quiet = false;
     bool verbose = false;
     bool help = false;

@@ -25,6 +25,7 @@ public:
     std::string backupExtText() override { return options_.backupExtension; }
     bool reportChecked() override { return options_.makeReport; }
     std::string typesText() override { return options_.types; }
+    unsigned jobs() override { return options_.jobs != 0 ? options_.jobs : fileops::defaultJobs(); }
     const fsys::FileServices& fileServices() override { return *services_; }
 
     void setStatus(const std::string& text) override;

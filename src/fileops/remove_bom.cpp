@@ -10,10 +10,21 @@ const std::string kMarkBytes(kMark, kMarkSize);
 
 } // namespace
 
+fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef& file)
+{
+    return services.readHead(file, kMarkBytes, kTooLarge);
+}
+
 bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,
                const std::string& backupExtensionText, const YieldFn& yieldToWindow)
 {
-    const fsys::Head head = services.readHead(file, kMarkBytes, kTooLarge);
+    return removeBomAfterHead(services, file, readMarkHead(services, file), makeBackup, backupExtensionText,
+                              yieldToWindow);
+}
+
+bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef& file, fsys::Head head,
+                        bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow)
+{
     if (head == fsys::Head::noFile)
         return false;
     yieldToWindow();
@@ -28,7 +39,7 @@ bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bo
 
 bool beginsWithMark(const fsys::FileServices& services, const fsys::FileRef& file)
 {
-    return services.readHead(file, kMarkBytes, kTooLarge) == fsys::Head::matches;
+    return readMarkHead(services, file) == fsys::Head::matches;
 }
 
 } // namespace sorvane::fileops

@@ -32,6 +32,15 @@ inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,
                const std::string& backupExtensionText, const YieldFn& yieldToWindow);
 
+// The head check removeBom begins with; only reads, so it may run ahead of
+// the run on another thread.
+fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef& file);
+
+// removeBom with its head check already made (by readMarkHead).
+bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef& file, fsys::Head head,
+                        bool makeBackup, const std::string& backupExtensionText,
+                        const YieldFn& yieldToWindow);
+
 // Whether the file begins with the mark; reads only its first bytes. Used by
 // the check mode, which changes nothing.
 bool beginsWithMark(const fsys::FileServices& services, const fsys::FileRef& file);

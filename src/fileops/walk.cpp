@@ -1,49 +1,96 @@
 #include "fileops/walk.h"
 
+#include <memory>
 #include <set>
+
+#include "fileops/read_ahead.h"
 
 namespace sorvane::fileops {
 
 namespace {
 
-const fsys::PatternList kEverything("*");
-constexpr unsigned kDirectoryMask = fsys::kDirectory | fsys::kRefusedLink;
 constexpr unsigned kFileMask =
     fsys::kReadOnly | fsys::kHidden | fsys::kSystem | fsys::kVolumeLabel | fsys::kArchive;
 
+// A folder the walk reached, with its entries once they are read.
+struct Reached {
+    fsys::FolderPtr folder;
+    fsys::FolderListing listing;
+    bool listed = false;
+    std::size_t index = 0; // its place in the folder list
+};
+
 struct Walker {
     const fsys::FileServices& services;
+    const fsys::PatternList& patterns;
+    ReadAhead& readAhead;
     FolderList& list;
+    FileList* files;
     const YieldFn& yieldToWindow;
     const StatusFn& linkPassedOver;
     std::set<fsys::FileId> walked; // every folder listed so far, the root included
 
-    void walk(const fsys::FolderPtr& dir)
+    void walk(Reached& self)
     {
-        FolderList children;
         yieldToWindow();
-        for (const fsys::DirEntry& entry : services.scan(*dir, kEverything, kDirectoryMask)) {
+        if (!self.listed)
+            self.listing = services.list(*self.folder, patterns);
+        if (files) {
+            for (const fsys::DirEntry& entry : self.listing.files)
+                files->add(self.index, entry.name);
+        }
+        const std::vector<fsys::DirEntry>& subfolders = self.listing.subfolders;
+
+        // Workers open and read the subfolders while the walk takes them in order.
+        std::vector<std::shared_ptr<Reached>> ahead(subfolders.size());
+        std::vector<ReadAhead::Ticket> tickets(subfolders.size());
+        if (readAhead.hasWorkers()) {
+            for (std::size_t k = 0; k < subfolders.size(); ++k) {
+                if (subfolders[k].attributes & fsys::kRefusedLink)
+                    continue;
+                ahead[k] = std::make_shared<Reached>();
+                tickets[k] =
+                    readAhead.submit([&services = services, &patterns = patterns, parent = self.folder,
+                                      name = subfolders[k].name, reached = ahead[k]] {
+                        reached->folder = services.openSubfolder(parent, name);
+                        if (reached->folder) {
+                            reached->listing = services.list(*reached->folder, patterns);
+                            reached->listed = true;
+                        }
+                    });
+            }
+        }
+
+        std::vector<Reached> children;
+        for (std::size_t k = 0; k < subfolders.size(); ++k) {
+            const fsys::DirEntry& entry = subfolders[k];
             if (entry.attributes & fsys::kRefusedLink) {
                 if (linkPassedOver)
-                    linkPassedOver(joinPath(dir->path(), entry.name));
+                    linkPassedOver(joinPath(self.folder->path(), entry.name));
                 continue;
             }
-            if (!(entry.attributes & fsys::kDirectory))
+            Reached child;
+            if (ahead[k]) {
+                readAhead.wait(tickets[k]);
+                child = std::move(*ahead[k]);
+            } else {
+                child.folder = services.openSubfolder(self.folder, entry.name);
+            }
+            if (!child.folder || !walked.insert(child.folder->id()).second)
                 continue;
-            fsys::FolderPtr child = services.openSubfolder(dir, entry.name);
-            if (!child || !walked.insert(child->id()).second)
-                continue;
-            list.push_back(child);
+            child.index = list.size();
+            list.push_back(child.folder);
             children.push_back(std::move(child));
         }
-        for (const fsys::FolderPtr& child : children)
+        self.listing = fsys::FolderListing();
+        for (Reached& child : children)
             walk(child);
     }
 };
 
 } // namespace
 
-std::string joinPath(const std::string& dir, const std::string& name)
+std::string joinPath(std::string_view dir, std::string_view name)
 {
     std::string path;
     path.reserve(dir.size() + 1 + name.size());
@@ -53,11 +100,32 @@ std::string joinPath(const std::string& dir, const std::string& name)
     return path;
 }
 
+Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
+              const fsys::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
+              const StatusFn& linkPassedOver)
+{
+    Tree tree;
+    ReadAhead readAhead(workersFor(jobs));
+    tree.dirs.push_back(root);
+    Walker walker{services,    patterns,      readAhead,      tree.dirs,
+                  &tree.files, yieldToWindow, linkPassedOver, {root->id()}};
+    Reached start;
+    start.folder = root;
+    walker.walk(start);
+    for (const fsys::FolderPtr& dir : tree.dirs)
+        tree.files.addFolder(dir);
+    tree.files.sortByFolder();
+    return tree;
+}
+
 void findSubDirs(const fsys::FileServices& services, const fsys::FolderPtr& root, FolderList& list,
                  const YieldFn& yieldToWindow, const StatusFn& linkPassedOver)
 {
-    const fsys::FolderPtr start = root; // `root` may be an element of `list`
-    Walker walker{services, list, yieldToWindow, linkPassedOver, {start->id()}};
+    static const fsys::PatternList noFiles;
+    ReadAhead inOrder(0);
+    Reached start;
+    start.folder = root; // `root` may be an element of `list`
+    Walker walker{services, noFiles, inOrder, list, nullptr, yieldToWindow, linkPassedOver, {root->id()}};
     walker.walk(start);
 }
 
@@ -65,10 +133,10 @@ void collectFiles(const fsys::FileServices& services, const FolderList& dirs, Fi
                   const fsys::PatternList& patterns, const StatusFn& setStatus)
 {
     for (const fsys::FolderPtr& dir : dirs) {
+        const std::size_t index = files.addFolder(dir);
         for (const fsys::DirEntry& entry : services.scan(*dir, patterns, kFileMask)) {
-            fsys::FileRef file{dir, entry.name, joinPath(dir->path(), entry.name), false};
-            setStatus(file.path);
-            files.push_back(std::move(file));
+            setStatus(joinPath(dir->path(), entry.name));
+            files.add(index, entry.name);
         }
     }
 }

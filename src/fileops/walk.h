@@ -1,27 +1,42 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fileops/callbacks.h"
+#include "fileops/file_list.h"
 #include "fsys/file_services.h"
 #include "fsys/pattern.h"
 
 namespace sorvane::fileops {
 
 using PathList = std::vector<std::string>;
-using FolderList = std::vector<fsys::FolderPtr>;
-using FileList = std::vector<fsys::FileRef>;
 
-// Appends every subfolder below `root`, at any depth, to `list`; `root`
-// itself is not appended. Order: all children of a folder as one block, in
-// the order of its search, then the whole walk below each child in turn.
-// Hidden and system subfolders are neither listed nor walked. Each folder is
-// walked at most once (by its identity), at the first place the order reaches
-// it, so a looping or fanning link cannot make the walk endless; a link is
-// followed only where the file services allow, and each link they refuse is
-// passed to `linkPassedOver` with its path. Calls `yieldToWindow` once for
-// `root` and once for every subfolder walked.
+// A walked tree: its folders, the root first, then the walk's order; and
+// its files that answer to the types, folder by folder in that order.
+struct Tree {
+    FolderList dirs;
+    FileList files;
+};
+
+// Walks the tree below `root`. Order of `dirs`: all children of a folder as
+// one block, in the order of its search, then the whole walk below each child
+// in turn. Hidden and system subfolders are neither listed nor walked. Each
+// folder is walked at most once (by its identity), at the first place the
+// order reaches it, so a looping or fanning link cannot make the walk
+// endless; a link is followed only where the file services allow, and each
+// link they refuse is passed to `linkPassedOver` with its path. Each folder
+// is read once, for its subfolders and for its files answering to
+// `patterns` (hidden and read-only ones included). Calls `yieldToWindow`
+// once for `root` and once for every subfolder walked. With `jobs` above 1,
+// that many worker threads open and read subfolders ahead of the walk.
+Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
+              const fsys::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
+              const StatusFn& linkPassedOver = {});
+
+// Appends every subfolder below `root`, at any depth, to `list` in the order
+// of walkTree; `root` itself is not appended.
 void findSubDirs(const fsys::FileServices& services, const fsys::FolderPtr& root, FolderList& list,
                  const YieldFn& yieldToWindow, const StatusFn& linkPassedOver = {});
 
@@ -33,6 +48,6 @@ void collectFiles(const fsys::FileServices& services, const FolderList& dirs, Fi
                   const fsys::PatternList& patterns, const StatusFn& setStatus);
 
 // Joins a directory path and an entry name as they stand.
-std::string joinPath(const std::string& dir, const std::string& name);
+std::string joinPath(std::string_view dir, std::string_view name);
 
 } // namespace sorvane::fileops

@@ -50,6 +50,16 @@ struct FileRef {
     bool named = false;
 };
 
+// What one reading of a folder gives the walk: its subfolders, as
+// scan(folder, "*", kDirectory | kRefusedLink) gives them (refused links
+// included, hidden and system ones left out), and its files, as
+// scan(folder, patterns, every other attribute) gives them (hidden and
+// read-only ones included, no folders, no refused links).
+struct FolderListing {
+    std::vector<DirEntry> subfolders;
+    std::vector<DirEntry> files;
+};
+
 // What the head check found.
 enum class Head { noFile, differs, matches };
 
@@ -87,6 +97,10 @@ public:
     // be read gives the entries read so far.
     virtual std::vector<DirEntry> scan(const Folder& folder, const PatternList& patterns,
                                        unsigned mask) const = 0;
+
+    // The subfolders and the files of `folder` that answer to `patterns`,
+    // read from the system once where the platform allows it.
+    virtual FolderListing list(const Folder& folder, const PatternList& patterns) const = 0;
 
     // Opens the subfolder `name` of `parent`, following a link there only
     // where the link rules allow it; null when it cannot be opened, is no

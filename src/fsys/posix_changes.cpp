@@ -121,26 +121,35 @@ UniqueFd PosixServices::openSource(const FileRef& file, Holder& holder) const
     return fd;
 }
 
+// The entry is opened where it stands, without a look at it first: a link
+// fails there with ELOOP and takes the way through the link rules. A FIFO,
+// socket or device swapped in after the walk is opened without waiting and
+// never read past the prefix; the type and the size are asked for only when
+// the first bytes are the prefix, or fewer than asked for.
 Head PosixServices::readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit) const
 {
+    char head[16];
     if (!file.folder)
         return Head::noFile;
-    Holder holder;
-    UniqueFd fd = openSource(file, holder);
+    if (prefix.size() > sizeof head)
+        return Head::differs;
+    UniqueFd fd(calls_.openAt(fdOf(*file.folder), file.name.c_str(), kReadFlags, 0, file.path));
+    if (!fd.valid() && errno == ELOOP) {
+        Holder holder;
+        fd = openSource(file, holder);
+    }
     if (!fd.valid())
         return errno == EINVAL || errno == ENOENT || errno == ELOOP || errno == EPERM ? Head::noFile
                                                                                       : Head::differs;
-    char head[16];
-    if (prefix.size() > sizeof head)
-        return Head::differs;
-    if (readFully(fd.get(), head, prefix.size()) != static_cast<ssize_t>(prefix.size()) ||
-        prefix.compare(0, prefix.size(), head, prefix.size()) != 0)
+    const bool whole = readFully(fd.get(), head, prefix.size()) == static_cast<ssize_t>(prefix.size());
+    if (whole && prefix.compare(0, prefix.size(), head, prefix.size()) != 0)
         return Head::differs;
     struct stat st;
-    return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-                   static_cast<std::uint64_t>(st.st_size) < sizeLimit
-               ? Head::matches
-               : Head::differs;
+    if (::fstat(fd.get(), &st) != 0)
+        return Head::differs;
+    if (!S_ISREG(st.st_mode))
+        return Head::noFile;
+    return whole && static_cast<std::uint64_t>(st.st_size) < sizeLimit ? Head::matches : Head::differs;
 }
 
 bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backupName) const

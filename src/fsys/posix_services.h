@@ -5,7 +5,9 @@
 // one name at a time through descriptors, and followed only where its owner is
 // the user running Sorvane or owns what it leads to.
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -42,6 +44,7 @@ public:
     FileRef openNamedFile(const std::string& path) const override;
     std::vector<DirEntry> scan(const Folder& folder, const PatternList& patterns,
                                unsigned mask) const override;
+    FolderListing list(const Folder& folder, const PatternList& patterns) const override;
     FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const override;
     Head readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit) const override;
     bool copyIfAbsent(const FileRef& source, const std::string& backupName) const override;
@@ -77,6 +80,11 @@ public:
     const PosixCalls& calls() const { return calls_; }
 
 private:
+    // Reads `folder` once: each entry for which `wanted(name, hidden)` holds
+    // is classified and, where it is a folder, a regular file or a refused
+    // link, handed to `found`.
+    void readEntries(const Folder& folder, const std::function<bool(std::string_view, bool)>& wanted,
+                     const std::function<void(DirEntry&&)>& found) const;
     bool classify(int dirFd, const char* name, unsigned char type, unsigned& attributes) const;
     bool resolveLinkCounted(int dirFd, const std::string& name, Location& out, int& budget) const;
     bool resolveText(int startFd, const std::string& text, Location& out, int& budget) const;

@@ -201,13 +201,14 @@ bool PosixServices::classify(int dirFd, const char* name, unsigned char type, un
         Location location;
         if (followLinks_ == FollowLinks::no || !resolveLink(dirFd, name, location)) {
             const bool refused = followLinks_ == FollowLinks::no || errno == EPERM;
-            attributes = refused ? static_cast<unsigned>(kRefusedLink) : 0u;
+            if (refused)
+                attributes |= kRefusedLink;
             return refused;
         }
         if (::fstatat(location.dir.get(), location.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return false; // dangling
         if (!linksMayLeadTo(location.linkOwners, st.st_uid)) {
-            attributes = kRefusedLink;
+            attributes |= kRefusedLink;
             return true;
         }
     }
@@ -216,16 +217,14 @@ bool PosixServices::classify(int dirFd, const char* name, unsigned char type, un
     return S_ISDIR(st.st_mode) || S_ISREG(st.st_mode);
 }
 
-std::vector<DirEntry> PosixServices::scan(const Folder& folder, const PatternList& patterns,
-                                          unsigned mask) const
+void PosixServices::readEntries(const Folder& folder,
+                                const std::function<bool(std::string_view, bool)>& wanted,
+                                const std::function<void(DirEntry&&)>& found) const
 {
-    std::vector<DirEntry> entries;
     DirReader reader(fdOf(folder));
     if (!reader.isOpen())
-        return entries;
+        return;
     const int dirFd = reader.fd();
-    const unsigned refused = (kHidden | kSystem | kVolumeLabel | kDirectory | kRefusedLink) & ~mask;
-
     for (;;) {
         const auto* entry = reader.next();
         if (!entry)
@@ -234,19 +233,65 @@ std::vector<DirEntry> PosixServices::scan(const Folder& folder, const PatternLis
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
         const std::string_view nameView(name);
-        DirEntry out;
-        if (name[0] == '.')
-            out.attributes |= kHidden;
-        if ((out.attributes & refused) || isTemporaryName(nameView) || !patterns.matches(nameView))
+        const bool hidden = name[0] == '.';
+        if (isTemporaryName(nameView) || !wanted(nameView, hidden))
             continue;
-        if (!classify(dirFd, name, entry->d_type, out.attributes) || (out.attributes & refused))
+        DirEntry out;
+        if (hidden)
+            out.attributes |= kHidden;
+        if (!classify(dirFd, name, entry->d_type, out.attributes))
             continue;
         out.name.assign(nameView);
-        entries.push_back(std::move(out));
+        found(std::move(out));
     }
+}
+
+namespace {
+
+void sortByName(std::vector<DirEntry>& entries)
+{
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+}
+
+} // namespace
+
+std::vector<DirEntry> PosixServices::scan(const Folder& folder, const PatternList& patterns,
+                                          unsigned mask) const
+{
+    std::vector<DirEntry> entries;
+    const unsigned refused = (kHidden | kSystem | kVolumeLabel | kDirectory | kRefusedLink) & ~mask;
+    readEntries(
+        folder,
+        [&](std::string_view name, bool hidden) {
+            return !(hidden && (refused & kHidden)) && patterns.matches(name);
+        },
+        [&](DirEntry&& entry) {
+            if (!(entry.attributes & refused))
+                entries.push_back(std::move(entry));
+        });
+    sortByName(entries);
     return entries;
+}
+
+FolderListing PosixServices::list(const Folder& folder, const PatternList& patterns) const
+{
+    // A hidden entry is never a subfolder of the walk; every other entry is
+    // looked at, a subfolder by any name, a file only by a matching one.
+    FolderListing listing;
+    readEntries(
+        folder, [&](std::string_view name, bool hidden) { return !hidden || patterns.matches(name); },
+        [&](DirEntry&& entry) {
+            if (entry.attributes & (kDirectory | kRefusedLink)) {
+                if (!(entry.attributes & kHidden))
+                    listing.subfolders.push_back(std::move(entry));
+            } else if (patterns.matches(entry.name)) {
+                listing.files.push_back(std::move(entry));
+            }
+        });
+    sortByName(listing.subfolders);
+    sortByName(listing.files);
+    return listing;
 }
 
 } // namespace sorvane::fsys::posix

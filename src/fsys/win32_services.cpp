@@ -6,6 +6,7 @@
 #include "fsys/win32_path.h"
 
 #include <aclapi.h>
+#include <algorithm>
 #include <set>
 
 namespace sorvane::fsys::win32 {
@@ -178,6 +179,22 @@ FolderPtr Win32Services::openSubfolder(const FolderPtr& parent, const std::strin
     if (wide.empty())
         return nullptr;
     return makeFolder(parent->path() + kSeparator + name, std::move(handle), wide);
+}
+
+// The system's search applies the patterns here, so the subfolders and the
+// files are two searches.
+FolderListing Win32Services::list(const Folder& folder, const PatternList& patterns) const
+{
+    static const PatternList everything("*");
+    FolderListing listing;
+    listing.subfolders = scan(folder, everything, kDirectory | kRefusedLink);
+    listing.subfolders.erase(std::remove_if(listing.subfolders.begin(), listing.subfolders.end(),
+                                            [](const DirEntry& entry) {
+                                                return !(entry.attributes & (kDirectory | kRefusedLink));
+                                            }),
+                             listing.subfolders.end());
+    listing.files = scan(folder, patterns, kReadOnly | kHidden | kSystem | kVolumeLabel | kArchive);
+    return listing;
 }
 
 std::vector<DirEntry> Win32Services::scan(const Folder& folder, const PatternList& patterns,

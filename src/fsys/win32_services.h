@@ -36,6 +36,7 @@ public:
     FileRef openNamedFile(const std::string& path) const override;
     std::vector<DirEntry> scan(const Folder& folder, const PatternList& patterns,
                                unsigned mask) const override;
+    FolderListing list(const Folder& folder, const PatternList& patterns) const override;
     FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const override;
     Head readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit) const override;
     bool copyIfAbsent(const FileRef& source, const std::string& backupName) const override;

@@ -1,5 +1,6 @@
 #include "run/check_run.h"
 
+#include "fileops/heads_ahead.h"
 #include "fileops/remove_bom.h"
 #include "fsys/fsys.h"
 #include "run/tree_lists.h"
@@ -10,21 +11,26 @@ CheckSummary checkForMarks(RunWindow& window, const std::function<void(const std
 {
     const fsys::FileServices& services = window.fileServices();
     CheckSummary summary;
-    const auto look = [&](const fsys::FileRef& file) {
+    const auto look = [&](const fsys::FileRef& file, fsys::Head head) {
         ++summary.filesLooked;
-        if (fileops::beginsWithMark(services, file)) {
+        if (head == fsys::Head::matches) {
             ++summary.filesMarked;
             marked(file.path);
         }
     };
     const std::string file = window.fileNameText();
-    if (fsys::isFile(file))
-        look(services.openNamedFile(file));
+    if (fsys::isFile(file)) {
+        const fsys::FileRef named = services.openNamedFile(file);
+        look(named, fileops::readMarkHead(services, named));
+    }
 
     if (const fsys::FolderPtr root = services.openNamedFolder(window.dirNameText())) {
         const fileops::FileList files = collectTree(window, root).files;
+        fileops::HeadsAhead heads(services, files, window.jobs());
+        fsys::FileRef found;
         for (std::size_t i = 0; i < files.size(); ++i) {
-            look(files[i]);
+            const fsys::Head head = heads.take(i, found);
+            look(found, head);
             window.progress(i + 1, files.size());
         }
     }

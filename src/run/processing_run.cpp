@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "fileops/heads_ahead.h"
 #include "fileops/remove_bom.h"
 #include "fileops/walk.h"
 #include "fsys/fsys.h"
@@ -76,12 +77,18 @@ void processTree(RunWindow& window, const fsys::FolderPtr& root, ReportLog& repo
 
     const auto yield = [&window] { window.yieldToWindow(); };
     window.progress(0, files.size());
+    // Workers read the heads ahead; every step that shows or changes
+    // anything is taken here, in list order, and the first error ends the
+    // run before any later file is touched.
+    fileops::HeadsAhead heads(window.fileServices(), files, window.jobs());
+    fsys::FileRef file;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (fileops::removeBom(window.fileServices(), files[i], window.backupChecked(),
-                               window.backupExtText(), yield)) {
+        const fsys::Head head = heads.take(i, file);
+        if (fileops::removeBomAfterHead(window.fileServices(), file, head, window.backupChecked(),
+                                        window.backupExtText(), yield)) {
             ++changed;
-            report.line(text::kChangedLinePrefix, files[i].path);
-            window.fileChanged(files[i].path);
+            report.line(text::kChangedLinePrefix, file.path);
+            window.fileChanged(file.path);
         }
         window.progress(i + 1, files.size());
     }

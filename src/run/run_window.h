@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "fileops/read_ahead.h"
 #include "fsys/file_services.h"
 
 namespace sorvane::run {
@@ -24,6 +25,8 @@ public:
     virtual std::string backupExtText() = 0;
     virtual bool reportChecked() = 0;
     virtual std::string typesText() = 0;
+    // How many threads read the tree ahead of the run (1: the run's own only).
+    virtual unsigned jobs() { return fileops::defaultJobs(); }
 
     // Sets the status line's text (UTF-8; paths inside it keep their bytes).
     virtual void setStatus(const std::string& text) = 0;

@@ -52,6 +52,8 @@ std::string usage(const std::string& program)
            "      --report             записать отчет report-sorvane.log в КАТАЛОГ\n"
            "      --check              ничего не менять: вывести файлы, которые начинаются с BOM\n"
            "      --no-follow          не переходить по символическим ссылкам внутри КАТАЛОГА\n"
+           "  -j, --jobs N             читать каталог в N потоков (1 - в одном; по умолчанию выбирает "
+           "программа)\n"
            "  -q, --quiet              выводить только ошибки\n"
            "  -v, --verbose            выводить также каждый найденный файл и пропущенные ссылки\n"
            "  -h, --help               эта справка\n"
@@ -61,6 +63,11 @@ std::string usage(const std::string& program)
            "\n"
            "Код возврата: 0 - готово (с --check: файлов с BOM нет); 1 - --check нашел файлы с BOM;\n"
            "2 - ошибка в параметрах или ничего не указано; 3 - ошибка при обработке.\n";
+}
+
+std::string badJobs(const std::string& value)
+{
+    return "число потоков должно быть от 1 до 256: " + value;
 }
 
 std::string unknownOption(const std::string& option)

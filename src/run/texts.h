@@ -40,6 +40,7 @@ std::string usage(const std::string& program);
 // A link of the tree that the run does not follow (shown with --verbose).
 std::string linkPassedOver(const std::string& path);
 // "неизвестный параметр: X" and friends, prefixed by the program name.
+std::string badJobs(const std::string& value);
 std::string unknownOption(const std::string& option);
 std::string missingValue(const std::string& option);
 std::string extraArgument(const std::string& argument);

@@ -6,14 +6,12 @@ namespace sorvane::run {
 
 TreeLists collectTree(RunWindow& window, const fsys::FolderPtr& root)
 {
-    const fsys::FileServices& services = window.fileServices();
-    TreeLists lists;
-    lists.dirs.push_back(root);
-    fileops::findSubDirs(
-        services, root, lists.dirs, [&window] { window.yieldToWindow(); },
+    const fsys::PatternList patterns(window.typesText());
+    TreeLists lists = fileops::walkTree(
+        window.fileServices(), root, patterns, window.jobs(), [&window] { window.yieldToWindow(); },
         [&window](const std::string& path) { window.linkPassedOver(path); });
-    fileops::collectFiles(services, lists.dirs, lists.files, fsys::PatternList(window.typesText()),
-                          [&window](const std::string& path) { window.fileFound(path); });
+    for (std::size_t i = 0; i < lists.files.size(); ++i)
+        window.fileFound(lists.files.path(i));
     return lists;
 }
 

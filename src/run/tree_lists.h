@@ -7,14 +7,11 @@
 
 namespace sorvane::run {
 
-struct TreeLists {
-    fileops::FolderList dirs; // the root first, then the walk's order
-    fileops::FileList files;  // folder by folder, in the order of `dirs`
-};
+using TreeLists = fileops::Tree;
 
 // Walks the tree below `root` and collects the files that answer to the
 // window's current types text, yielding to the window once per folder and
-// reporting each file found and each link passed over.
+// reporting each link passed over, then each file found.
 TreeLists collectTree(RunWindow& window, const fsys::FolderPtr& root);
 
 } // namespace sorvane::run

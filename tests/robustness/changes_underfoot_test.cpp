@@ -218,13 +218,13 @@ protected:
     UnderfootWindow window_;
 };
 
-TEST_F(VanishingDirectory, AfterTheWalkItContributesNothing)
+TEST_F(VanishingDirectory, AfterTheWalkItsFilesAreCountedButNothingIsChanged)
 {
     window_.onFound = [this](const std::string& path) {
         if (path == dir_ + "/a.php")
-            fs::remove_all(dir_ + "/sub"); // listed by the walk, not yet searched
+            fs::remove_all(dir_ + "/sub"); // read by the walk, gone before its files are processed
     };
-    expectFoundAndOnlyAChanged("Найдено 1 файлов в 3 каталогах");
+    expectFoundAndOnlyAChanged("Найдено 3 файлов в 3 каталогах");
 }
 
 TEST_F(VanishingDirectory, DuringTheWalkItIsPassedOver)

@@ -20,6 +20,9 @@ public:
     std::string backupExt = "bak";
     bool report = false;
     std::string types = "*.php";
+    // One thread: each step reads the disk at the moment it comes, so a test
+    // can change the tree at a chosen point of the run.
+    unsigned jobCount = 1;
     std::unique_ptr<fsys::FileServices> services = fsys::makeFileServices();
 
     std::vector<std::string> events;
@@ -35,6 +38,7 @@ public:
     std::string backupExtText() override { return backupExt; }
     bool reportChecked() override { return report; }
     std::string typesText() override { return types; }
+    unsigned jobs() override { return jobCount; }
     const fsys::FileServices& fileServices() override { return *services; }
 
     void setStatus(const std::string& text) override

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "fileops/file_list.h"
+#include "fileops/read_ahead.h"
+#include "fsys/file_services.h"
+
+namespace sorvane::fileops {
+
+// The mark heads of a file list, read by worker threads a stretch ahead of
+// the run, which takes them strictly in list order. Only the reading runs
+// ahead: what the run does with a file stays on the run's thread. Work not
+// yet taken is dropped when the object goes.
+class HeadsAhead {
+public:
+    // `files` must outlive the object. With `jobs` 1 each head is read when
+    // it is taken, on the taking thread.
+    HeadsAhead(const fsys::FileServices& services, const FileList& files, unsigned jobs);
+
+    // The file at `index` and its head; indexes are taken in order from 0.
+    fsys::Head take(std::size_t index, fsys::FileRef& file);
+
+private:
+    struct Read {
+        fsys::FileRef file;
+        fsys::Head head = fsys::Head::noFile;
+    };
+    void submitUpTo(std::size_t end);
+
+    const fsys::FileServices& services_;
+    const FileList& files_;
+    std::vector<Read> window_; // the read for index i sits at i % window_.size()
+    std::vector<ReadAhead::Ticket> tickets_;
+    std::size_t submitted_ = 0;
+    ReadAhead readAhead_; // last: its workers stop before the window goes
+};
+
+} // namespace sorvane::fileops
