@@ -20,7 +20,7 @@ TEST(CliOptions, DefaultsAreTheWindowsDefaults)
 TEST(CliOptions, ValuesAndFlags)
 {
     auto parsed = parseOptions({"--dir=site", "--backup-ext", "", "--types", "*.inc", "--no-backup",
-                                "--report", "--check", "-q", "-v", "--file", "-odd-name.php"});
+                                "--report", "--check", "-q", "-v", "--file", "-odd-name.php", "--jobs=16"});
     ASSERT_EQ(parsed.error, "");
     const auto& o = parsed.options;
     EXPECT_EQ(o.dirName, "site");
@@ -29,6 +29,9 @@ TEST(CliOptions, ValuesAndFlags)
     EXPECT_EQ(o.fileName, "-odd-name.php"); // a value may begin with a dash
     EXPECT_FALSE(o.makeBackup);
     EXPECT_TRUE(o.makeReport && o.check && o.quiet && o.verbose);
+    EXPECT_EQ(o.jobs, 16u);
+    EXPECT_EQ(parseOptions({"-j", "1"}).options.jobs, 1u);
+    EXPECT_EQ(parseOptions({}).options.jobs, 0u); // the program chooses
 }
 
 TEST(CliOptions, PathBecomesDirectoryOnlyWhenItIsOne)
@@ -54,6 +57,10 @@ TEST(CliOptions, UsageErrors)
         {{"--report=yes"}, "неизвестный параметр: --report=yes"},
         {{"a", "b"}, "лишний аргумент: b"},
         {{"-f", "a", "b"}, "лишний аргумент: b"},
+        {{"-j"}, "параметру -j нужно значение"},
+        {{"--jobs", "0"}, "число потоков должно быть от 1 до 256: 0"},
+        {{"--jobs=257"}, "число потоков должно быть от 1 до 256: 257"},
+        {{"-j", "four"}, "число потоков должно быть от 1 до 256: four"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseOptions(c.args).error, c.error) << c.args[0];

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,4 +155,41 @@ TEST_F(Cli, RefusedReadLeavesTheFileAloneAsAnUnprivilegedUser)
                          "\nПоиск завершен. Найдено и поправленно 1 файлов\n");
     EXPECT_EQ(readFile(dir / "t/secret.php"), kBom + "secret");
     EXPECT_EQ(readFile(dir / "t/open.php"), "open");
+}
+
+TEST_F(Cli, OneThreadAndSixteenGiveTheSameOutputOnALargeTree)
+{
+    const std::string s = dir / "site";
+    const auto makeTree = [&] {
+        std::filesystem::remove_all(s);
+        for (int d = 0; d < 40; ++d) {
+            const std::string folder = s + "/p" + std::to_string(d % 5) + "/d" + std::to_string(d);
+            for (int f = 0; f < 60; ++f) {
+                const std::string name = folder + "/f" + std::to_string(f);
+                writeFile(name + (f % 7 == 0 ? ".txt" : ".php"), (f % 3 == 0 ? kBom : "") + name);
+            }
+        }
+        writeFile(s + "/.git/hidden.php", kBom + "hidden");
+        ::symlink("p1", (s + "/again").c_str());
+        ::symlink("nowhere", (s + "/dangling.php").c_str());
+    };
+    const auto outcome = [&](const std::string& jobs, const std::vector<std::string>& mode) {
+        std::vector<std::string> args{"-j", jobs, "-v"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        args.push_back(s);
+        const CommandResult r = runCli(args);
+        EXPECT_EQ(r.err, "");
+        return std::to_string(r.exitStatus) + "\n" + r.out +
+               (exists(s + "/report-sorvane.log") ? readFile(s + "/report-sorvane.log") : "");
+    };
+    makeTree();
+    const std::string check = outcome("1", {"--check"});
+    EXPECT_EQ(outcome("16", {"--check"}), check);
+    EXPECT_NE(check.find("f3.php"), std::string::npos);
+
+    const std::string processed = outcome("1", {"--report"});
+    makeTree();
+    EXPECT_EQ(outcome("16", {"--report"}), processed);
+    EXPECT_EQ(readFile(s + "/p0/d0/f3.php"), s + "/p0/d0/f3");
+    EXPECT_EQ(readFile(s + "/p0/d0/f3.php.backup.bak"), kBom + s + "/p0/d0/f3");
 }
