@@ -6,16 +6,21 @@
  *   floor --rewrite DIR  the same, and rewrite every file that begins with the
  *                        mark: the rest of it goes to a temporary file in the
  *                        same directory, which is then renamed over it.
+ *   floor -j N DIR       the read-only walk on N threads: each takes a
+ *                        directory from a shared queue, queues its
+ *                        subdirectories and reads the heads of its files.
  *
  * It checks nothing else (no modes, no links, no errors worth reporting) and
  * keeps no list: it is the limit the hardware allows, not a competitor.
  * Directories are opened relative to their parent's descriptor and files
  * relative to their directory's, so no path is ever looked up twice.
  *
- * Build: cc -O2 -o floor bench/floor.c
+ * Build: cc -O2 -pthread -o floor bench/floor.c
  */
 #define _GNU_SOURCE
 #include <dirent.h>
+#include <pthread.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -49,6 +54,51 @@ static void rewriteRest(int dirFd, int fd, const char* name)
         ++rewritten;
 }
 
+static void walk(int dirFd);
+
+/* The threaded walk: a stack of directory descriptors shared by the threads. */
+static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t queued = PTHREAD_COND_INITIALIZER;
+static int* pending;
+static size_t pendingCount, pendingSize;
+static int busy, threaded;
+
+static void queueDir(int fd)
+{
+    pthread_mutex_lock(&lock);
+    if (pendingCount == pendingSize) {
+        pendingSize = pendingSize ? 2 * pendingSize : 1024;
+        pending = realloc(pending, pendingSize * sizeof *pending);
+    }
+    pending[pendingCount++] = fd;
+    pthread_cond_signal(&queued);
+    pthread_mutex_unlock(&lock);
+}
+
+static void* worker(void* unused)
+{
+    (void)unused;
+    pthread_mutex_lock(&lock);
+    for (;;) {
+        while (pendingCount == 0 && busy > 0)
+            pthread_cond_wait(&queued, &lock);
+        if (pendingCount == 0) {
+            pthread_cond_broadcast(&queued);
+            break;
+        }
+        int fd = pending[--pendingCount];
+        ++busy;
+        pthread_mutex_unlock(&lock);
+        walk(fd);
+        pthread_mutex_lock(&lock);
+        --busy;
+        if (busy == 0 && pendingCount == 0)
+            pthread_cond_broadcast(&queued);
+    }
+    pthread_mutex_unlock(&lock);
+    return NULL;
+}
+
 static void walk(int dirFd)
 {
     DIR* dir = fdopendir(dirFd);
@@ -70,14 +120,18 @@ static void walk(int dirFd)
         }
         if (type == DT_DIR) {
             int child = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (child >= 0)
-                walk(child);
+            if (child >= 0) {
+                if (threaded)
+                    queueDir(child);
+                else
+                    walk(child);
+            }
         } else if (type == DT_REG && isPhp(name)) {
             int fd = openat(dirFd, name, O_RDONLY | O_CLOEXEC);
             if (fd < 0)
                 continue;
             unsigned char head[3];
-            ++looked;
+            __atomic_add_fetch(&looked, 1, __ATOMIC_RELAXED);
             if (read(fd, head, 3) == 3 && rewrite && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
                 rewriteRest(dirFd, fd, name);
             close(fd);
@@ -89,12 +143,16 @@ static void walk(int dirFd)
 int main(int argc, char** argv)
 {
     int arg = 1;
+    int threads = 1;
     if (arg < argc && strcmp(argv[arg], "--rewrite") == 0) {
         rewrite = 1;
         ++arg;
+    } else if (arg + 1 < argc && strcmp(argv[arg], "-j") == 0) {
+        threads = atoi(argv[arg + 1]);
+        arg += 2;
     }
-    if (arg + 1 != argc) {
-        fprintf(stderr, "usage: floor [--rewrite] DIR\n");
+    if (arg + 1 != argc || threads < 1) {
+        fprintf(stderr, "usage: floor [--rewrite | -j N] DIR\n");
         return 2;
     }
     int top = open(argv[arg], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -102,7 +160,18 @@ int main(int argc, char** argv)
         perror(argv[arg]);
         return 1;
     }
-    walk(top);
+    if (threads == 1) {
+        walk(top);
+    } else {
+        threaded = 1;
+        queueDir(top);
+        pthread_t* ids = calloc((size_t)threads, sizeof *ids);
+        for (int i = 0; i < threads; ++i)
+            pthread_create(&ids[i], NULL, worker, NULL);
+        for (int i = 0; i < threads; ++i)
+            pthread_join(ids[i], NULL);
+        free(ids);
+    }
     printf("floor: %lu files looked at, %lu rewritten\n", looked, rewritten);
     return 0;
 }
