@@ -193,3 +193,19 @@ TEST_F(Cli, OneThreadAndSixteenGiveTheSameOutputOnALargeTree)
     EXPECT_EQ(readFile(s + "/p0/d0/f3.php"), s + "/p0/d0/f3");
     EXPECT_EQ(readFile(s + "/p0/d0/f3.php.backup.bak"), kBom + s + "/p0/d0/f3");
 }
+
+TEST_F(Cli, RunningOutOfDescriptorsFailsTheRunInsteadOfPassingFoldersOver)
+{
+    if (::access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "needs prlimit";
+    // Every folder of a tree stays open for the run: 60 folders need more
+    // descriptors than a limit of 40 allows.
+    for (int d = 0; d < 60; ++d)
+        writeFile(dir / ("site/d" + std::to_string(d) + "/a.php"), kBom + "a");
+    for (const char* mode : {"--check", "--no-backup"}) {
+        CommandResult r = runCommand({"/usr/bin/prlimit", "--nofile=40:40", cliPath(), mode, dir / "site"});
+        EXPECT_EQ(r.exitStatus, 3) << mode << r.out;
+        EXPECT_NE(r.err, "") << mode;
+    }
+    EXPECT_EQ(readFile(dir / "site/d0/a.php"), kBom + "a"); // the walk failed before any change
+}

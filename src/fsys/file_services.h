@@ -6,7 +6,8 @@
 // step on a file is made relative to the folder that holds it, so nobody can
 // redirect the run by swapping a folder for a link while it goes on. The
 // object keeps no state of its own between calls: several threads may read
-// through it at once.
+// through it at once. Every call throws IoError when the process has no file
+// descriptor (handle) left, rather than pass over what it could not open.
 
 #include <cstdint>
 #include <memory>

@@ -139,6 +139,8 @@ Head PosixServices::readHead(const FileRef& file, const std::string& prefix, std
         fd = openSource(file, holder);
     }
     if (!fd.valid())
+        failWhenOutOfDescriptors(file.path);
+    if (!fd.valid())
         return errno == EINVAL || errno == ENOENT || errno == ELOOP || errno == EPERM ? Head::noFile
                                                                                       : Head::differs;
     const bool whole = readFully(fd.get(), head, prefix.size()) == static_cast<ssize_t>(prefix.size());

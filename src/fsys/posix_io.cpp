@@ -2,10 +2,18 @@
 
 #include <cerrno>
 
+#include "fsys/io_error.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace sorvane::fsys::posix {
+
+void failWhenOutOfDescriptors(const std::string& path)
+{
+    if (errno == EMFILE || errno == ENFILE)
+        throw IoError("open", path, errno);
+}
 
 UniqueFd::~UniqueFd()
 {

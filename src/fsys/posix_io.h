@@ -33,6 +33,11 @@ private:
 int openRetrying(const std::string& path, int flags, mode_t mode = 0);
 int openAtRetrying(int dirFd, const char* path, int flags);
 
+// Throws IoError for `path` when the last call failed because the process
+// or the system has no file descriptor left: a run that went on would pass
+// over folders and files without a word.
+void failWhenOutOfDescriptors(const std::string& path);
+
 // Reads until `count` bytes or the end of the file; returns the number read,
 // or -1 with errno set.
 ssize_t readFully(int fd, char* buffer, size_t count);

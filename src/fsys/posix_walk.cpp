@@ -173,12 +173,14 @@ FileRef PosixServices::openNamedFile(const std::string& path) const
 
 FolderPtr PosixServices::openSubfolder(const FolderPtr& parent, const std::string& name) const
 {
-    UniqueFd fd = openFolderAt(fdOf(*parent), name, followLinks_ == FollowLinks::yes);
     std::string path;
     path.reserve(parent->path().size() + 1 + name.size());
     path += parent->path();
     path += '/';
     path += name;
+    UniqueFd fd = openFolderAt(fdOf(*parent), name, followLinks_ == FollowLinks::yes);
+    if (!fd.valid())
+        failWhenOutOfDescriptors(path);
     return makeFolder(std::move(path), std::move(fd));
 }
 
@@ -222,8 +224,10 @@ void PosixServices::readEntries(const Folder& folder,
                                 const std::function<void(DirEntry&&)>& found) const
 {
     DirReader reader(fdOf(folder));
-    if (!reader.isOpen())
+    if (!reader.isOpen()) {
+        failWhenOutOfDescriptors(folder.path());
         return;
+    }
     const int dirFd = reader.fd();
     for (;;) {
         const auto* entry = reader.next();
