@@ -8,37 +8,47 @@ namespace sorvane::fileops {
 
 namespace {
 
-// How far the reading runs ahead for each worker: enough requests in flight
-// to keep a disk busy, few enough to leave the run's order near the disk's.
-constexpr std::size_t kAheadPerWorker = 64;
+// A worker reads the heads of a run of files at a time, so that handing work
+// over costs little beside the reading; the reading stays this many runs
+// ahead for each worker: enough requests in flight to keep a disk busy, few
+// enough to keep the run's order near the disk's.
+constexpr std::size_t kFilesPerTask = 32;
+constexpr std::size_t kTasksAheadPerWorker = 4;
 
 } // namespace
 
 HeadsAhead::HeadsAhead(const fsys::FileServices& services, const FileList& files, unsigned jobs)
-    : services_(services), files_(files),
-      window_(std::max<std::size_t>(1, kAheadPerWorker * workersFor(jobs))), tickets_(window_.size()),
-      readAhead_(workersFor(jobs))
+    : services_(services), files_(files), perTask_(workersFor(jobs) > 0 ? kFilesPerTask : 1),
+      window_(perTask_ * std::max<std::size_t>(1, kTasksAheadPerWorker * workersFor(jobs))),
+      tickets_(window_.size() / perTask_), readAhead_(workersFor(jobs))
 {
 }
 
 void HeadsAhead::submitUpTo(std::size_t end)
 {
     end = std::min(end, files_.size());
-    for (; submitted_ < end; ++submitted_) {
-        const std::size_t index = submitted_;
-        Read* read = &window_[index % window_.size()];
-        tickets_[index % window_.size()] = readAhead_.submit([this, index, read] {
-            read->file = files_[index];
-            read->head = readMarkHead(services_, read->file);
+    while (submitted_ < end) {
+        const std::size_t first = submitted_;
+        const std::size_t last = std::min(first + perTask_, files_.size());
+        tickets_[(first / perTask_) % tickets_.size()] = readAhead_.submit([this, first, last] {
+            for (std::size_t index = first; index < last; ++index) {
+                Read& read = window_[index % window_.size()];
+                read.file = files_[index];
+                read.head = readMarkHead(services_, read.file);
+            }
         });
+        submitted_ = last;
     }
 }
 
 fsys::Head HeadsAhead::take(std::size_t index, fsys::FileRef& file)
 {
-    submitUpTo(index + window_.size());
+    // Whole tasks only: the one holding `index` and those after it, up to
+    // the window's end, which never reaches a slot not yet taken.
+    submitUpTo((index / perTask_) * perTask_ + window_.size());
+    if (index % perTask_ == 0)
+        readAhead_.wait(tickets_[(index / perTask_) % tickets_.size()]);
     Read& read = window_[index % window_.size()];
-    readAhead_.wait(tickets_[index % window_.size()]);
     file = std::move(read.file);
     return read.head;
 }

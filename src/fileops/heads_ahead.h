@@ -31,8 +31,9 @@ private:
 
     const fsys::FileServices& services_;
     const FileList& files_;
-    std::vector<Read> window_; // the read for index i sits at i % window_.size()
-    std::vector<ReadAhead::Ticket> tickets_;
+    std::size_t perTask_;                    // files whose heads one task reads
+    std::vector<Read> window_;               // the read for index i sits at i % window_.size()
+    std::vector<ReadAhead::Ticket> tickets_; // one a task, by first index / perTask_
     std::size_t submitted_ = 0;
     ReadAhead readAhead_; // last: its workers stop before the window goes
 };
