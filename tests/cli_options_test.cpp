@@ -12,7 +12,7 @@ TEST(CliOptions, DefaultsAreTheWindowsDefaults)
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.options.fileName, "a.php");
     EXPECT_TRUE(parsed.options.makeBackup);
-    EXPECT_EQ(parsed.options.backupExtension, "bak");
+    EXPECT_EQ(parsed.options.backupExt, "bak");
     EXPECT_EQ(parsed.options.types, "*.php");
     EXPECT_FALSE(parsed.options.makeReport);
 }
@@ -24,7 +24,7 @@ TEST(CliOptions, ValuesAndFlags)
     ASSERT_EQ(parsed.error, "");
     const auto& o = parsed.options;
     EXPECT_EQ(o.dirName, "site");
-    EXPECT_EQ(o.backupExtension, "");
+    EXPECT_EQ(o.backupExt, "");
     EXPECT_EQ(o.types, "*.inc");
     EXPECT_EQ(o.fileName, "-odd-name.php"); // a value may begin with a dash
     EXPECT_FALSE(o.makeBackup);

@@ -21,8 +21,8 @@ int runCheck(ConsoleWindow& window)
 
 } // namespace
 
-int runCli(const std::string& program, const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
-           bool progressOnTerminal)
+int runCommandLine(const std::string& program, const std::vector<std::string>& args, std::FILE* out,
+                   std::FILE* err, bool progressOnTerminal)
 {
     ParsedOptions parsed = parseOptions(args);
     if (!parsed.error.empty()) {

@@ -15,7 +15,7 @@ enum ExitStatus : int {
 
 // The whole command-line tool: parses `args` (without the program name), runs
 // and returns the exit status.
-int runCli(const std::string& program, const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
-           bool progressOnTerminal);
+int runCommandLine(const std::string& program, const std::vector<std::string>& args, std::FILE* out,
+                   std::FILE* err, bool progressOnTerminal);
 
 } // namespace sorvane::cli

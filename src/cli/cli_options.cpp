@@ -17,7 +17,7 @@ std::string* valueSlot(Options& options, const std::string& name)
     if (name == "-d" || name == "--dir")
         return &options.dirName;
     if (name == "--backup-ext")
-        return &options.backupExtension;
+        return &options.backupExt;
     if (name == "--types")
         return &options.types;
     return nullptr;

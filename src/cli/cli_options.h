@@ -3,16 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "run/run_settings.h"
+
 namespace sorvane::cli {
 
-// The window's controls as command-line options.
-struct Options {
-    std::string fileName;
-    std::string dirName;
-    bool makeBackup = true;
-    std::string backupExtension = "bak";
-    std::string types = "*.php";
-    bool makeReport = false;
+// The window's controls as command-line options, starting from the same
+// defaults, and the options only the command line has.
+struct Options : run::RunSettings {
     bool check = false;
     bool quiet = false;
     bool verbose = false;

@@ -21,7 +21,7 @@ public:
     std::string fileNameText() override { return options_.fileName; }
     std::string dirNameText() override { return options_.dirName; }
     bool backupChecked() override { return options_.makeBackup; }
-    std::string backupExtText() override { return options_.backupExtension; }
+    std::string backupExtText() override { return options_.backupExt; }
     bool reportChecked() override { return options_.makeReport; }
     std::string typesText() override { return options_.types; }
 

@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "cli/cli_main.h"
-#include "fsys/fsys.h"
+#include "cli/console.h"
 
 int main(int argc, char** argv)
 {
-    sorvane::fsys::prepareConsole();
-    std::vector<std::string> args = sorvane::fsys::programArguments(argc, argv);
-    return sorvane::cli::runCli("sorvane-cli", args, stdout, stderr, sorvane::fsys::stderrIsTerminal());
+    sorvane::cli::prepareConsole();
+    std::vector<std::string> args = sorvane::cli::programArguments(argc, argv);
+    return sorvane::cli::runCommandLine("sorvane-cli", args, stdout, stderr,
+                                        sorvane::cli::stderrIsTerminal());
 }

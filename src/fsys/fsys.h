@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fsys/pattern.h"
+#include "fsys/temporary_name.h"
 
 namespace sorvane::fsys {
 
@@ -91,7 +92,9 @@ bool dirIdentity(const std::string& name, FileId& id);
 // `mask`: an entry is skipped when it carries any of hidden, system, volume
 // label and directory that the mask lacks. Entries that are neither a
 // directory nor a regular file (FIFOs, sockets, devices, dangling links) are
-// never returned, nor are Sorvane's own temporary files. Sorted by name bytes.
+// never returned, nor are Sorvane's own temporary files. The order is the
+// platform's: on POSIX sorted by name bytes; on Windows the order in which the
+// file system keeps the names (NTFS: by their upper-case form).
 // A directory that cannot be read gives the entries read so far, no error.
 std::vector<DirEntry> scanDir(const std::string& dir, const PatternList& patterns, unsigned mask);
 
@@ -118,19 +121,5 @@ bool copyIfAbsent(const std::string& source, const std::string& target);
 // `prefix` or no longer exists. Throws IoError on any failure, after which the
 // file is unchanged.
 bool dropPrefix(const std::string& name, const std::string& prefix);
-
-// Whether standard error is a terminal (for progress display).
-bool stderrIsTerminal();
-
-// Readies the console for the program's UTF-8 output where the platform needs
-// it (on Windows: the console's output code page and its escape sequences).
-void prepareConsole();
-
-// The program's arguments after its name, as byte strings. On Windows they are
-// taken from the wide command line in UTF-8, so that every file name can be given.
-std::vector<std::string> programArguments(int argc, char** argv);
-
-// True for a name that Sorvane itself gives its temporary files.
-bool isTemporaryName(const std::string& entryName);
 
 } // namespace sorvane::fsys

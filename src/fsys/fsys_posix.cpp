@@ -19,10 +19,6 @@ namespace sorvane::fsys {
 
 namespace {
 
-constexpr char kTemporaryPrefix[] = ".sorvane-tmp-";
-constexpr std::size_t kTemporaryPrefixLength = sizeof(kTemporaryPrefix) - 1;
-constexpr std::size_t kTemporarySuffixLength = 6; // mkostemp's XXXXXX
-
 bool statName(const std::string& name, struct stat& st)
 {
     return !name.empty() && ::stat(name.c_str(), &st) == 0;
@@ -31,12 +27,6 @@ bool statName(const std::string& name, struct stat& st)
 FileId idOf(const struct stat& st)
 {
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-bool isTemporaryView(std::string_view entryName)
-{
-    return entryName.size() == kTemporaryPrefixLength + kTemporarySuffixLength &&
-           entryName.compare(0, kTemporaryPrefixLength, kTemporaryPrefix) == 0;
 }
 
 // Reads the entries of one directory. On Linux it reads them straight with
@@ -221,23 +211,6 @@ bool dirIdentity(const std::string& name, FileId& id)
     return true;
 }
 
-bool stderrIsTerminal()
-{
-    return ::isatty(STDERR_FILENO) == 1;
-}
-
-void prepareConsole() {}
-
-std::vector<std::string> programArguments(int argc, char** argv)
-{
-    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
-}
-
-bool isTemporaryName(const std::string& entryName)
-{
-    return isTemporaryView(entryName);
-}
-
 std::vector<DirEntry> scanDir(const std::string& dir, const PatternList& patterns, unsigned mask)
 {
     std::vector<DirEntry> entries;
@@ -258,7 +231,7 @@ std::vector<DirEntry> scanDir(const std::string& dir, const PatternList& pattern
         DirEntry out;
         if (name[0] == '.')
             out.attributes |= kHidden;
-        if ((out.attributes & refused) || isTemporaryView(nameView) || !patterns.matches(nameView))
+        if ((out.attributes & refused) || isTemporaryName(nameView) || !patterns.matches(nameView))
             continue;
         out.name.assign(nameView);
         if (!classify(dirFd, *entry, out) || (out.attributes & refused))

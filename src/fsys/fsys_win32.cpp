@@ -13,17 +13,12 @@
 #include <cwchar>
 #include <set>
 
-#include <shellapi.h>
-
 namespace sorvane::fsys {
 
 namespace {
 
 using win32::UniqueHandle;
 
-constexpr char kTemporaryPrefix[] = ".sorvane-tmp-";
-constexpr std::size_t kTemporaryPrefixLength = sizeof(kTemporaryPrefix) - 1;
-constexpr std::size_t kTemporarySuffixLength = 6;
 constexpr unsigned kAttributeBits = kReadOnly | kHidden | kSystem | kVolumeLabel | kDirectory | kArchive;
 
 class FindHandle {
@@ -149,12 +144,6 @@ bool dirIdentity(const std::string& name, FileId& id)
     return true;
 }
 
-bool isTemporaryName(const std::string& entryName)
-{
-    return entryName.size() == kTemporaryPrefixLength + kTemporarySuffixLength &&
-           entryName.compare(0, kTemporaryPrefixLength, kTemporaryPrefix) == 0;
-}
-
 std::vector<DirEntry> scanDir(const std::string& dir, const PatternList& patterns, unsigned mask)
 {
     std::vector<DirEntry> entries;
@@ -213,42 +202,6 @@ bool headMatches(const std::string& name, const std::string& prefix, std::uint64
     std::size_t got = 0;
     return win32::readFully(file.get(), head.data(), head.size(), got) && got == head.size() &&
            head == prefix;
-}
-
-bool stderrIsTerminal()
-{
-    DWORD mode = 0;
-    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0 &&
-           (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-}
-
-void prepareConsole()
-{
-    // The program writes UTF-8; the console shows it as such. The progress
-    // line needs the console to understand escape sequences; where it cannot,
-    // stderrIsTerminal() answers false and no progress is shown.
-    static UINT previous = ::GetConsoleOutputCP();
-    if (previous != 0 && previous != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8))
-        std::atexit([] { ::SetConsoleOutputCP(previous); }); // the console is shared with the shell
-    HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode = 0;
-    if (::GetConsoleMode(err, &mode))
-        ::SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-}
-
-std::vector<std::string> programArguments(int argc, char** argv)
-{
-    // The narrow arguments are in the system's code page, which cannot hold
-    // every file name; the wide command line can.
-    int count = 0;
-    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (!wide)
-        return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
-    std::vector<std::string> args;
-    for (int i = 1; i < count; ++i)
-        args.push_back(win32::narrow(wide[i], std::wcslen(wide[i])));
-    ::LocalFree(wide);
-    return args;
 }
 
 } // namespace sorvane::fsys

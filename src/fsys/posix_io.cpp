@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "fsys/temporary_name.h"
+
 namespace sorvane::fsys::posix {
 
 namespace {
@@ -128,7 +130,8 @@ std::string parentOf(const std::string& path)
 
 int createTemporaryIn(const std::string& dir, std::string& path)
 {
-    std::string pattern = dir + "/.sorvane-tmp-XXXXXX";
+    std::string pattern =
+        dir + "/" + std::string(kTemporaryPrefix) + std::string(kTemporarySuffixLength, 'X');
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkostemp(name.data(), O_CLOEXEC);

@@ -13,8 +13,12 @@ constexpr std::size_t kBufferSize = 4096;
 
 TextSink::~TextSink()
 {
-    if (handle_ != kNoHandle)
-        closeHandle(handle_);
+    // Best effort: what is buffered is written out and the file closed; a
+    // failure goes unheard here, as only close() can report it.
+    if (handle_ == kNoHandle)
+        return;
+    writeOut(handle_, buffer_);
+    closeHandle(handle_);
 }
 
 void TextSink::write(std::string_view bytes)

@@ -7,6 +7,7 @@
 #include "fsys/fsys.h"
 #include "fsys/text_sink.h"
 #include "run/encoding.h"
+#include "run/scope_exit.h"
 #include "run/texts.h"
 #include "run/tree_lists.h"
 
@@ -29,16 +30,9 @@ public:
             sink_.writeLine(text::toCp1251(utf8Text) + rawTail);
     }
 
-    // Closes the log; on the error path a second failure is not reported, as
-    // the step already ends with its error.
+    // Closes the log and reports a failure. On the error path the log is left
+    // to its destructor, which writes out and closes it without a second error.
     void close() { sink_.close(); }
-    void closeAfterError() noexcept
-    {
-        try {
-            sink_.close();
-        } catch (...) {
-        }
-    }
 
 private:
     RunWindow& window_;
@@ -55,7 +49,6 @@ void singleFileStep(RunWindow& window, std::uint32_t& changed)
             window.setStatus(text::fileChangedText(window.fileNameText()));
         ++changed;
     } catch (...) {
-        setBusy(window, false);
         throw RunError(text::kFileErrorPrefix + window.fileNameText());
     }
 }
@@ -96,15 +89,9 @@ void directoryStep(RunWindow& window, std::uint32_t& changed)
         return;
     try {
         ReportLog report(window);
-        try {
-            processTree(window, report, changed);
-        } catch (...) {
-            report.closeAfterError();
-            throw;
-        }
+        processTree(window, report, changed);
         report.close();
     } catch (...) {
-        setBusy(window, false);
         throw RunError(text::kDirErrorPrefix + window.dirNameText());
     }
 }
@@ -125,9 +112,9 @@ void searchBtnClick(RunWindow& window)
     window.setStatus(std::string());
     std::uint32_t changed = 0;
     setBusy(window, true);
+    const ScopeExit ready([&window] { setBusy(window, false); });
     singleFileStep(window, changed);
     directoryStep(window, changed);
-    setBusy(window, false);
 }
 
 } // namespace sorvane::run

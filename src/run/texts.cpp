@@ -1,5 +1,7 @@
 #include "run/texts.h"
 
+#include "run/run_settings.h"
+
 namespace sorvane::text {
 
 std::string fileChangedText(const std::string& fileName)
@@ -33,6 +35,7 @@ std::string progress(std::size_t done, std::size_t total)
 
 std::string usage(const std::string& program)
 {
+    const run::RunSettings defaults;
     return "Использование: " + program +
            " [ПАРАМЕТРЫ] [ПУТЬ]\n"
            "Удаляет UTF-8 BOM (EF BB BF) из начала файла и из всех подходящих файлов каталога.\n"
@@ -41,9 +44,12 @@ std::string usage(const std::string& program)
            "  -d, --dir КАТАЛОГ        обработать все подходящие файлы каталога и его подкаталогов\n"
            "  ПУТЬ                     существующий каталог означает --dir, всё остальное --file\n"
            "      --no-backup          не делать копии файлов (по умолчанию копии делаются)\n"
-           "      --backup-ext ТЕКСТ   расширение копий (по умолчанию \"bak\"; \"\" - расширение самого "
-           "файла)\n"
-           "      --types ШАБЛОНЫ      типы файлов через \";\" (по умолчанию \"*.php\")\n"
+           "      --backup-ext ТЕКСТ   расширение копий (по умолчанию \"" +
+           defaults.backupExt +
+           "\"; \"\" - расширение самого файла)\n"
+           "      --types ШАБЛОНЫ      типы файлов через \";\" (по умолчанию \"" +
+           defaults.types +
+           "\")\n"
            "      --report             записать отчет report-sorvane.log в КАТАЛОГ\n"
            "      --check              ничего не менять: вывести файлы, которые начинаются с BOM\n"
            "  -q, --quiet              выводить только ошибки\n"

@@ -1,7 +1,8 @@
 #pragma once
 
-// Every text that Sorvane shows or writes, in UTF-8. The report log gets the
-// fixed texts in Windows-1251 (see cp1251.h).
+// Every text that Sorvane shows or writes, in UTF-8: the run's, the windows'
+// and the command line's. The report log gets the fixed texts in Windows-1251
+// (toCp1251 in encoding.h).
 
 #include <cstdint>
 #include <string>
@@ -16,8 +17,6 @@ inline constexpr char kDirErrorPrefix[] = "Ошибка при обработк�
 inline constexpr char kReportSeparator[] = "-------------------";
 inline constexpr char kChangedLinePrefix[] = "Удаляем BOM из файла: ";
 inline constexpr char kReportFileName[] = "report-sorvane.log";
-inline constexpr char kDefaultTypes[] = "*.php";
-inline constexpr char kDefaultBackupExtension[] = "bak";
 
 // "Файл " + name + " успешно изменен"
 std::string fileChangedText(const std::string& fileName);
@@ -28,6 +27,29 @@ std::string finalText(std::uint32_t changed);
 
 } // namespace sorvane::text
 
+// Texts of the windows' controls and of the about panel.
+namespace sorvane::text::window {
+
+inline constexpr char kHeaderTitle[] = "Sorvane";
+inline constexpr char kHeaderDescription[] = "Утилита для рекруссивного удаления UTF8 BOM из файлов.";
+inline constexpr char kAboutLink[] = "?";
+inline constexpr char kFileLabel[] = "Файл:";
+inline constexpr char kDirLabel[] = "Директория:";
+inline constexpr char kTypesLabel[] = "Типы файлов:";
+inline constexpr char kMakeBackup[] = "Делать копии файлов";
+inline constexpr char kMakeReport[] = "Отчет";
+inline constexpr char kSearchButton[] = "Обработать";
+inline constexpr char kFolderPrompt[] = "Выберите каталог:";
+inline constexpr char kAboutTitle[] = "Пользуясь случаем..";
+// Tool tip of the buttons at the right end of the file and directory boxes.
+inline constexpr char kPickerHint[] = "Выбрать (F4)";
+inline constexpr char kAboutGreeting[] = "Спасибо проектам с открытым кодом:";
+inline constexpr char kAboutAuthorHeading[] = "Автор:";
+inline constexpr char kAboutAuthorName[] = "Участники проекта Sorvane";
+inline constexpr char kAboutDate[] = "Декабрь 2026";
+
+} // namespace sorvane::text::window
+
 // Texts of the command-line tool.
 namespace sorvane::text::cli {
 
@@ -36,6 +58,7 @@ inline constexpr char kVersion[] = "0.1.0";
 std::string checkSummary(std::uint64_t looked, std::uint64_t marked);
 // "Обработано N из M файлов"
 std::string progress(std::size_t done, std::size_t total);
+// The --help text; it quotes the defaults of run_settings.h.
 std::string usage(const std::string& program);
 // "неизвестный параметр: X" and friends, prefixed by the program name.
 std::string unknownOption(const std::string& option);

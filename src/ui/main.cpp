@@ -18,13 +18,10 @@ int main(int argc, char** argv)
         icon.addFile(QStringLiteral(":/icons/sorvane-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 
-    TmainForm form;
-    mainForm = &form;
+    sorvane::ui::TmainForm form;
     // Centred on the screen when first shown.
     if (const QScreen* screen = form.screen())
         form.move(screen->availableGeometry().center() - form.rect().center());
     form.show();
-    const int status = QApplication::exec();
-    mainForm = nullptr;
-    return status;
+    return QApplication::exec();
 }

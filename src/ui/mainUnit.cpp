@@ -19,14 +19,19 @@
 #include "run/error_display.h"
 #include "run/processing_run.h"
 #include "run/texts.h"
-#include "run/window_logic.h"
+#include "run/about_content.h"
+#include "run/picker_rules.h"
+#include "run/progress_fraction.h"
+#include "run/run_settings.h"
+#include "run/scope_exit.h"
+#include "run/window_layout.h"
 #include "ui/about_html.h"
 #include "ui/click_watcher.h"
 #include "ui/picker_edit.h"
 #include "ui/reflection_label.h"
 #include "ui/status_panel.h"
 
-TmainForm* mainForm = nullptr;
+namespace sorvane::ui {
 
 namespace {
 
@@ -100,7 +105,7 @@ TmainForm::TmainForm(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     buildAboutPanel();
     wireTabOrder();
 
-    const auto defaults = sorvane::run::controlDefaults();
+    const sorvane::run::ControlDefaults defaults;
     fileNameEdt->setText(qs(defaults.fileName));
     dirNameEdt->setText(qs(defaults.dirName));
     filesType->setText(qs(defaults.types));
@@ -332,22 +337,26 @@ void TmainForm::progress(std::size_t done, std::size_t total)
 
 void TmainForm::searchBtnClick()
 {
-    std::string error;
+    // On every way out, a close asked for during the run takes effect.
+    const auto endRun = [this] {
+        running_ = false;
+        if (closeAfterRun_) {
+            closeAfterRun_ = false;
+            close();
+        }
+    };
     running_ = true;
+    const sorvane::run::ScopeExit ended(endRun);
+    std::string error;
     try {
         sorvane::run::searchBtnClick(*this);
     } catch (const std::exception& e) {
         error = e.what();
     }
-    running_ = false;
     // The default error display: the message with its full stop, under the
     // application title; the window stays as the run left it.
     if (!error.empty())
         showMessageBox(sorvane::text::errorDisplayText(error), sorvane::text::kAppTitle);
-    if (closeAfterRun_) {
-        closeAfterRun_ = false;
-        close();
-    }
 }
 
 void TmainForm::makeBackupClick()
@@ -430,3 +439,5 @@ void TmainForm::dropEvent(QDropEvent* event)
     if (taken)
         event->acceptProposedAction();
 }
+
+} // namespace sorvane::ui

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "run/run_window.h"
-#include "run/window_logic.h"
+#include "run/yield_pacer.h"
 #include "ui/window_dialogs.h"
 
 class QCheckBox;
@@ -13,6 +13,9 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace sorvane::ui {
+
 class PickerEdit;
 class ReflectionLabel;
 class StatusPanel;
@@ -85,5 +88,4 @@ private:
     bool closeAfterRun_ = false; // a close asked for during the run
 };
 
-// The program's one main window.
-extern TmainForm* mainForm;
+} // namespace sorvane::ui

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace sorvane::ui {
+
 namespace {
 constexpr int kTextMargin = 4;
 } // namespace
@@ -74,3 +76,5 @@ void StatusPanel::paintEvent(QPaintEvent* /*event*/)
     painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter,
                      elided(text_, painter.fontMetrics(), textArea.width()));
 }
+
+} // namespace sorvane::ui

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace sorvane::ui {
+
 // The status bar with its one text panel. Setting a text only stores it and
 // marks the panel for repainting, so a run may set it for every file it finds
 // at next to no cost; the text is drawn on one line and, when wider than the
@@ -31,3 +33,5 @@ private:
     QString text_;
     double progress_ = -1.0;
 };
+
+} // namespace sorvane::ui

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "fsys/win32_path.h"
+#include "run/about_content.h"
+#include "run/texts.h"
 
 namespace sorvane::win32ui {
 

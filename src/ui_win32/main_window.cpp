@@ -9,8 +9,13 @@
 
 #include "fsys/win32_path.h"
 #include "run/error_display.h"
+#include "run/picker_rules.h"
 #include "run/processing_run.h"
+#include "run/progress_fraction.h"
+#include "run/run_settings.h"
+#include "run/scope_exit.h"
 #include "run/texts.h"
+#include "run/window_layout.h"
 #include "ui_win32/about_panel.h"
 #include "ui_win32/control_ids.h"
 
@@ -66,13 +71,6 @@ int CALLBACK folderBrowserProc(HWND browser, UINT message, LPARAM, LPARAM start)
     if (message == BFFM_INITIALIZED)
         ::SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, start);
     return 0;
-}
-
-std::string currentDirectory()
-{
-    std::vector<wchar_t> buffer(::GetCurrentDirectoryW(0, nullptr) + 1);
-    DWORD got = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
-    return narrow(buffer.data(), got);
 }
 
 } // namespace
@@ -227,7 +225,7 @@ void TmainForm::createControls()
         ::CreateFontW(-19, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS,
                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Sans Serif");
     silver_ = ::CreateSolidBrush(kSilver);
-    const run::ControlDefaults defaults = run::controlDefaults();
+    const run::ControlDefaults defaults;
 
     const auto make = [&](DWORD exStyle, const wchar_t* cls, const std::string& caption, DWORD style,
                           const run::Rect& r, int id) {
@@ -352,18 +350,15 @@ void TmainForm::showMessageBox(const std::string& text, const std::string& capti
 
 void TmainForm::searchBtnClick()
 {
-    running_ = true;
-    try {
-        run::searchBtnClick(*this);
-    } catch (...) {
+    // On every way out, a close asked for during the run takes effect.
+    const auto endRun = [this] {
         running_ = false;
         if (closeRequested_)
             ::PostMessageW(window_, WM_CLOSE, 0, 0);
-        throw;
-    }
-    running_ = false;
-    if (closeRequested_)
-        ::PostMessageW(window_, WM_CLOSE, 0, 0);
+    };
+    running_ = true;
+    const run::ScopeExit ended(endRun);
+    run::searchBtnClick(*this);
 }
 
 void TmainForm::makeBackupClick()
@@ -401,7 +396,8 @@ void TmainForm::pickFile()
 
 void TmainForm::pickFolder()
 {
-    const std::wstring start = widen(run::folderPickerStart(dirNameText(), currentDirectory()));
+    const std::wstring start =
+        widen(run::folderPickerStart(dirNameText(), narrow(fsys::win32::currentDirectory())));
     const std::wstring prompt = widen(wtext::kFolderPrompt);
     BROWSEINFOW browse{};
     browse.hwndOwner = window_;

@@ -21,7 +21,6 @@
 #include "fake_dialogs.h"
 #include "run/encoding.h"
 #include "run/texts.h"
-#include "run/window_logic.h"
 #include "support/temp_dir.h"
 #include "ui/mainUnit.h"
 #include "ui/status_panel.h"
@@ -30,6 +29,8 @@ using sorvane::testing::kBom;
 using sorvane::testing::readFile;
 using sorvane::testing::TempDir;
 using sorvane::testing::writeFile;
+using sorvane::ui::StatusPanel;
+using sorvane::ui::TmainForm;
 
 namespace {
 
@@ -272,7 +273,8 @@ private slots:
             box->button(QMessageBox::Ok)->click();
         };
         QTimer::singleShot(0, answer);
-        makeQtDialogs()->messageBox(form_.get(), "Ошибка при обработке файла: a.php.", "Sorvane");
+        sorvane::ui::makeQtDialogs()->messageBox(form_.get(), "Ошибка при обработке файла: a.php.",
+                                                 "Sorvane");
         QCOMPARE(caption, QStringLiteral("Sorvane"));
         QCOMPARE(text, QStringLiteral("Ошибка при обработке файла: a.php."));
         QCOMPARE(icon, QMessageBox::Critical);

@@ -30,7 +30,7 @@ trap cleanup EXIT INT TERM
 "$wine" wineboot --init >/dev/null 2>&1
 
 cmake -S . -B build-win --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DSORVANE_BUILD_GUI=OFF -DSORVANE_GTEST_SOURCE_DIR=/usr/src/googletest >/dev/null
+  -DSORVANE_WERROR=ON >/dev/null
 cmake --build build-win -j2
 ctest --test-dir build-win --output-on-failure -j2
 
