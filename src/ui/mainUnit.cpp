@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -27,6 +26,7 @@
 #include "run/window_layout.h"
 #include "ui/about_html.h"
 #include "ui/click_watcher.h"
+#include "ui/fonts.h"
 #include "ui/picker_edit.h"
 #include "ui/reflection_label.h"
 #include "ui/status_panel.h"
@@ -51,36 +51,6 @@ QString qs(const std::string& utf8)
 QRect qrect(const sorvane::run::Rect& r)
 {
     return QRect(r.left, r.top, r.width, r.height);
-}
-
-// A font `pixelSize` pixels high (at 96 dpi) in the first of `families` that
-// the system has; the later names stand in where the first is missing (left
-// to the font configuration, a missing family may become a much wider one).
-QFont uiFont(int pixelSize, const QStringList& families)
-{
-    QFont font;
-    const QStringList installed = QFontDatabase::families();
-    for (const QString& family : families) {
-        if (installed.contains(family, Qt::CaseInsensitive)) {
-            font.setFamily(family);
-            break;
-        }
-    }
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-QFont tahoma(int pixelSize)
-{
-    return uiFont(pixelSize, {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
-                              QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
-}
-
-QFont sansSerif(int pixelSize)
-{
-    return uiFont(pixelSize, {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                              QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
 }
 
 const QColor kSilver(0xC0, 0xC0, 0xC0);

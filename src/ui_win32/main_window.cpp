@@ -18,6 +18,7 @@
 #include "run/window_layout.h"
 #include "ui_win32/about_panel.h"
 #include "ui_win32/control_ids.h"
+#include "ui_win32/drawing.h"
 
 namespace sorvane::win32ui {
 
@@ -30,13 +31,7 @@ namespace wtext = text::window;
 
 // The window handles its input during a run at most this often (see YieldPacer).
 constexpr auto kYieldInterval = std::chrono::milliseconds(10);
-constexpr COLORREF kSilver = RGB(192, 192, 192);
 constexpr UINT_PTR kSubclassId = 1;
-
-RECT toRect(const run::Rect& r)
-{
-    return RECT{r.left, r.top, r.left + r.width, r.top + r.height};
-}
 
 // F4 in a box with a picker runs the picker, as its button does.
 LRESULT CALLBACK pickerEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -328,7 +323,7 @@ void TmainForm::yieldToWindow()
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
-            closeRequested_ = true; // noted; the program ends once the run has
+            closeRequested_ = true; // noted; the program ends once the run has ended
             continue;
         }
         if (!::IsDialogMessageW(window_, &msg)) {
@@ -415,46 +410,6 @@ void TmainForm::pickFolder()
     }
     if (const auto result = run::folderPickerResult(dirNameText(), path))
         ::SetWindowTextW(control(kDirNameEdt), widen(*result).c_str());
-}
-
-void TmainForm::paintHeader(HDC dc)
-{
-    RECT client;
-    ::GetClientRect(window_, &client);
-    RECT header{0, 0, client.right, layout::kHeaderHeight};
-    ::FillRect(dc, &header, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
-    RECT bevel{0, layout::kHeaderBevel.top, client.right,
-               layout::kHeaderBevel.top + layout::kHeaderBevel.height};
-    ::DrawEdge(dc, &bevel, EDGE_ETCHED, BF_BOTTOM);
-
-    ::SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ old = ::SelectObject(dc, titleFont_);
-    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-    const std::wstring title = widen(wtext::kHeaderTitle);
-    ::TextOutW(dc, layout::kTitle.left, layout::kTitle.top, title.c_str(), static_cast<int>(title.size()));
-    ::SelectObject(dc, font_);
-    RECT description = toRect(layout::kDescription);
-    const std::wstring about = widen(wtext::kHeaderDescription);
-    ::DrawTextW(dc, about.c_str(), static_cast<int>(about.size()), &description, DT_WORDBREAK | DT_NOPREFIX);
-    ::SetTextColor(dc, kSilver);
-    const std::wstring link = widen(wtext::kAboutLink);
-    ::TextOutW(dc, layout::kAboutLink.left, layout::kAboutLink.top, link.c_str(),
-               static_cast<int>(link.size()));
-    ::SelectObject(dc, old);
-}
-
-void TmainForm::drawStatus(const DRAWITEMSTRUCT& item)
-{
-    RECT area = item.rcItem;
-    RECT bar;
-    ::GetClientRect(item.hwndItem, &bar);
-    area.right = bar.right - 2; // the one panel reaches to the bar's right edge
-    area.left += 2;
-    ::SetBkMode(item.hDC, TRANSPARENT);
-    HGDIOBJ old = ::SelectObject(item.hDC, font_);
-    ::DrawTextW(item.hDC, status_.c_str(), static_cast<int>(status_.size()), &area,
-                DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
-    ::SelectObject(item.hDC, old);
 }
 
 } // namespace sorvane::win32ui
