@@ -8,7 +8,7 @@ namespace sorvane::cli {
 
 enum ExitStatus : int {
     kDone = 0,
-    kMarksFound = 1, // --check found files that begin with the mark
+    kMarksFound = 1, // --check found files that begin with the mark; --exit-changed: a file changed
     kUsageError = 2, // bad options, or nothing named
     kRunFailed = 3,  // the file error or the directory error
 };

@@ -1,5 +1,6 @@
 #include "cli/console_window.h"
 
+#include "cli/json_lines.h"
 #include "run/encoding.h"
 #include "run/texts.h"
 
@@ -25,7 +26,7 @@ ConsoleWindow::~ConsoleWindow()
 
 void ConsoleWindow::printLine(const std::string& text)
 {
-    if (options_.quiet)
+    if (options_.quiet || options_.output != OutputFormat::text)
         return;
     clearProgress();
     std::string line = text::toDisplayable(text);
@@ -60,9 +61,26 @@ void ConsoleWindow::fileFound(const std::string& path)
         printLine(path);
 }
 
-void ConsoleWindow::fileChanged(const std::string& path)
+void ConsoleWindow::markRemoved(const std::string& path, bool named)
 {
-    printLine(text::kChangedLinePrefix + path);
+    printLine(named ? text::fileChangedText(path) : text::kChangedLinePrefix + path);
+    printRecord(path, json::fileObject("changed", path));
+}
+
+void ConsoleWindow::markFound(const std::string& path)
+{
+    printLine(path);
+    printRecord(path, json::fileObject("marked", path));
+}
+
+void ConsoleWindow::printRecord(const std::string& path, const std::string& jsonObject)
+{
+    if (options_.output == OutputFormat::text)
+        return;
+    clearProgress();
+    const std::string& record = options_.output == OutputFormat::nul ? path : jsonObject;
+    std::fwrite(record.data(), 1, record.size(), out_);
+    std::fputc(options_.output == OutputFormat::nul ? '\0' : '\n', out_);
 }
 
 void ConsoleWindow::progress(std::size_t done, std::size_t total)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/cli_options.h"
+#include "run/path_run.h"
 #include "run/run_window.h"
 
 namespace sorvane::cli {
@@ -12,14 +13,17 @@ namespace sorvane::cli {
 // The run's window on a console: the controls are the parsed options, the
 // status line goes to standard output one text per line, messages go to
 // standard error. On a terminal a long run shows its progress on standard
-// error, on one line that is rewritten in place.
-class ConsoleWindow : public run::RunWindow {
+// error, on one line that is rewritten in place. With -0 or --json standard
+// output carries only the paths or the JSON objects (quiet or not).
+class ConsoleWindow : public run::RunWindow, public run::PathRunListener {
 public:
     ConsoleWindow(const Options& options, std::FILE* out, std::FILE* err, bool progressOnTerminal);
     ~ConsoleWindow() override;
 
-    std::string fileNameText() override { return options_.fileName; }
-    std::string dirNameText() override { return options_.dirName; }
+    // The paths reach the run as a list (run::PathRunRequest), not as the
+    // window's two boxes.
+    std::string fileNameText() override { return std::string(); }
+    std::string dirNameText() override { return std::string(); }
     bool backupChecked() override { return options_.makeBackup; }
     std::string backupExtText() override { return options_.backupExt; }
     bool reportChecked() override { return options_.makeReport; }
@@ -30,10 +34,17 @@ public:
     void setSearchEnabled(bool) override {}
     void showMessageBox(const std::string& text, const std::string& caption) override;
     void fileFound(const std::string& path) override;
-    void fileChanged(const std::string& path) override;
     void progress(std::size_t done, std::size_t total) override;
 
-    // One line on standard output (unless quiet), shown as valid UTF-8.
+    void markRemoved(const std::string& path, bool named) override;
+    void markFound(const std::string& path) override;
+
+    // One machine-readable record on standard output: the path ended by NUL
+    // (-0) or the JSON object as one line (--json).
+    void printRecord(const std::string& path, const std::string& jsonObject);
+
+    // One line on standard output (unless quiet or the output is for
+    // machines), shown as valid UTF-8.
     void printLine(const std::string& text);
     // One line on standard error, whatever the verbosity.
     void printError(const std::string& text);

@@ -16,6 +16,7 @@ constexpr unsigned kFileMask =
 struct Walker {
     PathList& list;
     const YieldFn& yieldToWindow;
+    const WalkFilter& filter;
     std::vector<fsys::FileId> ancestors; // the directories on the way down, `dir` included
 
     bool isAncestor(const fsys::FileId& id) const
@@ -29,8 +30,10 @@ struct Walker {
         std::vector<fsys::FileId> childIds;
         yieldToWindow();
         // scanDir has closed the directory before any child is entered.
-        for (const fsys::DirEntry& entry : fsys::scanDir(dir, kEverything, kDirectoryMask)) {
-            if (!(entry.attributes & fsys::kDirectory) || isAncestor(entry.id))
+        const unsigned mask = filter.hidden ? kDirectoryMask | fsys::kHidden : kDirectoryMask;
+        for (const fsys::DirEntry& entry : fsys::scanDir(dir, kEverything, mask)) {
+            if (!(entry.attributes & fsys::kDirectory) || isAncestor(entry.id) ||
+                filter.excludesName(entry.name))
                 continue;
             std::string path = joinPath(dir, entry.name);
             list.push_back(path);
@@ -57,9 +60,10 @@ std::string joinPath(const std::string& dir, const std::string& name)
     return path;
 }
 
-void findSubDirs(const std::string& dir, PathList& list, const YieldFn& yieldToWindow)
+void findSubDirs(const std::string& dir, PathList& list, const YieldFn& yieldToWindow,
+                 const WalkFilter& filter)
 {
-    Walker walker{list, yieldToWindow, {}};
+    Walker walker{list, yieldToWindow, filter, {}};
     fsys::FileId rootId;
     if (fsys::dirIdentity(dir, rootId))
         walker.ancestors.push_back(rootId);
@@ -67,10 +71,12 @@ void findSubDirs(const std::string& dir, PathList& list, const YieldFn& yieldToW
 }
 
 void collectFiles(const PathList& dirs, PathList& files, const fsys::PatternList& patterns,
-                  const StatusFn& setStatus)
+                  const StatusFn& setStatus, const WalkFilter& filter)
 {
     for (std::size_t i = 0; i < dirs.size(); ++i) {
         for (const fsys::DirEntry& entry : fsys::scanDir(dirs[i], patterns, kFileMask)) {
+            if (filter.excludesName(entry.name))
+                continue;
             std::string path = joinPath(dirs[i], entry.name);
             setStatus(path);
             files.push_back(std::move(path));

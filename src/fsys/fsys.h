@@ -5,6 +5,7 @@
 // nothing outside src/fsys/ branches on the platform.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,12 @@ std::vector<DirEntry> scanDir(const std::string& dir, const PatternList& pattern
 // bytes match, which spares a query for every file that does not begin so.
 // False, without an error, when the file cannot be opened or read.
 bool headMatches(const std::string& name, const std::string& prefix, std::uint64_t sizeLimit);
+
+// The first `count` bytes of the regular file `name`, fewer when it is
+// shorter. Opens the file for reading only (never waiting, should it be a
+// FIFO) and closes it again. Nothing when it cannot be opened or read, or is
+// not a regular file.
+std::optional<std::string> readHead(const std::string& name, std::size_t count);
 
 // Copies `source` to `target` unless `target` exists (a link planted there
 // counts as existing and is not followed). The copy is complete or absent:

@@ -243,6 +243,22 @@ std::vector<DirEntry> scanDir(const std::string& dir, const PatternList& pattern
     return entries;
 }
 
+std::optional<std::string> readHead(const std::string& name, std::size_t count)
+{
+    const char* rest = nullptr;
+    const int dirFd = atName(name, rest);
+    posix::UniqueFd fd(posix::openAtRetrying(dirFd, rest, O_RDONLY | O_NOCTTY | O_NONBLOCK));
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    std::string head(count, '\0');
+    const ssize_t got = posix::readFully(fd.get(), head.data(), count);
+    if (got < 0)
+        return std::nullopt;
+    head.resize(static_cast<std::size_t>(got));
+    return head;
+}
+
 bool headMatches(const std::string& name, const std::string& prefix, std::uint64_t sizeLimit)
 {
     const char* rest = nullptr;

@@ -182,6 +182,25 @@ std::vector<DirEntry> scanDir(const std::string& dir, const PatternList& pattern
     return entries;
 }
 
+std::optional<std::string> readHead(const std::string& name, std::size_t count)
+{
+    const std::wstring path = win32::toWidePath(name);
+    if (path.empty())
+        return std::nullopt;
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file.valid() || !win32::isDiskFile(file.get()) || !win32::fileInformation(file.get(), info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    std::string head(count, '\0');
+    std::size_t got = 0;
+    if (!win32::readFully(file.get(), head.data(), head.size(), got))
+        return std::nullopt;
+    head.resize(got);
+    return head;
+}
+
 bool headMatches(const std::string& name, const std::string& prefix, std::uint64_t sizeLimit)
 {
     const std::wstring path = win32::toWidePath(name);

@@ -5,8 +5,7 @@
 #include "fileops/remove_bom.h"
 #include "fileops/walk.h"
 #include "fsys/fsys.h"
-#include "fsys/text_sink.h"
-#include "run/encoding.h"
+#include "run/report_log.h"
 #include "run/scope_exit.h"
 #include "run/texts.h"
 #include "run/tree_lists.h"
@@ -14,30 +13,6 @@
 namespace sorvane::run {
 
 namespace {
-
-// The report log of one directory step. A line is written only while the
-// report box is ticked and the log is open, so ticking or clearing the box
-// during a run never makes the run fail.
-class ReportLog {
-public:
-    explicit ReportLog(RunWindow& window) : window_(window) {}
-
-    void openIn(const std::string& dir) { sink_.open(fileops::joinPath(dir, text::kReportFileName)); }
-
-    void line(const std::string& utf8Text, const std::string& rawTail = std::string())
-    {
-        if (sink_.isOpen() && window_.reportChecked())
-            sink_.writeLine(text::toCp1251(utf8Text) + rawTail);
-    }
-
-    // Closes the log and reports a failure. On the error path the log is left
-    // to its destructor, which writes out and closes it without a second error.
-    void close() { sink_.close(); }
-
-private:
-    RunWindow& window_;
-    fsys::TextSink sink_;
-};
 
 void singleFileStep(RunWindow& window, std::uint32_t& changed)
 {

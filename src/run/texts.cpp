@@ -37,12 +37,13 @@ std::string usage(const std::string& program)
 {
     const run::RunSettings defaults;
     return "Использование: " + program +
-           " [ПАРАМЕТРЫ] [ПУТЬ]\n"
-           "Удаляет UTF-8 BOM (EF BB BF) из начала файла и из всех подходящих файлов каталога.\n"
+           " [ПАРАМЕТРЫ] [--] ПУТЬ...\n"
+           "Удаляет UTF-8 BOM (EF BB BF) из начала файлов и из всех подходящих файлов каталогов.\n"
            "\n"
+           "  ПУТЬ                     файл или каталог (со всеми подкаталогами); можно указать\n"
+           "                           несколько, они обрабатываются по порядку, повторы - один раз\n"
            "  -f, --file ФАЙЛ          обработать этот файл\n"
            "  -d, --dir КАТАЛОГ        обработать все подходящие файлы каталога и его подкаталогов\n"
-           "  ПУТЬ                     существующий каталог означает --dir, всё остальное --file\n"
            "      --no-backup          не делать копии файлов (по умолчанию копии делаются)\n"
            "      --backup-ext ТЕКСТ   расширение копий (по умолчанию \"" +
            defaults.backupExt +
@@ -50,8 +51,15 @@ std::string usage(const std::string& program)
            "      --types ШАБЛОНЫ      типы файлов через \";\" (по умолчанию \"" +
            defaults.types +
            "\")\n"
-           "      --report             записать отчет report-sorvane.log в КАТАЛОГ\n"
+           "      --exclude ШАБЛОН     пропустить каталог или файл с подходящим именем (можно повторять)\n"
+           "      --exclude-from ФАЙЛ  шаблоны для --exclude из файла, по одному в строке\n"
+           "      --hidden             обходить и скрытые каталоги\n"
+           "      --keep-mtime         сохранить время изменения у файла и его копии\n"
+           "      --report             записать отчет report-sorvane.log в каждый КАТАЛОГ\n"
            "      --check              ничего не менять: вывести файлы, которые начинаются с BOM\n"
+           "      --exit-changed       код возврата 1, если изменен хотя бы один файл\n"
+           "  -0, --null               выводить только пути, каждый с байтом NUL в конце\n"
+           "      --json               выводить по одному объекту JSON в строке\n"
            "  -q, --quiet              выводить только ошибки\n"
            "  -v, --verbose            выводить также каждый найденный файл\n"
            "  -h, --help               эта справка\n"
@@ -59,8 +67,9 @@ std::string usage(const std::string& program)
            "\n"
            "Копия файла: имя файла + \".backup.\" + расширение; существующая копия не перезаписывается.\n"
            "\n"
-           "Код возврата: 0 - готово (с --check: файлов с BOM нет); 1 - --check нашел файлы с BOM;\n"
-           "2 - ошибка в параметрах или ничего не указано; 3 - ошибка при обработке.\n";
+           "Код возврата: 0 - готово (с --check: файлов с BOM нет); 1 - --check нашел файлы с BOM\n"
+           "или, с --exit-changed, изменен хотя бы один файл; 2 - ошибка в параметрах или ничего\n"
+           "не указано; 3 - ошибка при обработке.\n";
 }
 
 std::string unknownOption(const std::string& option)
@@ -73,9 +82,20 @@ std::string missingValue(const std::string& option)
     return "параметру " + option + " нужно значение";
 }
 
-std::string extraArgument(const std::string& argument)
+std::string conflictingOptions(const std::string& first, const std::string& second)
 {
-    return "лишний аргумент: " + argument;
+    return "параметры " + first + " и " + second + " несовместимы";
+}
+
+std::string unreadableExcludeFile(const std::string& fileName)
+{
+    return "не удается прочитать файл шаблонов: " + fileName;
+}
+
+std::string otherMarkNote(const std::string& path, const std::string& markName)
+{
+    return path + ": начинается с метки порядка байтов " + markName +
+           ", это не UTF-8; Sorvane оставляет такой файл без изменений";
 }
 
 std::string seeHelp(const std::string& program)

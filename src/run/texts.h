@@ -63,7 +63,11 @@ std::string usage(const std::string& program);
 // "неизвестный параметр: X" and friends, prefixed by the program name.
 std::string unknownOption(const std::string& option);
 std::string missingValue(const std::string& option);
-std::string extraArgument(const std::string& argument);
+std::string conflictingOptions(const std::string& first, const std::string& second);
+// "не удается прочитать файл шаблонов: X"
+std::string unreadableExcludeFile(const std::string& fileName);
+// The note on a file that begins with another byte order mark ("UTF-16 LE", ...).
+std::string otherMarkNote(const std::string& path, const std::string& markName);
 std::string seeHelp(const std::string& program);
 
 } // namespace sorvane::text::cli

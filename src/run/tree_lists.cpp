@@ -4,13 +4,15 @@
 
 namespace sorvane::run {
 
-TreeLists collectTree(RunWindow& window, const std::string& root)
+TreeLists collectTree(RunWindow& window, const std::string& root, const fileops::WalkFilter& filter)
 {
     TreeLists lists;
     lists.dirs.push_back(root);
-    fileops::findSubDirs(root, lists.dirs, [&window] { window.yieldToWindow(); });
-    fileops::collectFiles(lists.dirs, lists.files, fsys::PatternList(window.typesText()),
-                          [&window](const std::string& path) { window.fileFound(path); });
+    fileops::findSubDirs(
+        root, lists.dirs, [&window] { window.yieldToWindow(); }, filter);
+    fileops::collectFiles(
+        lists.dirs, lists.files, fsys::PatternList(window.typesText()),
+        [&window](const std::string& path) { window.fileFound(path); }, filter);
     return lists;
 }
 

@@ -14,7 +14,9 @@ struct TreeLists {
 
 // Walks the tree below `root` and collects the files that answer to the
 // window's current types text, yielding to the window once per directory and
-// reporting each file found.
-TreeLists collectTree(RunWindow& window, const std::string& root);
+// reporting each file found. `filter` can leave out entries by name and let
+// hidden directories in.
+TreeLists collectTree(RunWindow& window, const std::string& root,
+                      const fileops::WalkFilter& filter = fileops::WalkFilter());
 
 } // namespace sorvane::run

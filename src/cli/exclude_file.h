@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sorvane::cli {
+
+// Reads the globs of every --exclude-from file: one a line, blank lines and
+// lines that begin with "#" left out, a CR before the line end dropped.
+// Appends them to `globs`; returns the usage error for a file that cannot be
+// read, or an empty text.
+std::string readExcludeFiles(const std::vector<std::string>& fileNames, std::vector<std::string>& globs);
+
+} // namespace sorvane::cli

@@ -1,0 +1,164 @@
+#include "run/path_run.h"
+
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+#include "fileops/remove_bom.h"
+#include "fsys/fsys.h"
+#include "run/processing_run.h"
+#include "run/report_log.h"
+#include "run/texts.h"
+#include "run/tree_lists.h"
+
+namespace sorvane::run {
+
+namespace {
+
+// One named path as the run takes it: a file, or a tree with its lists.
+struct Item {
+    std::string path;
+    bool tree = false;
+    TreeLists lists; // trees only; files already reached earlier are left out
+};
+
+class PathRun {
+public:
+    PathRun(RunWindow& window, const PathRunRequest& request, PathRunListener& listener,
+            PathRunSummary& summary)
+        : window_(window), request_(request), listener_(listener), summary_(summary)
+    {
+    }
+
+    void run()
+    {
+        collect();
+        const bool anyTree = treeCount_ > 0;
+        const bool strip = request_.mode == PathRunMode::strip;
+        if (strip && anyTree)
+            window_.setStatus(text::foundText(summary_.files, summary_.dirs));
+        window_.progress(0, static_cast<std::size_t>(summary_.files));
+        const fsys::DirectoryShortcut shortcut; // the files come directory by directory
+        for (const Item& item : items_) {
+            if (item.tree)
+                treeStep(item);
+            else
+                fileStep(item.path);
+        }
+        if (strip && (anyTree || items_.size() > 1))
+            window_.setStatus(text::finalText(static_cast<std::uint32_t>(summary_.changed)));
+    }
+
+private:
+    void collect()
+    {
+        std::set<std::pair<bool, std::string>> named;
+        std::unordered_set<std::string> seenDirs;
+        for (const NamedPath& p : request_.paths) {
+            if (request_.filter.excludesPath(p.path))
+                continue;
+            const bool tree = p.kind != PathKind::file && fsys::isDir(p.path);
+            if ((p.kind == PathKind::tree && !tree) || !named.insert({tree, p.path}).second)
+                continue;
+            Item item;
+            item.path = p.path;
+            item.tree = tree;
+            if (tree) {
+                TreeLists lists = collectTree(window_, p.path, request_.filter);
+                for (std::string& file : lists.files) {
+                    if (seenFiles_.insert(file).second)
+                        item.lists.files.push_back(std::move(file));
+                }
+                for (const std::string& dir : lists.dirs)
+                    summary_.dirs += seenDirs.insert(dir).second ? 1 : 0;
+                item.lists.dirs = std::move(lists.dirs);
+                summary_.files += item.lists.files.size();
+                ++treeCount_;
+            } else {
+                if (!fsys::isFile(p.path) || !seenFiles_.insert(p.path).second)
+                    continue;
+                ++summary_.files;
+            }
+            items_.push_back(std::move(item));
+        }
+    }
+
+    // Looks at one file; answers whether it lost its mark.
+    bool look(const std::string& path, bool named)
+    {
+        if (request_.mode == PathRunMode::check) {
+            if (fileops::beginsWithMark(path)) {
+                ++summary_.marked;
+                listener_.markFound(path);
+            }
+            return false;
+        }
+        const auto yield = [this] { window_.yieldToWindow(); };
+        if (!fileops::removeBom(path, window_.backupChecked(), window_.backupExtText(), yield))
+            return false;
+        ++summary_.changed;
+        listener_.markRemoved(path, named);
+        return true;
+    }
+
+    void advance() { window_.progress(++done_, static_cast<std::size_t>(summary_.files)); }
+
+    void fileStep(const std::string& path)
+    {
+        try {
+            look(path, true);
+        } catch (...) {
+            throw RunError(text::kFileErrorPrefix + path);
+        }
+        advance();
+    }
+
+    void treeStep(const Item& item)
+    {
+        try {
+            ReportLog report(window_);
+            processTree(item, report);
+            report.close();
+        } catch (...) {
+            throw RunError(text::kDirErrorPrefix + item.path);
+        }
+    }
+
+    void processTree(const Item& item, ReportLog& report)
+    {
+        const bool strip = request_.mode == PathRunMode::strip;
+        if (strip && window_.reportChecked())
+            report.openIn(item.path);
+        report.line(text::foundText(item.lists.files.size(), item.lists.dirs.size()));
+        report.line(text::kReportSeparator);
+        std::uint32_t changed = 0;
+        for (const std::string& file : item.lists.files) {
+            if (look(file, false)) {
+                ++changed;
+                report.line(text::kChangedLinePrefix, file);
+            }
+            advance();
+        }
+        report.line(text::kReportSeparator);
+        report.line(text::finalText(changed));
+    }
+
+    RunWindow& window_;
+    const PathRunRequest& request_;
+    PathRunListener& listener_;
+    std::vector<Item> items_;
+    std::unordered_set<std::string> seenFiles_;
+    std::size_t treeCount_ = 0;
+    std::size_t done_ = 0;
+    PathRunSummary& summary_;
+};
+
+} // namespace
+
+void runPaths(RunWindow& window, const PathRunRequest& request, PathRunListener& listener,
+              PathRunSummary& summary)
+{
+    PathRun(window, request, listener, summary).run();
+}
+
+} // namespace sorvane::run
