@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "support/command.h"
@@ -62,5 +63,44 @@ TEST(CliOutput, NullEndsEachPathWithANulByteAndKeepsItsBytes)
         CommandResult r = runCli(args);
         EXPECT_EQ(r.out, tree + "/new\nline.php" + '\0' + tree + "/not-utf8-\xE9.php" + '\0');
         EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(CliKeepMtime, TheChangedFileAndItsBackupKeepTheOriginalsTime)
+{
+    const struct timespec old = {978307200, 123456789}; // 2001-01-01, with nanoseconds
+    const auto modTime = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mtim;
+    };
+    const auto isOld = [&](const std::string& path) {
+        const struct timespec t = modTime(path);
+        return t.tv_sec == old.tv_sec && t.tv_nsec == old.tv_nsec;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        bool keepsTime; // the changed file and its backup
+    } cases[] = {
+        {"--keep-mtime", {"--keep-mtime"}, true},
+        {"by default the rewrite gets a fresh time", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeFile(dir / "t/a.php", kBom + "a");
+        writeFile(dir / "t/plain.php", "p");
+        for (const char* name : {"t/a.php", "t/plain.php"}) {
+            const struct timespec times[2] = {old, old};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0), 0);
+        }
+        std::vector<std::string> args = c.options;
+        args.push_back(dir / "t");
+        ASSERT_EQ(runCli(args).exitStatus, 0);
+        EXPECT_EQ(readFile(dir / "t/a.php"), "a");
+        EXPECT_EQ(isOld(dir / "t/a.php"), c.keepsTime);
+        EXPECT_EQ(isOld(dir / "t/a.php.backup.bak"), c.keepsTime);
+        EXPECT_TRUE(isOld(dir / "t/plain.php")); // a file without the mark is never touched
     }
 }

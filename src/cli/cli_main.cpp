@@ -65,6 +65,7 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     }
     request.paths = options.paths;
     request.mode = options.check ? run::PathRunMode::check : run::PathRunMode::strip;
+    request.keepModTime = options.keepMtime;
     request.filter.hidden = options.hidden;
     request.filter.excludes.insert(request.filter.excludes.begin(), options.excludes.begin(),
                                    options.excludes.end());

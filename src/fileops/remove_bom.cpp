@@ -17,7 +17,7 @@ bool headIsMarked(const std::string& fileName)
 } // namespace
 
 bool removeBom(const std::string& fileName, bool makeBackup, const std::string& backupExtensionText,
-               const YieldFn& yieldToWindow)
+               const YieldFn& yieldToWindow, fsys::ModTime modTime)
 {
     if (fileName.empty() || !fsys::isFile(fileName))
         return false;
@@ -26,8 +26,8 @@ bool removeBom(const std::string& fileName, bool makeBackup, const std::string& 
     if (!marked)
         return false;
     if (makeBackup)
-        fsys::copyIfAbsent(fileName, backupName(fileName, backupExtensionText));
-    return fsys::dropPrefix(fileName, kMarkBytes);
+        fsys::copyIfAbsent(fileName, backupName(fileName, backupExtensionText), modTime);
+    return fsys::dropPrefix(fileName, kMarkBytes, modTime);
 }
 
 bool beginsWithMark(const std::string& fileName)

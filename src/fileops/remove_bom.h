@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fileops/callbacks.h"
+#include "fsys/fsys.h"
 
 namespace sorvane::fileops {
 
@@ -24,10 +25,12 @@ inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 //  - With `makeBackup`, a backup copy (see backupName) is made first; its
 //    outcome is not looked at: an existing backup stays as it is.
 //  - The file is then rewritten without its first three bytes, atomically.
+//  - With ModTime::kept the rewritten file and its backup keep the file's
+//    modification time.
 // Throws fsys::IoError when the rewrite fails (a read-only file among others);
 // the file then keeps its old content.
 bool removeBom(const std::string& fileName, bool makeBackup, const std::string& backupExtensionText,
-               const YieldFn& yieldToWindow);
+               const YieldFn& yieldToWindow, fsys::ModTime modTime = fsys::ModTime::fresh);
 
 // Whether the file begins with the mark; reads only its first bytes. Used by
 // the check mode, which changes nothing.

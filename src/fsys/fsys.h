@@ -113,20 +113,28 @@ bool headMatches(const std::string& name, const std::string& prefix, std::uint64
 // not a regular file.
 std::optional<std::string> readHead(const std::string& name, std::size_t count);
 
+// Whether a file made from another takes over the other's modification time
+// (deploys that compare times then see no change) or gets the time it is
+// written at.
+enum class ModTime { fresh, kept };
+
 // Copies `source` to `target` unless `target` exists (a link planted there
 // counts as existing and is not followed). The copy is complete or absent:
 // it is written under a temporary name and put in place only when whole. It
-// gets the source's permission bits. Returns whether a copy was made.
-bool copyIfAbsent(const std::string& source, const std::string& target);
+// gets the source's permission bits, and with ModTime::kept its modification
+// time (on Windows the copy keeps it in any case). Returns whether a copy was
+// made.
+bool copyIfAbsent(const std::string& source, const std::string& target, ModTime modTime = ModTime::fresh);
 
 // Rewrites `name` without its first `prefix.size()` bytes, provided it still
 // begins with `prefix`. The new content is written to a temporary file beside
 // the file and renamed over it, so the file is at every moment either its old
 // or its new self; permission bits, owner and group are kept; a link stays a
-// link and its target is rewritten. A read-only file (no owner-write bit) is
+// link and its target is rewritten; with ModTime::kept the file keeps its
+// modification time. A read-only file (no owner-write bit) is
 // refused. Returns false, changing nothing, when the file no longer begins with
 // `prefix` or no longer exists. Throws IoError on any failure, after which the
 // file is unchanged.
-bool dropPrefix(const std::string& name, const std::string& prefix);
+bool dropPrefix(const std::string& name, const std::string& prefix, ModTime modTime = ModTime::fresh);
 
 } // namespace sorvane::fsys

@@ -59,14 +59,26 @@ int carryOverAccess(int fd, const struct stat& old)
     return ::fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
+// Gives the open file the modification time of `old` when asked; returns 0
+// or an errno value.
+int carryOverModTime(int fd, const struct stat& old, ModTime modTime)
+{
+    if (modTime == ModTime::fresh)
+        return 0;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, old.st_mtim};
+    return ::futimens(fd, times) == 0 ? 0 : errno;
+}
+
 // Shifts the content of the file left by `skip` bytes and cuts off the tail.
 // Used only where no temporary file can be created beside the file.
-void shiftInPlace(const std::string& name, int source, std::uint64_t size, std::size_t skip)
+void shiftInPlace(const std::string& name, int source, const struct stat& st, std::size_t skip,
+                  ModTime modTime)
 {
     UniqueFd target(posix::openRetrying(name, O_WRONLY | O_NOCTTY | O_NONBLOCK));
     if (!target.valid())
         throw IoError("open", name, errno);
     std::vector<char> buffer(256 * 1024);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
     std::uint64_t readAt = skip;
     std::uint64_t writeAt = 0;
     while (readAt < size) {
@@ -93,6 +105,8 @@ void shiftInPlace(const std::string& name, int source, std::uint64_t size, std::
     }
     if (::ftruncate(target.get(), static_cast<off_t>(writeAt)) != 0)
         throw IoError("truncate", name, errno);
+    if (int error = carryOverModTime(target.get(), st, modTime))
+        throw IoError("set the modification time of", name, error);
     if (int error = target.closeChecked())
         throw IoError("close", name, error);
 }
@@ -117,7 +131,7 @@ UniqueFd openSource(const std::string& name, std::string& target)
 
 } // namespace
 
-bool copyIfAbsent(const std::string& source, const std::string& target)
+bool copyIfAbsent(const std::string& source, const std::string& target, ModTime modTime)
 {
     struct stat st;
     if (::lstat(target.c_str(), &st) == 0)
@@ -131,7 +145,8 @@ bool copyIfAbsent(const std::string& source, const std::string& target)
     if (!temporary.fd.valid())
         return false;
     if (posix::copyRest(in.get(), temporary.fd.get()) != 0 ||
-        ::fchmod(temporary.fd.get(), st.st_mode & 07777) != 0 || temporary.fd.closeChecked() != 0)
+        ::fchmod(temporary.fd.get(), st.st_mode & 07777) != 0 ||
+        carryOverModTime(temporary.fd.get(), st, modTime) != 0 || temporary.fd.closeChecked() != 0)
         return false;
 
     // link() never replaces an existing name and never follows a link planted
@@ -148,7 +163,7 @@ bool copyIfAbsent(const std::string& source, const std::string& target)
     return false;
 }
 
-bool dropPrefix(const std::string& name, const std::string& prefix)
+bool dropPrefix(const std::string& name, const std::string& prefix, ModTime modTime)
 {
     std::string target;
     UniqueFd source = openSource(name, target);
@@ -180,13 +195,15 @@ bool dropPrefix(const std::string& name, const std::string& prefix)
         // longer temporary name beside it does not fit.
         if (errno != EACCES && errno != EPERM && errno != EROFS && errno != ENAMETOOLONG)
             throw IoError("create temporary file for", name, errno);
-        shiftInPlace(target, source.get(), static_cast<std::uint64_t>(st.st_size), prefix.size());
+        shiftInPlace(target, source.get(), st, prefix.size(), modTime);
         return true;
     }
     if (int error = posix::copyRest(source.get(), temporary.fd.get()))
         throw IoError("write", name, error);
     if (int error = carryOverAccess(temporary.fd.get(), st))
         throw IoError("set permissions of", name, error);
+    if (int error = carryOverModTime(temporary.fd.get(), st, modTime))
+        throw IoError("set the modification time of", name, error);
     if (int error = temporary.fd.closeChecked())
         throw IoError("close", name, error);
     if (::rename(temporary.path().c_str(), target.c_str()) != 0)

@@ -70,7 +70,8 @@ std::wstring resolveTarget(const std::wstring& path, const std::string& name)
 // Shifts the content of the file left by `skip` bytes and cuts off the tail.
 // Used only where no temporary file can be created beside the file. Returns
 // false, changing nothing, when the file no longer begins with `prefix`.
-bool shiftInPlace(const std::wstring& path, const std::string& name, const std::string& prefix)
+bool shiftInPlace(const std::wstring& path, const std::string& name, const std::string& prefix,
+                  const FILETIME* keptModTime)
 {
     UniqueHandle file(
         ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -107,6 +108,8 @@ bool shiftInPlace(const std::wstring& path, const std::string& name, const std::
     seek(writeAt);
     if (!::SetEndOfFile(file.get()))
         throw IoError("truncate", name, win32::lastError());
+    if (keptModTime && !::SetFileTime(file.get(), nullptr, nullptr, keptModTime))
+        throw IoError("set the modification time of", name, win32::lastError());
     if (DWORD error = file.closeChecked())
         throw IoError("close", name, static_cast<int>(error));
     return true;
@@ -150,16 +153,17 @@ void putInPlace(TemporaryFile& temporary, const std::wstring& target, const std:
 
 } // namespace
 
-bool copyIfAbsent(const std::string& source, const std::string& target)
+bool copyIfAbsent(const std::string& source, const std::string& target, ModTime /*modTime*/)
 {
     const std::wstring from = win32::toWidePath(source);
     const std::wstring to = win32::toWidePath(target);
     if (from.empty() || to.empty() || existsAsEntry(to))
         return false;
 
-    // CopyFileW with fail-if-exists onto a fresh name beside the target, then a
-    // rename that never replaces: the backup appears complete or not at all,
-    // and whatever stands under its name (a link too) stays as it is.
+    // CopyFileW (which keeps the modification time) with fail-if-exists onto a
+    // fresh name beside the target, then a rename that never replaces: the
+    // backup appears complete or not at all, and whatever stands under its
+    // name (a link too) stays as it is.
     const std::wstring dir = win32::parentOf(to);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring temporary = win32::childOf(dir, win32::temporaryName());
@@ -178,7 +182,7 @@ bool copyIfAbsent(const std::string& source, const std::string& target)
     return false;
 }
 
-bool dropPrefix(const std::string& name, const std::string& prefix)
+bool dropPrefix(const std::string& name, const std::string& prefix, ModTime modTime)
 {
     const std::wstring path = win32::toWidePath(name);
     if (path.empty())
@@ -205,6 +209,7 @@ bool dropPrefix(const std::string& name, const std::string& prefix)
     if (got != prefix.size() || head != prefix)
         return false; // changed since it was looked at
 
+    const FILETIME* keptModTime = modTime == ModTime::kept ? &info.ftLastWriteTime : nullptr;
     TemporaryFile temporary;
     temporary.handle = win32::createTemporaryIn(win32::parentOf(target), temporary.path);
     if (!temporary.handle.valid()) {
@@ -212,10 +217,12 @@ bool dropPrefix(const std::string& name, const std::string& prefix)
         if (error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT)
             throw IoError("create temporary file for", name, static_cast<int>(error));
         source = UniqueHandle();
-        return shiftInPlace(target, name, prefix);
+        return shiftInPlace(target, name, prefix, keptModTime);
     }
     if (DWORD error = win32::copyRest(source.get(), temporary.handle.get()))
         throw IoError("write", name, static_cast<int>(error));
+    if (keptModTime && !::SetFileTime(temporary.handle.get(), nullptr, nullptr, keptModTime))
+        throw IoError("set the modification time of", name, win32::lastError());
     if (DWORD error = temporary.handle.closeChecked())
         throw IoError("close", name, static_cast<int>(error));
     source = UniqueHandle(); // the replace needs the old file closed

@@ -94,7 +94,8 @@ private:
             return false;
         }
         const auto yield = [this] { window_.yieldToWindow(); };
-        if (!fileops::removeBom(path, window_.backupChecked(), window_.backupExtText(), yield))
+        const auto modTime = request_.keepModTime ? fsys::ModTime::kept : fsys::ModTime::fresh;
+        if (!fileops::removeBom(path, window_.backupChecked(), window_.backupExtText(), yield, modTime))
             return false;
         ++summary_.changed;
         listener_.markRemoved(path, named);

@@ -24,6 +24,7 @@ struct PathRunRequest {
     std::vector<NamedPath> paths; // in the order given
     PathRunMode mode = PathRunMode::strip;
     fileops::WalkFilter filter;
+    bool keepModTime = false; // a changed file and its backup keep the file's modification time
 };
 
 struct PathRunSummary {
