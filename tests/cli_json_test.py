@@ -51,7 +51,8 @@ def main():
         expect("check: types", [r["type"] for r in records], ["marked"] * 4 + ["summary"])
         expect("check: paths", [path_bytes(r) for r in records[:-1]], marked)
         expect("check: summary", records[-1],
-               {"type": "summary", "mode": "check", "files": 5, "directories": 1, "marked": 4, "exit_status": 1})
+               {"type": "summary", "mode": "check", "files": 5, "directories": 1, "marked": 4, "other_marks": 0,
+                "exit_status": 1})
         latin = next(r for r in records if r.get("path_base64"))
         expect("a name that is not UTF-8 is shown escaped", latin["path"], os.fsdecode(tree) + "/caf\\xe9.php")
         expect("only that name needs its bytes", sum("path_base64" in r for r in records), 1)
@@ -75,6 +76,15 @@ def main():
         expect("second run: exit status", status, 1)
         expect("second run: changes only the file left", [path_bytes(r) for r in records[:-1]], [readonly])
         expect("second run: summary", (records[-1]["changed"], records[-1]["exit_status"]), (1, 1))
+        utf16 = root + b"/u.php"
+        with open(utf16, "wb") as f:
+            f.write(b"\xff\xfe<\x00")
+        status, records, _ = run("--check", "--json", utf16)
+        expect("another mark: exit status", status, 0)
+        expect("another mark: records", records, [
+            {"type": "other-mark", "path": os.fsdecode(utf16), "mark": "UTF-16 LE"},
+            {"type": "summary", "mode": "check", "files": 1, "directories": 0, "marked": 0, "other_marks": 1,
+             "exit_status": 0}])
     print("cli_json_test: passed")
 
 

@@ -104,3 +104,30 @@ TEST(CliKeepMtime, TheChangedFileAndItsBackupKeepTheOriginalsTime)
         EXPECT_TRUE(isOld(dir / "t/plain.php")); // a file without the mark is never touched
     }
 }
+
+TEST(CliOtherMarks, CheckNotesUtf16AndUtf32FilesOnStandardErrorAndNothingTouchesThem)
+{
+    using namespace std::string_literals;
+    TempDir dir;
+    const std::string t = dir / "t";
+    writeFile(t + "/a.php", kBom + "a");
+    writeFile(t + "/b.php", "\xFF\xFE<\x00"s);
+    writeFile(t + "/c.php", "\x00\x00\xFE\xFF\x00\x00\x00<"s);
+    CommandResult check = runCli({"--check", t});
+    EXPECT_EQ(check.exitStatus, 1);
+    EXPECT_EQ(check.out, t + "/a.php\nПроверено 3 файлов, начинаются с BOM: 1\n");
+    EXPECT_EQ(check.err,
+              t +
+                  "/b.php: начинается с метки порядка байтов UTF-16 LE, это не UTF-8; Sorvane оставляет "
+                  "такой файл без изменений\n" +
+                  t +
+                  "/c.php: начинается с метки порядка байтов UTF-32 BE, это не UTF-8; Sorvane "
+                  "оставляет такой файл без изменений\n");
+    EXPECT_EQ(runCli({"--check", "-q", t}).err, "");
+
+    CommandResult strip = runCli({t});
+    EXPECT_EQ(strip.exitStatus, 0);
+    EXPECT_EQ(readFile(t + "/b.php"), "\xFF\xFE<\x00"s);
+    EXPECT_EQ(readFile(t + "/c.php"), "\x00\x00\xFE\xFF\x00\x00\x00<"s);
+    EXPECT_FALSE(exists(t + "/b.php.backup.bak"));
+}

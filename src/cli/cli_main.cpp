@@ -25,8 +25,15 @@ void finish(ConsoleWindow& window, const Options& options, const run::PathRunSum
             const std::string& error)
 {
     if (options.output == OutputFormat::json) {
-        json::Summary s{options.check,  summary.files, summary.dirs, summary.changed,
-                        summary.marked, exitStatus,    error};
+        json::Summary s;
+        s.check = options.check;
+        s.files = summary.files;
+        s.directories = summary.dirs;
+        s.changed = summary.changed;
+        s.marked = summary.marked;
+        s.otherMarks = summary.otherMarks;
+        s.exitStatus = exitStatus;
+        s.error = error;
         window.printRecord(std::string(), json::summaryObject(s));
     } else if (options.check && error.empty()) {
         window.printLine(text::cli::checkSummary(summary.files, summary.marked));

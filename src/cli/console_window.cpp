@@ -73,6 +73,14 @@ void ConsoleWindow::markFound(const std::string& path)
     printRecord(path, json::fileObject("marked", path));
 }
 
+void ConsoleWindow::otherMarkFound(const std::string& path, const std::string& markName)
+{
+    if (!options_.quiet)
+        printError(text::cli::otherMarkNote(path, markName));
+    if (options_.output == OutputFormat::json)
+        printRecord(path, json::fileObject("other-mark", path, ",\"mark\":\"" + markName + "\""));
+}
+
 void ConsoleWindow::printRecord(const std::string& path, const std::string& jsonObject)
 {
     if (options_.output == OutputFormat::text)

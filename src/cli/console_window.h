@@ -38,6 +38,7 @@ public:
 
     void markRemoved(const std::string& path, bool named) override;
     void markFound(const std::string& path) override;
+    void otherMarkFound(const std::string& path, const std::string& markName) override;
 
     // One machine-readable record on standard output: the path ended by NUL
     // (-0) or the JSON object as one line (--json).

@@ -103,6 +103,8 @@ std::string summaryObject(const Summary& summary)
     appendMember(out, "files", summary.files);
     appendMember(out, "directories", summary.directories);
     appendMember(out, summary.check ? "marked" : "changed", summary.check ? summary.marked : summary.changed);
+    if (summary.check)
+        appendMember(out, "other_marks", summary.otherMarks);
     out += ",\"exit_status\":" + std::to_string(summary.exitStatus);
     if (!summary.error.empty()) {
         bool exact = true;

@@ -28,6 +28,7 @@ struct Summary {
     std::uint64_t directories = 0;
     std::uint64_t changed = 0;
     std::uint64_t marked = 0;
+    std::uint64_t otherMarks = 0;
     int exitStatus = 0;
     std::string error; // the error message, empty when the run ended well
 };

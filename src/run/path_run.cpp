@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "fileops/other_marks.h"
 #include "fileops/remove_bom.h"
 #include "fsys/fsys.h"
 #include "run/processing_run.h"
@@ -87,9 +88,13 @@ private:
     bool look(const std::string& path, bool named)
     {
         if (request_.mode == PathRunMode::check) {
-            if (fileops::beginsWithMark(path)) {
+            const fileops::FileMarks marks = fileops::marksOf(path);
+            if (marks.utf8) {
                 ++summary_.marked;
                 listener_.markFound(path);
+            } else if (marks.other != fileops::OtherMark::none) {
+                ++summary_.otherMarks;
+                listener_.otherMarkFound(path, fileops::otherMarkName(marks.other));
             }
             return false;
         }

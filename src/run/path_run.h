@@ -28,10 +28,11 @@ struct PathRunRequest {
 };
 
 struct PathRunSummary {
-    std::uint64_t files = 0;   // files looked at
-    std::uint64_t dirs = 0;    // directories of the named trees, each root included
-    std::uint64_t changed = 0; // files that lost the mark
-    std::uint64_t marked = 0;  // check mode: files that begin with the mark
+    std::uint64_t files = 0;      // files looked at
+    std::uint64_t dirs = 0;       // directories of the named trees, each root included
+    std::uint64_t changed = 0;    // files that lost the mark
+    std::uint64_t marked = 0;     // check mode: files that begin with the mark
+    std::uint64_t otherMarks = 0; // check mode: files that begin with another byte order mark
 };
 
 // What a run over named paths reports besides the window's status texts.
@@ -42,6 +43,9 @@ public:
     virtual void markRemoved(const std::string& path, bool named) = 0;
     // Check mode: a file begins with the mark.
     virtual void markFound(const std::string& path) = 0;
+    // Check mode: a file begins with the byte order mark of another encoding
+    // ("UTF-16 LE", ...) and is left alone.
+    virtual void otherMarkFound(const std::string& path, const std::string& markName) = 0;
 };
 
 // One run over any number of named files and directory trees, taken in the
@@ -55,7 +59,8 @@ public:
 //    and the run ends with one final text (when it covered a tree or more
 //    than one path). With the report box, each tree gets its own report log:
 //    the lines a run over that tree alone would write.
-//  - Check mode changes nothing and writes no report log.
+//  - Check mode changes nothing and writes no report log; it also reports
+//    files that begin with the byte order mark of UTF-16 or UTF-32.
 // Throws RunError with the file or the directory error of the path being
 // processed; what was done before stays done. `summary` holds the counts so
 // far, also when the run throws.
