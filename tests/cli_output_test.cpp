@@ -37,7 +37,7 @@ TEST(CliOutput, ExitStatusOfEachMode)
             ::chmod((dir / "a.php").c_str(), 0444);
         std::vector<std::string> args = c.options;
         args.push_back(dir / "a.php");
-        EXPECT_EQ(runCli(args).exitStatus, c.exitStatus);
+        EXPECT_EQ(runSorvaneCli(args).exitStatus, c.exitStatus);
     }
 }
 
@@ -60,7 +60,7 @@ TEST(CliOutput, NullEndsEachPathWithANulByteAndKeepsItsBytes)
         writeFile(tree + "/plain.php", "3");
         std::vector<std::string> args = c.options;
         args.push_back(tree);
-        CommandResult r = runCli(args);
+        CommandResult r = runSorvaneCli(args);
         EXPECT_EQ(r.out, tree + "/new\nline.php" + '\0' + tree + "/not-utf8-\xE9.php" + '\0');
         EXPECT_EQ(r.err, "");
     }
@@ -97,7 +97,7 @@ TEST(CliKeepMtime, TheChangedFileAndItsBackupKeepTheOriginalsTime)
         }
         std::vector<std::string> args = c.options;
         args.push_back(dir / "t");
-        ASSERT_EQ(runCli(args).exitStatus, 0);
+        ASSERT_EQ(runSorvaneCli(args).exitStatus, 0);
         EXPECT_EQ(readFile(dir / "t/a.php"), "a");
         EXPECT_EQ(isOld(dir / "t/a.php"), c.keepsTime);
         EXPECT_EQ(isOld(dir / "t/a.php.backup.bak"), c.keepsTime);
@@ -113,7 +113,7 @@ TEST(CliOtherMarks, CheckNotesUtf16AndUtf32FilesOnStandardErrorAndNothingTouches
     writeFile(t + "/a.php", kBom + "a");
     writeFile(t + "/b.php", "\xFF\xFE<\x00"s);
     writeFile(t + "/c.php", "\x00\x00\xFE\xFF\x00\x00\x00<"s);
-    CommandResult check = runCli({"--check", t});
+    CommandResult check = runSorvaneCli({"--check", t});
     EXPECT_EQ(check.exitStatus, 1);
     EXPECT_EQ(check.out, t + "/a.php\nПроверено 3 файлов, начинаются с BOM: 1\n");
     EXPECT_EQ(check.err,
@@ -123,9 +123,9 @@ TEST(CliOtherMarks, CheckNotesUtf16AndUtf32FilesOnStandardErrorAndNothingTouches
                   t +
                   "/c.php: начинается с метки порядка байтов UTF-32 BE, это не UTF-8; Sorvane "
                   "оставляет такой файл без изменений\n");
-    EXPECT_EQ(runCli({"--check", "-q", t}).err, "");
+    EXPECT_EQ(runSorvaneCli({"--check", "-q", t}).err, "");
 
-    CommandResult strip = runCli({t});
+    CommandResult strip = runSorvaneCli({t});
     EXPECT_EQ(strip.exitStatus, 0);
     EXPECT_EQ(readFile(t + "/b.php"), "\xFF\xFE<\x00"s);
     EXPECT_EQ(readFile(t + "/c.php"), "\x00\x00\xFE\xFF\x00\x00\x00<"s);

@@ -97,7 +97,7 @@ TEST_F(CliPaths, OneRunOverFilesAndTreesInTheOrderGiven)
         std::vector<std::string> args{"--no-backup"};
         for (const std::string& a : c.args)
             args.push_back(at(a));
-        CommandResult r = runCli(args);
+        CommandResult r = runSorvaneCli(args);
         EXPECT_EQ(r.exitStatus, 0) << r.err;
         EXPECT_EQ(r.out, at(c.out));
     }
@@ -105,7 +105,8 @@ TEST_F(CliPaths, OneRunOverFilesAndTreesInTheOrderGiven)
 
 TEST_F(CliPaths, EachNamedTreeGetsTheReportLogOfARunOverItAlone)
 {
-    CommandResult r = runCli({"--report", "--no-backup", site + "/lib", dir / "a.php", site + "/vendor"});
+    CommandResult r =
+        runSorvaneCli({"--report", "--no-backup", site + "/lib", dir / "a.php", site + "/vendor"});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(readFile(site + "/lib/report-sorvane.log"),
               "\xCD\xE0\xE9\xE4\xE5\xED\xEE 2 \xF4\xE0\xE9\xEB\xEE\xE2 \xE2 1 "
@@ -157,7 +158,7 @@ TEST_F(CliPaths, ExcludesAndHiddenDirectories)
         std::vector<std::string> args{"--check", "--types", "*.php;*.inc"};
         for (const std::string& a : c.args)
             args.push_back(at(a));
-        CommandResult r = runCli(args);
+        CommandResult r = runSorvaneCli(args);
         EXPECT_EQ(r.exitStatus, 1) << r.err;
         EXPECT_EQ(listed(r.out), c.listed);
     }
@@ -166,13 +167,13 @@ TEST_F(CliPaths, ExcludesAndHiddenDirectories)
 TEST_F(CliPaths, HiddenNeverTakesSorvanesOwnTemporaryFiles)
 {
     writeFile(site + "/.cache/.sorvane-tmp-Ab12Cd", kBom + "left by a killed run");
-    CommandResult r = runCli({"--check", "--hidden", "--types", "*", site + "/.cache"});
+    CommandResult r = runSorvaneCli({"--check", "--hidden", "--types", "*", site + "/.cache"});
     EXPECT_EQ(r.out, site + "/.cache/h.php\nПроверено 1 файлов, начинаются с BOM: 1\n");
 }
 
 TEST_F(CliPaths, AnUnreadablePatternFileIsAUsageError)
 {
-    CommandResult r = runCli({"--exclude-from", dir / "none.txt", site});
+    CommandResult r = runSorvaneCli({"--exclude-from", dir / "none.txt", site});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_NE(r.err.find("не удается прочитать файл шаблонов: " + dir / "none.txt"), std::string::npos);
     EXPECT_EQ(readFile(site + "/index.php"), kBom + "index");
