@@ -44,3 +44,11 @@ std::string extraArgument(const std::string& argument);
 std::string seeHelp(const std::string& program);
 
 } // namespace sorvane::text::cli
+
+// Texts of the window's own command line.
+namespace sorvane::text::window_args {
+
+// `sorvane --help`: the paths it takes, and where the command-line tool is.
+std::string usage(const std::string& program);
+
+} // namespace sorvane::text::window_args
