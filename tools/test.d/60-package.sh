@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the Debian package and checks it as a user would meet it: lintian
 # finds no error and no warning, the desktop entry and the AppStream file are
-# valid; installed with apt-get, the man pages are found and bash completes
-# sorvane-cli's options and directories; removed and purged, nothing of it is
+# valid; installed with apt-get, the man pages are found, bash completes
+# sorvane-cli's options and directories and the menu entry opens the window; removed and purged, nothing of it is
 # left. Installs and removes the package on this machine (as root).
 set -eu
 cd "$(dirname "$0")/../.."
@@ -50,11 +50,18 @@ bash -c '
 ' bash "$unpacked/tree"
 
 # The package has no configuration files: removing it leaves dpkg nothing to purge.
+# The menu entry's command opens the window on a file and keeps it open
+# (until `timeout` ends it, status 124), offscreen.
+command=$(sed -n 's/^Exec=//p' /usr/share/applications/sorvane.desktop)
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 sh -c "exec ${command%% %F} \"\$1\"" sh "$unpacked/tree/index.php" || status=$?
+[ "$status" -eq 124 ] || { echo "60-package: the menu entry's command ended with $status"; exit 1; }
+
 DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq sorvane >/dev/null
 if dpkg-query -W -f='${db:Status-Status}' sorvane 2>/dev/null | grep -qv not-installed; then
   echo "60-package: dpkg still holds sorvane: $(dpkg-query -W -f='${db:Status-Status}' sorvane)"; exit 1
 fi
-$sudo dpkg --purge sorvane >/dev/null
+$sudo dpkg --purge sorvane >/dev/null 2>&1 # "isn't installed": nothing left to purge
 installed=""
 
 # Every file is gone; a folder stays only where another package owns it.
