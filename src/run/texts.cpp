@@ -72,6 +72,11 @@ std::string usage(const std::string& program)
            "не указано; 3 - ошибка при обработке.\n";
 }
 
+std::string extraArgument(const std::string& argument)
+{
+    return "лишний аргумент: " + argument;
+}
+
 std::string unknownOption(const std::string& option)
 {
     return "неизвестный параметр: " + option;
@@ -104,3 +109,21 @@ std::string seeHelp(const std::string& program)
 }
 
 } // namespace sorvane::text::cli
+
+namespace sorvane::text::window_args {
+
+std::string usage(const std::string& program)
+{
+    return "Использование: " + program +
+           " [ПАРАМЕТРЫ] [ФАЙЛ] [КАТАЛОГ]\n"
+           "Открывает окно для удаления UTF-8 BOM (EF BB BF) из начала файлов.\n"
+           "ФАЙЛ попадает в поле \"Файл\", КАТАЛОГ - в поле \"Директория\", в любом порядке.\n"
+           "\n"
+           "  -h, --help     эта справка\n"
+           "      --version  версия программы\n"
+           "\n"
+           "Принимаются и параметры Qt (например, -platform, -style).\n"
+           "Без окна, из сценариев: sorvane-cli --help.\n";
+}
+
+} // namespace sorvane::text::window_args

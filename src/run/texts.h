@@ -63,6 +63,8 @@ std::string usage(const std::string& program);
 // "неизвестный параметр: X" and friends, prefixed by the program name.
 std::string unknownOption(const std::string& option);
 std::string missingValue(const std::string& option);
+// "лишний аргумент: X": a path beyond the ones a program takes.
+std::string extraArgument(const std::string& argument);
 std::string conflictingOptions(const std::string& first, const std::string& second);
 // "не удается прочитать файл шаблонов: X"
 std::string unreadableExcludeFile(const std::string& fileName);
@@ -71,3 +73,11 @@ std::string otherMarkNote(const std::string& path, const std::string& markName);
 std::string seeHelp(const std::string& program);
 
 } // namespace sorvane::text::cli
+
+// Texts of the window's own command line.
+namespace sorvane::text::window_args {
+
+// `sorvane --help`: the paths it takes, and where the command-line tool is.
+std::string usage(const std::string& program);
+
+} // namespace sorvane::text::window_args

@@ -54,6 +54,10 @@ QRect qrect(const sorvane::run::Rect& r)
 }
 
 const QColor kSilver(0xC0, 0xC0, 0xC0);
+// The "?" on the white header: light, but with the contrast that small text needs.
+const QColor kLinkGrey(0x76, 0x76, 0x76);
+// The text of the greyed extension box, readable on its silver background.
+const QColor kGreyedText(0x40, 0x40, 0x40);
 
 // The window handles its input during a run at most this often (see YieldPacer).
 constexpr std::chrono::milliseconds kYieldInterval(10);
@@ -116,9 +120,9 @@ void TmainForm::buildHeader()
     Label3 = new QLabel(qs(wtext::kAboutLink), AdvPanel1);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setFont(tahoma(11));
-    QPalette silver = Label3->palette();
-    silver.setColor(QPalette::WindowText, kSilver);
-    Label3->setPalette(silver);
+    QPalette grey = Label3->palette();
+    grey.setColor(QPalette::WindowText, kLinkGrey);
+    Label3->setPalette(grey);
     Label3->setCursor(Qt::PointingHandCursor);
     // At least as wide as its "?" in the font at hand, keeping its right edge.
     QRect link = qrect(layout::kAboutLink);
@@ -185,10 +189,13 @@ void TmainForm::buildInputs()
     searchBtn->setFocusPolicy(Qt::NoFocus);
     connect(searchBtn, &QPushButton::clicked, this, &TmainForm::searchBtnClick);
 
-    // A path dropped on a box goes to the window, which picks the box by its kind.
+    // A path dropped on a box goes to the window, which picks the box by its
+    // kind. Enter in a box presses the process button (not while it is disabled).
     for (QLineEdit* box : {static_cast<QLineEdit*>(fileNameEdt), static_cast<QLineEdit*>(dirNameEdt),
-                           filesType, backupFilesExt})
+                           filesType, backupFilesExt}) {
         box->setAcceptDrops(false);
+        connect(box, &QLineEdit::returnPressed, searchBtn, &QPushButton::click);
+    }
 }
 
 void TmainForm::buildAboutPanel()
@@ -303,6 +310,14 @@ void TmainForm::progress(std::size_t done, std::size_t total)
     StatusBar->setProgress(sorvane::run::progressFraction(done, total));
 }
 
+void TmainForm::openPaths(const std::string& fileName, const std::string& dirName)
+{
+    if (!fileName.empty())
+        fileNameEdt->setText(qs(fileName));
+    if (!dirName.empty())
+        dirNameEdt->setText(qs(dirName));
+}
+
 // The handlers.
 
 void TmainForm::searchBtnClick()
@@ -339,6 +354,7 @@ void TmainForm::makeBackupClick()
         QPalette pal = backupFilesExt->palette();
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             pal.setColor(group, QPalette::Base, kSilver);
+        pal.setColor(QPalette::Disabled, QPalette::Text, kGreyedText);
         backupFilesExt->setPalette(pal);
     }
 }

@@ -44,6 +44,9 @@ public:
     void showMessageBox(const std::string& text, const std::string& caption) override;
     void progress(std::size_t done, std::size_t total) override;
 
+    // Puts the paths named at start-up into their boxes; an empty one leaves its box as it is.
+    void openPaths(const std::string& fileName, const std::string& dirName);
+
 public slots:
     void searchBtnClick();
     void makeBackupClick();

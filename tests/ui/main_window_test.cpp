@@ -18,12 +18,12 @@
 #include <functional>
 #include <memory>
 
-#include "fake_dialogs.h"
 #include "run/encoding.h"
 #include "run/texts.h"
 #include "support/temp_dir.h"
 #include "ui/mainUnit.h"
 #include "ui/status_panel.h"
+#include "window_fixture.h"
 
 using sorvane::testing::kBom;
 using sorvane::testing::readFile;
@@ -43,36 +43,18 @@ const QColor kSilver(0xC0, 0xC0, 0xC0);
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public WindowFixture {
     Q_OBJECT
 
 private:
-    template <typename T> T* find(const char* name)
-    {
-        auto* widget = form_->findChild<T*>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no widget named %s", name);
-        return widget;
-    }
     QLineEdit* box(const char* name) { return find<QLineEdit>(name); }
     QString status() { return find<StatusPanel>("StatusBar")->text(); }
     void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
 
-    FakeDialogs* dialogs_ = nullptr;
-    std::unique_ptr<TmainForm> form_;
-
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
-    void init()
-    {
-        auto dialogs = std::make_unique<FakeDialogs>();
-        dialogs_ = dialogs.get();
-        form_ = std::make_unique<TmainForm>(std::move(dialogs));
-        form_->show();
-        QApplication::setActiveWindow(form_.get());
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    }
+    void init() { QVERIFY(openWindow()); }
 
     void cleanup() { form_.reset(); }
 

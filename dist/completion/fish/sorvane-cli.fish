@@ -1,0 +1,12 @@
+# fish completion for sorvane-cli
+complete -c sorvane-cli -s f -l file -r -F -d 'The file to process'
+complete -c sorvane-cli -s d -l dir -x -a '(__fish_complete_directories)' -d 'The directory tree to process'
+complete -c sorvane-cli -l no-backup -d 'Make no backup copies'
+complete -c sorvane-cli -l backup-ext -x -d 'Backup extension (default "bak")'
+complete -c sorvane-cli -l types -x -d '";"-separated name patterns (default "*.php")'
+complete -c sorvane-cli -l report -d 'Write report-sorvane.log into the directory'
+complete -c sorvane-cli -l check -d 'Change nothing: list the files that begin with the mark'
+complete -c sorvane-cli -s q -l quiet -d 'Print only errors'
+complete -c sorvane-cli -s v -l verbose -d 'Also print every file found'
+complete -c sorvane-cli -s h -l help -d 'Print the usage'
+complete -c sorvane-cli -l version -d 'Print the version'
