@@ -8,6 +8,7 @@
 #include "run/path_run.h"
 #include "run/processing_run.h"
 #include "run/texts.h"
+#include "run/translation.h"
 
 namespace sorvane::cli {
 
@@ -67,7 +68,7 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
 
     ConsoleWindow window(options, out, err, progressOnTerminal);
     if (options.paths.empty()) {
-        window.showMessageBox(text::kValidationMessage, text::kValidationCaption);
+        window.showMessageBox(text::tr(text::kValidationMessage), text::tr(text::kValidationCaption));
         return kUsageError;
     }
     request.paths = options.paths;

@@ -3,6 +3,7 @@
 #include "cli/json_lines.h"
 #include "run/encoding.h"
 #include "run/texts.h"
+#include "run/translation.h"
 
 namespace sorvane::cli {
 
@@ -63,7 +64,7 @@ void ConsoleWindow::fileFound(const std::string& path)
 
 void ConsoleWindow::markRemoved(const std::string& path, bool named)
 {
-    printLine(named ? text::fileChangedText(path) : text::kChangedLinePrefix + path);
+    printLine(named ? text::fileChangedText(path) : text::tr(text::kChangedLinePrefix) + path);
     printRecord(path, json::fileObject("changed", path));
 }
 

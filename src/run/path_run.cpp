@@ -10,6 +10,7 @@
 #include "run/processing_run.h"
 #include "run/report_log.h"
 #include "run/texts.h"
+#include "run/translation.h"
 #include "run/tree_lists.h"
 
 namespace sorvane::run {
@@ -114,7 +115,7 @@ private:
         try {
             look(path, true);
         } catch (...) {
-            throw RunError(text::kFileErrorPrefix + path);
+            throw RunError(text::tr(text::kFileErrorPrefix) + path);
         }
         advance();
     }
@@ -126,7 +127,7 @@ private:
             processTree(item, report);
             report.close();
         } catch (...) {
-            throw RunError(text::kDirErrorPrefix + item.path);
+            throw RunError(text::tr(text::kDirErrorPrefix) + item.path);
         }
     }
 
@@ -135,7 +136,8 @@ private:
         const bool strip = request_.mode == PathRunMode::strip;
         if (strip && window_.reportChecked())
             report.openIn(item.path);
-        report.line(text::foundText(item.lists.files.size(), item.lists.dirs.size()));
+        report.line(
+            text::foundText(item.lists.files.size(), item.lists.dirs.size(), text::In::sourceLanguage));
         report.line(text::kReportSeparator);
         std::uint32_t changed = 0;
         for (const std::string& file : item.lists.files) {
@@ -146,7 +148,7 @@ private:
             advance();
         }
         report.line(text::kReportSeparator);
-        report.line(text::finalText(changed));
+        report.line(text::finalText(changed, text::In::sourceLanguage));
     }
 
     RunWindow& window_;

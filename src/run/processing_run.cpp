@@ -8,6 +8,7 @@
 #include "run/report_log.h"
 #include "run/scope_exit.h"
 #include "run/texts.h"
+#include "run/translation.h"
 #include "run/tree_lists.h"
 
 namespace sorvane::run {
@@ -24,7 +25,7 @@ void singleFileStep(RunWindow& window, std::uint32_t& changed)
             window.setStatus(text::fileChangedText(window.fileNameText()));
         ++changed;
     } catch (...) {
-        throw RunError(text::kFileErrorPrefix + window.fileNameText());
+        throw RunError(text::tr(text::kFileErrorPrefix) + window.fileNameText());
     }
 }
 
@@ -35,9 +36,9 @@ void processTree(RunWindow& window, ReportLog& report, std::uint32_t& changed)
 
     const TreeLists lists = collectTree(window, window.dirNameText());
     const fileops::PathList& files = lists.files;
-    const std::string found = text::foundText(std::uint64_t{files.size()} + changed, lists.dirs.size());
-    window.setStatus(found);
-    report.line(found);
+    const std::uint64_t found = std::uint64_t{files.size()} + changed;
+    window.setStatus(text::foundText(found, lists.dirs.size()));
+    report.line(text::foundText(found, lists.dirs.size(), text::In::sourceLanguage));
     report.line(text::kReportSeparator);
 
     const auto yield = [&window] { window.yieldToWindow(); };
@@ -52,10 +53,9 @@ void processTree(RunWindow& window, ReportLog& report, std::uint32_t& changed)
         window.progress(i + 1, files.size());
     }
 
-    const std::string final = text::finalText(changed);
-    window.setStatus(final);
+    window.setStatus(text::finalText(changed));
     report.line(text::kReportSeparator);
-    report.line(final);
+    report.line(text::finalText(changed, text::In::sourceLanguage));
 }
 
 void directoryStep(RunWindow& window, std::uint32_t& changed)
@@ -67,7 +67,7 @@ void directoryStep(RunWindow& window, std::uint32_t& changed)
         processTree(window, report, changed);
         report.close();
     } catch (...) {
-        throw RunError(text::kDirErrorPrefix + window.dirNameText());
+        throw RunError(text::tr(text::kDirErrorPrefix) + window.dirNameText());
     }
 }
 
@@ -81,7 +81,7 @@ void setBusy(RunWindow& window, bool busy)
 void searchBtnClick(RunWindow& window)
 {
     if (window.fileNameText().empty() && window.dirNameText().empty()) {
-        window.showMessageBox(text::kValidationMessage, text::kValidationCaption);
+        window.showMessageBox(text::tr(text::kValidationMessage), text::tr(text::kValidationCaption));
         return;
     }
     window.setStatus(std::string());

@@ -1,29 +1,42 @@
 #pragma once
 
 // Every text that Sorvane shows or writes, in UTF-8: the run's, the windows'
-// and the command line's. The report log gets the fixed texts in Windows-1251
-// (toCp1251 in encoding.h).
+// and the command line's. The texts of texts.cpp are the source texts, in
+// Russian: the constants below hold them, tr() (translation.h) gives them in
+// the user's language, and po/ holds their translations. The report log gets
+// the source texts always, in Windows-1251 (toCp1251 in encoding.h).
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace sorvane::text {
 
+// Which language a text is wanted in: the user's, or always the source
+// language (for the report log, a stored file that other programs read).
+enum class In { userLanguage, sourceLanguage };
+
 inline constexpr char kAppTitle[] = "Sorvane";
-inline constexpr char kValidationMessage[] = "Необходимо указать файл или директорию для обработки";
-inline constexpr char kValidationCaption[] = "Ошибка открытия";
-inline constexpr char kFileErrorPrefix[] = "Ошибка при обработке файла: ";
-inline constexpr char kDirErrorPrefix[] = "Ошибка при обработке каталога: ";
 inline constexpr char kReportSeparator[] = "-------------------";
-inline constexpr char kChangedLinePrefix[] = "Удаляем BOM из файла: ";
 inline constexpr char kReportFileName[] = "report-sorvane.log";
 
-// "Файл " + name + " успешно изменен"
+extern const char kValidationMessage[];
+extern const char kValidationCaption[];
+extern const char kFileErrorPrefix[];
+extern const char kDirErrorPrefix[];
+extern const char kChangedLinePrefix[];
+
+// "Файл <name> успешно изменен"
 std::string fileChangedText(const std::string& fileName);
-// "Найдено " + files + " файлов в " + dirs + " каталогах"
-std::string foundText(std::uint64_t files, std::uint64_t dirs);
-// "Поиск завершен. Найдено и поправленно " + changed + " файлов"
-std::string finalText(std::uint32_t changed);
+// "Найдено <files> файлов в <dirs> каталогах"
+std::string foundText(std::uint64_t files, std::uint64_t dirs, In in = In::userLanguage);
+// "Поиск завершен. Найдено и поправленно <changed> файлов"
+std::string finalText(std::uint32_t changed, In in = In::userLanguage);
+
+// `pattern` in the user's language (or the source text) with "%1", "%2", ...
+// replaced by args[0], args[1], ... in one pass: a "%n" that an argument
+// brings along stays as it is.
+std::string format(const char* pattern, std::initializer_list<std::string> args, In in = In::userLanguage);
 
 } // namespace sorvane::text
 
@@ -31,26 +44,26 @@ std::string finalText(std::uint32_t changed);
 namespace sorvane::text::window {
 
 inline constexpr char kHeaderTitle[] = "Sorvane";
-inline constexpr char kHeaderDescription[] = "Утилита для рекруссивного удаления UTF8 BOM из файлов.";
 inline constexpr char kAboutLink[] = "?";
-inline constexpr char kFileLabel[] = "Файл:";
-inline constexpr char kDirLabel[] = "Директория:";
-inline constexpr char kTypesLabel[] = "Типы файлов:";
-inline constexpr char kMakeBackup[] = "Делать копии файлов";
-inline constexpr char kMakeReport[] = "Отчет";
-inline constexpr char kSearchButton[] = "Обработать";
-inline constexpr char kFolderPrompt[] = "Выберите каталог:";
-inline constexpr char kAboutTitle[] = "Пользуясь случаем..";
+extern const char kHeaderDescription[];
+extern const char kFileLabel[];
+extern const char kDirLabel[];
+extern const char kTypesLabel[];
+extern const char kMakeBackup[];
+extern const char kMakeReport[];
+extern const char kSearchButton[];
+extern const char kFolderPrompt[];
+extern const char kAboutTitle[];
 // Tool tip of the buttons at the right end of the file and directory boxes.
-inline constexpr char kPickerHint[] = "Выбрать (F4)";
-inline constexpr char kAboutGreeting[] = "Спасибо проектам с открытым кодом:";
-inline constexpr char kAboutAuthorHeading[] = "Автор:";
-inline constexpr char kAboutAuthorName[] = "Участники проекта Sorvane";
-inline constexpr char kAboutDate[] = "Декабрь 2026";
+extern const char kPickerHint[];
+extern const char kAboutGreeting[];
+extern const char kAboutAuthorHeading[];
+extern const char kAboutAuthorName[];
+extern const char kAboutDate[];
 
 } // namespace sorvane::text::window
 
-// Texts of the command-line tool.
+// Texts of the command-line tool, in the user's language.
 namespace sorvane::text::cli {
 
 inline constexpr char kVersion[] = "0.1.0";

@@ -18,6 +18,7 @@
 #include "run/error_display.h"
 #include "run/processing_run.h"
 #include "run/texts.h"
+#include "run/translation.h"
 #include "run/about_content.h"
 #include "run/picker_rules.h"
 #include "run/progress_fraction.h"
@@ -109,7 +110,7 @@ void TmainForm::buildHeader()
     Label1->move(layout::kTitle.left, layout::kTitle.top);
     Label1->adjustSize();
 
-    Label2 = new QLabel(qs(wtext::kHeaderDescription), AdvPanel1);
+    Label2 = new QLabel(qs(text::tr(wtext::kHeaderDescription)), AdvPanel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -145,22 +146,22 @@ QLabel* TmainForm::labelAbove(QWidget* box, const char* text)
 
 void TmainForm::buildInputs()
 {
-    fileNameEdt = new PickerEdit(QStringLiteral("fileNameEdt"), qs(wtext::kPickerHint), this);
+    fileNameEdt = new PickerEdit(QStringLiteral("fileNameEdt"), qs(text::tr(wtext::kPickerHint)), this);
     fileNameEdt->setGeometry(qrect(layout::kFileBox));
-    labelAbove(fileNameEdt, wtext::kFileLabel);
+    labelAbove(fileNameEdt, text::tr(wtext::kFileLabel));
     connect(fileNameEdt, &PickerEdit::pickRequested, this, &TmainForm::pickFile);
 
-    dirNameEdt = new PickerEdit(QStringLiteral("dirNameEdt"), qs(wtext::kPickerHint), this);
+    dirNameEdt = new PickerEdit(QStringLiteral("dirNameEdt"), qs(text::tr(wtext::kPickerHint)), this);
     dirNameEdt->setGeometry(qrect(layout::kDirBox));
-    labelAbove(dirNameEdt, wtext::kDirLabel);
+    labelAbove(dirNameEdt, text::tr(wtext::kDirLabel));
     connect(dirNameEdt, &PickerEdit::pickRequested, this, &TmainForm::pickFolder);
 
     filesType = new QLineEdit(this);
     filesType->setObjectName(QStringLiteral("filesType"));
     filesType->setGeometry(qrect(layout::kTypesBox));
-    labelAbove(filesType, wtext::kTypesLabel);
+    labelAbove(filesType, text::tr(wtext::kTypesLabel));
 
-    makeBackup = new QCheckBox(qs(wtext::kMakeBackup), this);
+    makeBackup = new QCheckBox(qs(text::tr(wtext::kMakeBackup)), this);
     makeBackup->setObjectName(QStringLiteral("makeBackup"));
     makeBackup->setGeometry(qrect(layout::kMakeBackup));
     makeBackup->setFocusPolicy(Qt::ClickFocus);
@@ -170,7 +171,7 @@ void TmainForm::buildInputs()
     backupFilesExt->setObjectName(QStringLiteral("backupFilesExt"));
     backupFilesExt->setGeometry(qrect(layout::kBackupExt));
 
-    makeReport = new QCheckBox(qs(wtext::kMakeReport), this);
+    makeReport = new QCheckBox(qs(text::tr(wtext::kMakeReport)), this);
     makeReport->setObjectName(QStringLiteral("makeReport"));
     makeReport->setGeometry(qrect(layout::kMakeReport));
     makeReport->setFocusPolicy(Qt::ClickFocus);
@@ -183,7 +184,7 @@ void TmainForm::buildInputs()
     if (reportNeeds > makeReport->width())
         makeReport->setGeometry(makeReport->geometry().adjusted(makeReport->width() - reportNeeds, 0, 0, 0));
 
-    searchBtn = new QPushButton(qs(wtext::kSearchButton), this);
+    searchBtn = new QPushButton(qs(text::tr(wtext::kSearchButton)), this);
     searchBtn->setObjectName(QStringLiteral("searchBtn"));
     searchBtn->setGeometry(qrect(layout::kSearchButton));
     searchBtn->setFocusPolicy(Qt::NoFocus);
@@ -207,7 +208,7 @@ void TmainForm::buildAboutPanel()
                        "x1:0, y1:0, x2:0, y2:1, stop:0 #f3f8ff, stop:1 #bcd5f5); }"));
     aboutPnl->setGeometry(qrect(layout::kAboutHidden));
 
-    AdvReflectionLabel1 = new ReflectionLabel(qs(wtext::kAboutTitle), aboutPnl);
+    AdvReflectionLabel1 = new ReflectionLabel(qs(text::tr(wtext::kAboutTitle)), aboutPnl);
     AdvReflectionLabel1->setObjectName(QStringLiteral("AdvReflectionLabel1"));
     QFont bold = sansSerif(16);
     bold.setBold(true);
@@ -382,7 +383,7 @@ void TmainForm::pickFolder()
 {
     const std::string start =
         sorvane::run::folderPickerStart(dirNameText(), QDir::currentPath().toStdString());
-    const auto chosen = dialogs_->pickFolder(this, wtext::kFolderPrompt, start);
+    const auto chosen = dialogs_->pickFolder(this, text::tr(wtext::kFolderPrompt), start);
     if (const auto text = sorvane::run::folderPickerResult(dirNameText(), chosen))
         dirNameEdt->setText(qs(*text));
 }

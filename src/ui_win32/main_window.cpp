@@ -15,6 +15,7 @@
 #include "run/run_settings.h"
 #include "run/scope_exit.h"
 #include "run/texts.h"
+#include "run/translation.h"
 #include "run/window_layout.h"
 #include "ui_win32/about_panel.h"
 #include "ui_win32/control_ids.h"
@@ -242,20 +243,22 @@ void TmainForm::createControls()
     };
 
     // Created in tab order: the four edit boxes are the only tab stops.
-    label(wtext::kFileLabel, layout::kFileBox, kFileLabel);
+    label(text::tr(wtext::kFileLabel), layout::kFileBox, kFileLabel);
     pickerBox(layout::kFileBox, defaults.fileName, kFileNameEdt, kFileNameBtn);
-    label(wtext::kDirLabel, layout::kDirBox, kDirLabel);
+    label(text::tr(wtext::kDirLabel), layout::kDirBox, kDirLabel);
     pickerBox(layout::kDirBox, defaults.dirName, kDirNameEdt, kDirNameBtn);
-    label(wtext::kTypesLabel, layout::kTypesBox, kTypesLabel);
+    label(text::tr(wtext::kTypesLabel), layout::kTypesBox, kTypesLabel);
     make(WS_EX_CLIENTEDGE, L"EDIT", defaults.types, WS_TABSTOP | ES_AUTOHSCROLL, layout::kTypesBox,
          kFilesType);
-    HWND backup = make(0, L"BUTTON", wtext::kMakeBackup, BS_AUTOCHECKBOX, layout::kMakeBackup, kMakeBackup);
+    HWND backup =
+        make(0, L"BUTTON", text::tr(wtext::kMakeBackup), BS_AUTOCHECKBOX, layout::kMakeBackup, kMakeBackup);
     ::SendMessageW(backup, BM_SETCHECK, defaults.makeBackup ? BST_CHECKED : BST_UNCHECKED, 0);
     make(WS_EX_CLIENTEDGE, L"EDIT", defaults.backupExt, WS_TABSTOP | ES_AUTOHSCROLL, layout::kBackupExt,
          kBackupFilesExt);
-    HWND report = make(0, L"BUTTON", wtext::kMakeReport, BS_AUTOCHECKBOX, layout::kMakeReport, kMakeReport);
+    HWND report =
+        make(0, L"BUTTON", text::tr(wtext::kMakeReport), BS_AUTOCHECKBOX, layout::kMakeReport, kMakeReport);
     ::SendMessageW(report, BM_SETCHECK, defaults.makeReport ? BST_CHECKED : BST_UNCHECKED, 0);
-    make(0, L"BUTTON", wtext::kSearchButton, BS_PUSHBUTTON, layout::kSearchButton, kSearchBtn);
+    make(0, L"BUTTON", text::tr(wtext::kSearchButton), BS_PUSHBUTTON, layout::kSearchButton, kSearchBtn);
 
     HWND status =
         ::CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
@@ -393,7 +396,7 @@ void TmainForm::pickFolder()
 {
     const std::wstring start =
         widen(run::folderPickerStart(dirNameText(), narrow(fsys::win32::currentDirectory())));
-    const std::wstring prompt = widen(wtext::kFolderPrompt);
+    const std::wstring prompt = widen(text::tr(wtext::kFolderPrompt));
     BROWSEINFOW browse{};
     browse.hwndOwner = window_;
     browse.lpszTitle = prompt.c_str();

@@ -3,6 +3,7 @@
 
 #include "fsys/win32_path.h"
 #include "run/texts.h"
+#include "run/translation.h"
 #include "run/window_layout.h"
 #include "ui_win32/drawing.h"
 #include "ui_win32/main_window.h"
@@ -32,7 +33,7 @@ void TmainForm::paintHeader(HDC dc)
     ::TextOutW(dc, layout::kTitle.left, layout::kTitle.top, title.c_str(), static_cast<int>(title.size()));
     ::SelectObject(dc, font_);
     RECT description = toRect(layout::kDescription);
-    const std::wstring about = widen(wtext::kHeaderDescription);
+    const std::wstring about = widen(text::tr(wtext::kHeaderDescription));
     ::DrawTextW(dc, about.c_str(), static_cast<int>(about.size()), &description, DT_WORDBREAK | DT_NOPREFIX);
     ::SetTextColor(dc, kSilver);
     const std::wstring link = widen(wtext::kAboutLink);
