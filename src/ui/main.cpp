@@ -9,6 +9,7 @@
 #include "run/texts.h"
 #include "run/window_args.h"
 #include "ui/mainUnit.h"
+#include "ui/qt_translations.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv); // takes the toolkit's own options out of argv
+    sorvane::ui::useWindowLanguageInQt();
     QApplication::setApplicationName(QStringLiteral("sorvane"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(sorvane::text::kAppTitle));
     QApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "clipped_captions.h"
 #include "run/encoding.h"
 #include "run/texts.h"
 #include "support/temp_dir.h"
@@ -77,28 +78,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), box("fileNameEdt"));
     }
 
-    // Every caption fits its control in the fonts this machine has: the
-    // header's two-line description, the labels above the boxes, the check boxes.
-    void noCaptionIsClipped()
-    {
-        for (QLabel* label : form_->findChildren<QLabel*>()) {
-            if (label->objectName() == QLatin1String("RTFLabel1"))
-                continue; // the about panel's text, checked when shown
-            if (label->wordWrap())
-                QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
-                         qPrintable(label->objectName()));
-            else
-                QVERIFY2(label->sizeHint().width() <= label->width() + 1, qPrintable(label->objectName()));
-        }
-        for (QCheckBox* check : form_->findChildren<QCheckBox*>()) {
-            const int needed = check->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, check) +
-                               check->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, check) +
-                               check->fontMetrics().horizontalAdvance(check->text());
-            QVERIFY2(needed <= check->width(), qPrintable(check->objectName()));
-        }
-        auto* about = find<QLabel>("RTFLabel1");
-        QVERIFY(about->heightForWidth(about->width()) <= 228 - about->y());
-    }
+    // Every caption fits its control in the fonts this machine has.
+    void noCaptionIsClipped() { QCOMPARE(clippedCaptions(*form_), QStringList()); }
 
     void tabMovesThroughTheFourBoxes()
     {
