@@ -48,9 +48,21 @@ std::vector<Case> cases()
         {{"--types"},
          "sorvane-cli: параметру --types нужно значение\nПодробнее: sorvane-cli --help\n",
          "sorvane-cli: option --types needs a value\nMore help: sorvane-cli --help\n"},
-        {{"a", "b"},
-         "sorvane-cli: лишний аргумент: b\nПодробнее: sorvane-cli --help\n",
-         "sorvane-cli: extra argument: b\nMore help: sorvane-cli --help\n"},
+        {{"-0", "--json"},
+         "sorvane-cli: параметры -0 и --json несовместимы\nПодробнее: sorvane-cli --help\n",
+         "sorvane-cli: options -0 and --json cannot be used together\nMore help: sorvane-cli --help\n"},
+        {{"--exclude-from", "none.txt", "site"},
+         "sorvane-cli: не удается прочитать файл шаблонов: none.txt\nПодробнее: sorvane-cli --help\n",
+         "sorvane-cli: cannot read the file of patterns: none.txt\nMore help: sorvane-cli --help\n"},
+        {{"--check", "utf16"},
+         "Проверено 1 файлов, начинаются с BOM: 0\n"
+         "utf16/b.php: начинается с метки порядка байтов UTF-16 LE, это не UTF-8; Sorvane оставляет такой "
+         "файл без "
+         "изменений\n",
+         "Checked 1 files, beginning with a BOM: 0\n"
+         "utf16/b.php: begins with the byte order mark of UTF-16 LE, which is not UTF-8; Sorvane leaves such "
+         "a file "
+         "as it is\n"},
         {{},
          "Необходимо указать файл или директорию для обработки\n",
          "Name a file or a directory to process\n"},
@@ -79,6 +91,7 @@ void makeFixture(const TempDir& dir)
     writeFile(dir / "site/lib/b.php", kBom + "x");
     writeFile(dir / "site/c.php", "x");
     writeFile(dir / "one.txt", kBom + "x");
+    writeFile(dir / "utf16/b.php", std::string("\xFF\xFE<\0", 4));
     writeFile(dir / "ro/a.php", kBom + "x");
     ::chmod((dir / "ro/a.php").c_str(), 0444);
 }
