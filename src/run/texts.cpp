@@ -33,6 +33,11 @@ std::string progress(std::size_t done, std::size_t total)
     return "Обработано " + std::to_string(done) + " из " + std::to_string(total) + " файлов";
 }
 
+std::string linkPassedOver(const std::string& path)
+{
+    return "Ссылка пропущена: " + path;
+}
+
 std::string usage(const std::string& program)
 {
     const run::RunSettings defaults;
@@ -60,8 +65,9 @@ std::string usage(const std::string& program)
            "      --exit-changed       код возврата 1, если изменен хотя бы один файл\n"
            "  -0, --null               выводить только пути, каждый с байтом NUL в конце\n"
            "      --json               выводить по одному объекту JSON в строке\n"
+           "      --no-follow          не переходить по символическим ссылкам внутри КАТАЛОГА\n"
            "  -q, --quiet              выводить только ошибки\n"
-           "  -v, --verbose            выводить также каждый найденный файл\n"
+           "  -v, --verbose            выводить также каждый найденный файл и пропущенные ссылки\n"
            "  -h, --help               эта справка\n"
            "      --version            версия программы\n"
            "\n"
