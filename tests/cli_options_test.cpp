@@ -23,7 +23,8 @@ TEST(CliOptions, DefaultsAreTheWindowsDefaults)
     EXPECT_EQ(parsed.options.backupExt, "bak");
     EXPECT_EQ(parsed.options.types, "*.php");
     EXPECT_FALSE(parsed.options.makeReport);
-    EXPECT_FALSE(parsed.options.keepMtime || parsed.options.hidden || parsed.options.exitChanged);
+    EXPECT_FALSE(parsed.options.keepMtime || parsed.options.hidden || parsed.options.exitChanged ||
+                 parsed.options.noFollow);
     EXPECT_EQ(parsed.options.output, OutputFormat::text);
 }
 
@@ -33,14 +34,16 @@ TEST(CliOptions, ValuesAndFlags)
         parseOptions({"--dir=site",     "--backup-ext",  "",          "--types",      "*.inc",
                       "--no-backup",    "--report",      "--check",   "-q",           "-v",
                       "--file",         "-odd-name.php", "--exclude", "vendor",       "--exclude=*.min.php",
-                      "--exclude-from", "ignore.txt",    "--hidden",  "--keep-mtime", "--exit-changed"});
+                      "--exclude-from", "ignore.txt",    "--hidden",  "--keep-mtime", "--exit-changed",
+                      "--no-follow"});
     ASSERT_EQ(parsed.error, "");
     const auto& o = parsed.options;
     EXPECT_EQ(o.paths, (std::vector<NamedPath>{{"site", PathKind::tree}, {"-odd-name.php", PathKind::file}}));
     EXPECT_EQ(o.backupExt, "");
     EXPECT_EQ(o.types, "*.inc");
     EXPECT_FALSE(o.makeBackup);
-    EXPECT_TRUE(o.makeReport && o.check && o.quiet && o.verbose && o.hidden && o.keepMtime && o.exitChanged);
+    EXPECT_TRUE(o.makeReport && o.check && o.quiet && o.verbose && o.hidden && o.keepMtime && o.exitChanged &&
+                o.noFollow);
     EXPECT_EQ(o.excludes, (std::vector<std::string>{"vendor", "*.min.php"}));
     EXPECT_EQ(o.excludeFiles, (std::vector<std::string>{"ignore.txt"}));
 }

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fsys/fsys.h"
+#include "fsys/file_services.h"
 #include "fsys/io_error.h"
 #include "support/temp_dir.h"
 
@@ -16,12 +16,13 @@ namespace {
 
 struct RemoveBom : ::testing::Test {
     TempDir dir;
+    std::unique_ptr<sorvane::fsys::FileServices> services = sorvane::fsys::makeFileServices();
     int yields = 0;
     sorvane::fileops::YieldFn yield = [this] { ++yields; };
 
     bool run(const std::string& name, bool backup = true, const std::string& ext = "bak")
     {
-        return removeBom(name, backup, ext, yield);
+        return removeBom(*services, services->openNamedFile(name), backup, ext, yield);
     }
 };
 
@@ -162,18 +163,15 @@ TEST_F(RemoveBom, FileOfTwoGigabytesIsLeftAlone)
     EXPECT_EQ(st.st_size, 2147483647);
 }
 
-// A run reaches the files of one directory through a descriptor held open from
-// file to file; every name must still reach the file it names when the list
-// moves between directories and back, and a directory that is replaced is
-// looked up again once the calls have moved on.
-TEST_F(RemoveBom, DirectoryShortcutReachesEveryFileItIsGiven)
+// A named file is reached through the folder that holds it: every name must
+// reach the file it names, and a folder replaced since is looked up anew.
+TEST_F(RemoveBom, ANamedFileIsReachedThroughItsFolder)
 {
     writeFile(dir / "a/x.php", kBom + "ax");
     writeFile(dir / "b/x.php", kBom + "bx");
     writeFile(dir / "a/y.php", kBom + "ay");
     writeFile(dir / "a/plain.php", "plain");
     ASSERT_EQ(::mkfifo((dir / "a/fifo.php").c_str(), 0644), 0);
-    const sorvane::fsys::DirectoryShortcut shortcut;
     struct Case {
         std::string name;
         bool changed;

@@ -17,8 +17,9 @@ TEST(TextSink, WritesBytesUnchangedAndEndsLinesWithCrLf)
     TempDir dir;
     const std::string name = dir / "log";
     writeFile(name, "an older and longer report");
+    auto services = sorvane::fsys::makeFileServices();
     TextSink sink;
-    sink.open(name);
+    sink.open(*services, *services->openNamedFolder(dir.path()), "log");
     sink.write("\xCD\xE0\n");
     sink.writeLine(std::string("a\0b", 3));
     sink.writeLine(std::string(10000, 'x')); // more than the buffer holds
@@ -35,12 +36,17 @@ TEST(TextSink, RefusesWhatItMustNotWriteThrough)
     ::chmod((dir / "readonly").c_str(), 0444);
     makeDirs(dir / "directory");
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    writeFile(dir / "shared", "keep");
+    ASSERT_EQ(::link((dir / "shared").c_str(), (dir / "other-name").c_str()), 0);
 
-    for (const char* name : {"link", "readonly", "directory", "fifo", "missing/log"}) {
+    auto services = sorvane::fsys::makeFileServices();
+    const auto folder = services->openNamedFolder(dir.path());
+    for (const char* name : {"link", "readonly", "directory", "fifo", "missing/log", "shared"}) {
         TextSink sink;
-        EXPECT_THROW(sink.open(dir / name), IoError) << name;
+        EXPECT_THROW(sink.open(*services, *folder, name), IoError) << name;
         EXPECT_FALSE(sink.isOpen()) << name;
     }
     EXPECT_EQ(readFile(dir / "target"), "keep");
     EXPECT_EQ(readFile(dir / "readonly"), "keep");
+    EXPECT_EQ(readFile(dir / "shared"), "keep");
 }

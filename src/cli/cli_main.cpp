@@ -4,6 +4,7 @@
 #include "cli/console_window.h"
 #include "cli/exclude_file.h"
 #include "cli/json_lines.h"
+#include "fsys/file_services.h"
 #include "run/error_display.h"
 #include "run/path_run.h"
 #include "run/processing_run.h"
@@ -48,9 +49,11 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
 {
     ParsedOptions parsed = parseOptions(args);
     std::string usageError = parsed.error;
+    const std::unique_ptr<fsys::FileServices> services =
+        fsys::makeFileServices(parsed.options.noFollow ? fsys::FollowLinks::no : fsys::FollowLinks::yes);
     run::PathRunRequest request;
     if (usageError.empty())
-        usageError = readExcludeFiles(parsed.options.excludeFiles, request.filter.excludes);
+        usageError = readExcludeFiles(*services, parsed.options.excludeFiles, request.filter.excludes);
     if (!usageError.empty()) {
         std::fprintf(err, "%s: %s\n%s\n", program.c_str(), usageError.c_str(),
                      text::cli::seeHelp(program).c_str());
@@ -66,7 +69,7 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
         return kDone;
     }
 
-    ConsoleWindow window(options, out, err, progressOnTerminal);
+    ConsoleWindow window(options, *services, out, err, progressOnTerminal);
     if (options.paths.empty()) {
         window.showMessageBox(text::tr(text::kValidationMessage), text::tr(text::kValidationCaption));
         return kUsageError;

@@ -49,6 +49,8 @@ bool* flagSlot(Options& options, const std::string& name)
         return &options.keepMtime;
     if (name == "--hidden")
         return &options.hidden;
+    if (name == "--no-follow")
+        return &options.noFollow;
     if (name == "-q" || name == "--quiet")
         return &options.quiet;
     if (name == "-v" || name == "--verbose")

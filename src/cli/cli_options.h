@@ -21,6 +21,7 @@ struct Options : run::RunSettings {
     bool exitChanged = false;
     bool keepMtime = false;
     bool hidden = false;
+    bool noFollow = false;
     std::vector<std::string> excludes;     // --exclude GLOB
     std::vector<std::string> excludeFiles; // --exclude-from FILE, read when the run starts
     OutputFormat output = OutputFormat::text;

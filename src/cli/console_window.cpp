@@ -14,9 +14,11 @@ constexpr auto kProgressDelay = std::chrono::milliseconds(500);
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 } // namespace
 
-ConsoleWindow::ConsoleWindow(const Options& options, std::FILE* out, std::FILE* err, bool progressOnTerminal)
-    : options_(options), out_(out), err_(err), progressOnTerminal_(progressOnTerminal && !options.quiet),
-      started_(std::chrono::steady_clock::now()), lastProgress_(started_)
+ConsoleWindow::ConsoleWindow(const Options& options, const fsys::FileServices& services, std::FILE* out,
+                             std::FILE* err, bool progressOnTerminal)
+    : options_(options), services_(services), out_(out), err_(err),
+      progressOnTerminal_(progressOnTerminal && !options.quiet), started_(std::chrono::steady_clock::now()),
+      lastProgress_(started_)
 {
 }
 
@@ -54,6 +56,12 @@ void ConsoleWindow::setStatus(const std::string& text)
 void ConsoleWindow::showMessageBox(const std::string& text, const std::string& /*caption*/)
 {
     printError(text);
+}
+
+void ConsoleWindow::linkPassedOver(const std::string& path)
+{
+    if (options_.verbose)
+        printLine(text::cli::linkPassedOver(path));
 }
 
 void ConsoleWindow::fileFound(const std::string& path)

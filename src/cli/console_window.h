@@ -17,7 +17,9 @@ namespace sorvane::cli {
 // output carries only the paths or the JSON objects (quiet or not).
 class ConsoleWindow : public run::RunWindow, public run::PathRunListener {
 public:
-    ConsoleWindow(const Options& options, std::FILE* out, std::FILE* err, bool progressOnTerminal);
+    // The run goes through `services`, which must outlive the window.
+    ConsoleWindow(const Options& options, const fsys::FileServices& services, std::FILE* out, std::FILE* err,
+                  bool progressOnTerminal);
     ~ConsoleWindow() override;
 
     // The paths reach the run as a list (run::PathRunRequest), not as the
@@ -28,12 +30,14 @@ public:
     std::string backupExtText() override { return options_.backupExt; }
     bool reportChecked() override { return options_.makeReport; }
     std::string typesText() override { return options_.types; }
+    const fsys::FileServices& fileServices() override { return services_; }
 
     void setStatus(const std::string& text) override;
     void yieldToWindow() override {}
     void setSearchEnabled(bool) override {}
     void showMessageBox(const std::string& text, const std::string& caption) override;
     void fileFound(const std::string& path) override;
+    void linkPassedOver(const std::string& path) override;
     void progress(std::size_t done, std::size_t total) override;
 
     void markRemoved(const std::string& path, bool named) override;
@@ -54,6 +58,7 @@ private:
     void clearProgress();
 
     Options options_;
+    const fsys::FileServices& services_;
     std::FILE* out_;
     std::FILE* err_;
     bool progressOnTerminal_;

@@ -1,6 +1,5 @@
 #include "cli/exclude_file.h"
 
-#include "fsys/fsys.h"
 #include "run/texts.h"
 
 namespace sorvane::cli {
@@ -28,10 +27,12 @@ void appendGlobs(const std::string& content, std::vector<std::string>& globs)
 
 } // namespace
 
-std::string readExcludeFiles(const std::vector<std::string>& fileNames, std::vector<std::string>& globs)
+std::string readExcludeFiles(const fsys::FileServices& services, const std::vector<std::string>& fileNames,
+                             std::vector<std::string>& globs)
 {
     for (const std::string& name : fileNames) {
-        const std::optional<std::string> content = fsys::readHead(name, kMaxSize + 1);
+        const std::optional<std::string> content =
+            services.readHead(services.openNamedFile(name), kMaxSize + 1);
         if (!content || content->size() > kMaxSize)
             return text::cli::unreadableExcludeFile(name);
         appendGlobs(*content, globs);

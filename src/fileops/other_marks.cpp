@@ -1,7 +1,6 @@
 #include "fileops/other_marks.h"
 
 #include "fileops/remove_bom.h"
-#include "fsys/fsys.h"
 
 namespace sorvane::fileops {
 
@@ -41,16 +40,14 @@ const char* otherMarkName(OtherMark mark)
     return "";
 }
 
-FileMarks marksOf(const std::string& fileName)
+FileMarks marksOf(const fsys::FileServices& services, const fsys::FileRef& file)
 {
     FileMarks marks;
-    if (fileName.empty() || !fsys::isFile(fileName))
-        return marks;
-    const std::optional<std::string> head = fsys::readHead(fileName, 4);
+    const std::optional<std::string> head = services.readHead(file, 4);
     if (!head)
         return marks;
     if (head->compare(0, kMarkSize, kMark) == 0)
-        marks.utf8 = beginsWithMark(fileName);
+        marks.utf8 = beginsWithMark(services, file);
     else
         marks.other = otherMarkOf(*head);
     return marks;

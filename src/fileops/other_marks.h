@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "fsys/file_services.h"
+
 namespace sorvane::fileops {
 
 // Byte order marks of encodings other than UTF-8. A file that begins with one
@@ -24,8 +26,9 @@ struct FileMarks {
 };
 
 // Reads only the first four bytes of the file (and, for one that begins with
-// the UTF-8 mark, asks its size as beginsWithMark does). A name that is not an
-// existing regular file, or cannot be read, begins with nothing.
-FileMarks marksOf(const std::string& fileName);
+// the UTF-8 mark, asks its size as beginsWithMark does). A file that is not a
+// regular file (or a link the services do not follow), or cannot be read,
+// begins with nothing.
+FileMarks marksOf(const fsys::FileServices& services, const fsys::FileRef& file);
 
 } // namespace sorvane::fileops

@@ -1,7 +1,6 @@
 #include "fileops/remove_bom.h"
 
 #include "fileops/backup_name.h"
-#include "fsys/fsys.h"
 
 namespace sorvane::fileops {
 
@@ -9,30 +8,28 @@ namespace {
 
 const std::string kMarkBytes(kMark, kMarkSize);
 
-bool headIsMarked(const std::string& fileName)
-{
-    return fsys::headMatches(fileName, kMarkBytes, kTooLarge);
-}
-
 } // namespace
 
-bool removeBom(const std::string& fileName, bool makeBackup, const std::string& backupExtensionText,
-               const YieldFn& yieldToWindow, fsys::ModTime modTime)
+bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,
+               const std::string& backupExtensionText, const YieldFn& yieldToWindow, fsys::ModTime modTime)
 {
-    if (fileName.empty() || !fsys::isFile(fileName))
+    const fsys::Head head = services.readHead(file, kMarkBytes, kTooLarge);
+    if (head == fsys::Head::noFile)
         return false;
-    const bool marked = headIsMarked(fileName);
     yieldToWindow();
-    if (!marked)
+    if (head != fsys::Head::matches)
         return false;
-    if (makeBackup)
-        fsys::copyIfAbsent(fileName, backupName(fileName, backupExtensionText), modTime);
-    return fsys::dropPrefix(fileName, kMarkBytes, modTime);
+    if (makeBackup) {
+        // The extension is taken from the whole path, as the user sees it.
+        services.copyIfAbsent(file, file.name + ".backup." + backupExtension(file.path, backupExtensionText),
+                              modTime);
+    }
+    return services.dropPrefix(file, kMarkBytes, modTime);
 }
 
-bool beginsWithMark(const std::string& fileName)
+bool beginsWithMark(const fsys::FileServices& services, const fsys::FileRef& file)
 {
-    return !fileName.empty() && fsys::isFile(fileName) && headIsMarked(fileName);
+    return services.readHead(file, kMarkBytes, kTooLarge) == fsys::Head::matches;
 }
 
 } // namespace sorvane::fileops

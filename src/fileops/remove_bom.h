@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fileops/callbacks.h"
-#include "fsys/fsys.h"
+#include "fsys/file_services.h"
 
 namespace sorvane::fileops {
 
@@ -15,25 +15,28 @@ inline constexpr std::size_t kMarkSize = 3;
 // Files of this size or more are never changed: their content is treated as empty.
 inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 
-// Removes the mark from the start of `fileName` and answers whether it did.
-//  - An empty name or one that is not an existing regular file: false, and
-//    nothing else happens (`yieldToWindow` is not called).
+// Removes the mark from the start of `file` and answers whether it did.
+//  - A file that is not a regular file (or a link the services do not
+//    follow): false, and nothing else happens (`yieldToWindow` is not called).
 //  - Otherwise `yieldToWindow` is called exactly once, after the file's head
 //    was read and the file closed again.
 //  - A file that does not begin with the mark, cannot be read, or is too
 //    large: false, untouched, no backup.
-//  - With `makeBackup`, a backup copy (see backupName) is made first; its
-//    outcome is not looked at: an existing backup stays as it is.
+//  - With `makeBackup`, a backup copy (see backupName) is made first beside
+//    the file's name; its outcome is not looked at: an existing backup stays
+//    as it is, and none is made where the backup name would lie in another
+//    folder.
 //  - The file is then rewritten without its first three bytes, atomically.
 //  - With ModTime::kept the rewritten file and its backup keep the file's
 //    modification time.
 // Throws fsys::IoError when the rewrite fails (a read-only file among others);
 // the file then keeps its old content.
-bool removeBom(const std::string& fileName, bool makeBackup, const std::string& backupExtensionText,
-               const YieldFn& yieldToWindow, fsys::ModTime modTime = fsys::ModTime::fresh);
+bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,
+               const std::string& backupExtensionText, const YieldFn& yieldToWindow,
+               fsys::ModTime modTime = fsys::ModTime::fresh);
 
 // Whether the file begins with the mark; reads only its first bytes. Used by
 // the check mode, which changes nothing.
-bool beginsWithMark(const std::string& fileName);
+bool beginsWithMark(const fsys::FileServices& services, const fsys::FileRef& file);
 
 } // namespace sorvane::fileops

@@ -1,50 +1,47 @@
 #include "fileops/walk.h"
 
-#include <algorithm>
-
-#include "fsys/fsys.h"
+#include <set>
 
 namespace sorvane::fileops {
 
 namespace {
 
 const fsys::PatternList kEverything("*");
-constexpr unsigned kDirectoryMask = fsys::kDirectory;
+constexpr unsigned kDirectoryMask = fsys::kDirectory | fsys::kRefusedLink;
 constexpr unsigned kFileMask =
     fsys::kReadOnly | fsys::kHidden | fsys::kSystem | fsys::kVolumeLabel | fsys::kArchive;
 
 struct Walker {
-    PathList& list;
+    const fsys::FileServices& services;
+    FolderList& list;
     const YieldFn& yieldToWindow;
+    const StatusFn& linkPassedOver;
     const WalkFilter& filter;
-    std::vector<fsys::FileId> ancestors; // the directories on the way down, `dir` included
+    std::set<fsys::FileId> walked; // every folder listed so far, the root included
 
-    bool isAncestor(const fsys::FileId& id) const
+    void walk(const fsys::FolderPtr& dir)
     {
-        return std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end();
-    }
-
-    void walk(const std::string& dir)
-    {
-        PathList children;
-        std::vector<fsys::FileId> childIds;
+        FolderList children;
         yieldToWindow();
-        // scanDir has closed the directory before any child is entered.
         const unsigned mask = filter.hidden ? kDirectoryMask | fsys::kHidden : kDirectoryMask;
-        for (const fsys::DirEntry& entry : fsys::scanDir(dir, kEverything, mask)) {
-            if (!(entry.attributes & fsys::kDirectory) || isAncestor(entry.id) ||
-                filter.excludesName(entry.name))
+        for (const fsys::DirEntry& entry : services.scan(*dir, kEverything, mask)) {
+            if (filter.excludesName(entry.name))
                 continue;
-            std::string path = joinPath(dir, entry.name);
-            list.push_back(path);
-            children.push_back(std::move(path));
-            childIds.push_back(entry.id);
+            if (entry.attributes & fsys::kRefusedLink) {
+                if (linkPassedOver)
+                    linkPassedOver(joinPath(dir->path(), entry.name));
+                continue;
+            }
+            if (!(entry.attributes & fsys::kDirectory))
+                continue;
+            fsys::FolderPtr child = services.openSubfolder(dir, entry.name);
+            if (!child || !walked.insert(child->id()).second)
+                continue;
+            list.push_back(child);
+            children.push_back(std::move(child));
         }
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            ancestors.push_back(childIds[i]);
-            walk(children[i]);
-            ancestors.pop_back();
-        }
+        for (const fsys::FolderPtr& child : children)
+            walk(child);
     }
 };
 
@@ -60,26 +57,24 @@ std::string joinPath(const std::string& dir, const std::string& name)
     return path;
 }
 
-void findSubDirs(const std::string& dir, PathList& list, const YieldFn& yieldToWindow,
-                 const WalkFilter& filter)
+void findSubDirs(const fsys::FileServices& services, const fsys::FolderPtr& root, FolderList& list,
+                 const YieldFn& yieldToWindow, const StatusFn& linkPassedOver, const WalkFilter& filter)
 {
-    Walker walker{list, yieldToWindow, filter, {}};
-    fsys::FileId rootId;
-    if (fsys::dirIdentity(dir, rootId))
-        walker.ancestors.push_back(rootId);
-    walker.walk(dir);
+    const fsys::FolderPtr start = root; // `root` may be an element of `list`
+    Walker walker{services, list, yieldToWindow, linkPassedOver, filter, {start->id()}};
+    walker.walk(start);
 }
 
-void collectFiles(const PathList& dirs, PathList& files, const fsys::PatternList& patterns,
-                  const StatusFn& setStatus, const WalkFilter& filter)
+void collectFiles(const fsys::FileServices& services, const FolderList& dirs, FileList& files,
+                  const fsys::PatternList& patterns, const StatusFn& setStatus, const WalkFilter& filter)
 {
-    for (std::size_t i = 0; i < dirs.size(); ++i) {
-        for (const fsys::DirEntry& entry : fsys::scanDir(dirs[i], patterns, kFileMask)) {
+    for (const fsys::FolderPtr& dir : dirs) {
+        for (const fsys::DirEntry& entry : services.scan(*dir, patterns, kFileMask)) {
             if (filter.excludesName(entry.name))
                 continue;
-            std::string path = joinPath(dirs[i], entry.name);
-            setStatus(path);
-            files.push_back(std::move(path));
+            fsys::FileRef file{dir, entry.name, joinPath(dir->path(), entry.name), false};
+            setStatus(file.path);
+            files.push_back(std::move(file));
         }
     }
 }

@@ -5,32 +5,37 @@
 
 #include "fileops/callbacks.h"
 #include "fileops/walk_filter.h"
+#include "fsys/file_services.h"
 #include "fsys/pattern.h"
 
 namespace sorvane::fileops {
 
 using PathList = std::vector<std::string>;
+using FolderList = std::vector<fsys::FolderPtr>;
+using FileList = std::vector<fsys::FileRef>;
 
-// Appends every subdirectory below `dir`, at any depth, to `list`; `dir`
-// itself is not appended. Order: all children of a directory as one block,
-// in the order of its search, then the whole walk below each child in turn.
-// Hidden and system subdirectories are neither listed nor walked. Links to
-// directories are followed, except to a directory that is `dir` itself or one
-// of the ancestors on the way down, so a looping link cannot make the walk
-// endless. Calls `yieldToWindow` once for `dir` and once for every
-// subdirectory walked. At most one directory is open at any moment. `filter`
-// can leave out subdirectories by name (with everything below them) and let
-// hidden ones in.
-void findSubDirs(const std::string& dir, PathList& list, const YieldFn& yieldToWindow,
+// Appends every subfolder below `root`, at any depth, to `list`; `root`
+// itself is not appended. Order: all children of a folder as one block, in
+// the order of its search, then the whole walk below each child in turn.
+// Hidden and system subfolders are neither listed nor walked. Each folder is
+// walked at most once (by its identity), at the first place the order reaches
+// it, so a looping or fanning link cannot make the walk endless; a link is
+// followed only where the file services allow, and each link they refuse is
+// passed to `linkPassedOver` with its path. Calls `yieldToWindow` once for
+// `root` and once for every subfolder walked. `filter` can leave out
+// subfolders by name (with everything below them) and let hidden ones in.
+void findSubDirs(const fsys::FileServices& services, const fsys::FolderPtr& root, FolderList& list,
+                 const YieldFn& yieldToWindow, const StatusFn& linkPassedOver = {},
                  const WalkFilter& filter = WalkFilter());
 
-// Searches every directory of `dirs`, in list order, for entries that are not
-// directories and whose names answer to `patterns`, hidden and read-only ones
-// included, and appends their paths (directory + separator + name) to
-// `files`. `setStatus` is called with each path before it is appended. A
-// file whose name `filter` excludes is left out.
-void collectFiles(const PathList& dirs, PathList& files, const fsys::PatternList& patterns,
-                  const StatusFn& setStatus, const WalkFilter& filter = WalkFilter());
+// Searches every folder of `dirs`, in list order, for entries that are not
+// folders and whose names answer to `patterns`, hidden and read-only ones
+// included, and appends them to `files`. `setStatus` is called with each
+// file's path before it is appended. A file whose name `filter` excludes is
+// left out.
+void collectFiles(const fsys::FileServices& services, const FolderList& dirs, FileList& files,
+                  const fsys::PatternList& patterns, const StatusFn& setStatus,
+                  const WalkFilter& filter = WalkFilter());
 
 // Joins a directory path and an entry name as they stand.
 std::string joinPath(const std::string& dir, const std::string& name);

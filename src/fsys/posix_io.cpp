@@ -1,20 +1,11 @@
 #include "fsys/posix_io.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "fsys/temporary_name.h"
-
 namespace sorvane::fsys::posix {
-
-namespace {
-constexpr size_t kCopyBufferSize = 256 * 1024;
-}
 
 UniqueFd::~UniqueFd()
 {
@@ -82,62 +73,6 @@ ssize_t readFully(int fd, char* buffer, size_t count)
         done += static_cast<size_t>(got);
     }
     return static_cast<ssize_t>(done);
-}
-
-int writeAll(int fd, const char* data, size_t count)
-{
-    while (count > 0) {
-        ssize_t put = ::write(fd, data, count);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += put;
-        count -= static_cast<size_t>(put);
-    }
-    return 0;
-}
-
-int copyRest(int from, int to)
-{
-    // Not a vector: filling the buffer with zeros first would cost more than
-    // copying a typical small file.
-    std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
-    for (;;) {
-        ssize_t got = ::read(from, buffer.get(), kCopyBufferSize);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (got == 0)
-            return 0;
-        if (int error = writeAll(to, buffer.get(), static_cast<size_t>(got)))
-            return error;
-    }
-}
-
-std::string parentOf(const std::string& path)
-{
-    std::string::size_type slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-int createTemporaryIn(const std::string& dir, std::string& path)
-{
-    std::string pattern =
-        dir + "/" + std::string(kTemporaryPrefix) + std::string(kTemporarySuffixLength, 'X');
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0)
-        path.assign(name.data());
-    return fd;
 }
 
 } // namespace sorvane::fsys::posix

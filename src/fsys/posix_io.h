@@ -37,19 +37,4 @@ int openAtRetrying(int dirFd, const char* path, int flags);
 // or -1 with errno set.
 ssize_t readFully(int fd, char* buffer, size_t count);
 
-// Writes all of `count` bytes; returns 0 or an errno value.
-int writeAll(int fd, const char* data, size_t count);
-
-// Copies from the current offset of `from` to the end of the file into `to`
-// through a bounded buffer; returns 0 or an errno value.
-int copyRest(int from, int to);
-
-// The directory part of a path, for placing a temporary file beside it.
-std::string parentOf(const std::string& path);
-
-// Creates an exclusive temporary file in `dir` with a name that isTemporaryName
-// recognises; returns the descriptor (mode 0600) and sets `path`, or -1 with
-// errno set.
-int createTemporaryIn(const std::string& dir, std::string& path);
-
 } // namespace sorvane::fsys::posix

@@ -1,9 +1,11 @@
-// The buffering of TextSink, the same on every platform; opening the file and
-// the system calls beneath are in text_sink_<platform>.cpp.
+// The buffering of the report log; the file itself is made and written by the
+// file services.
 
 #include "fsys/text_sink.h"
 
 #include "fsys/io_error.h"
+
+#include <cerrno>
 
 namespace sorvane::fsys {
 
@@ -15,16 +17,25 @@ TextSink::~TextSink()
 {
     // Best effort: what is buffered is written out and the file closed; a
     // failure goes unheard here, as only close() can report it.
-    if (handle_ == kNoHandle)
+    if (!file_)
         return;
-    writeOut(handle_, buffer_);
-    closeHandle(handle_);
+    file_->write(buffer_);
+    file_->close();
+}
+
+void TextSink::open(const FileServices& services, const Folder& folder, const std::string& name)
+{
+    if (isOpen())
+        close();
+    name_ = folder.path() + kSeparator + name;
+    buffer_.clear();
+    file_ = services.createLog(folder, name);
 }
 
 void TextSink::write(std::string_view bytes)
 {
-    if (handle_ == kNoHandle)
-        throw IoError("write", name_, notOpenError());
+    if (!file_)
+        throw IoError("write", name_, EBADF);
     buffer_.append(bytes);
     if (buffer_.size() >= kBufferSize)
         flush();
@@ -40,7 +51,7 @@ void TextSink::flush()
 {
     if (buffer_.empty())
         return;
-    int error = writeOut(handle_, buffer_);
+    int error = file_->write(buffer_);
     buffer_.clear();
     if (error)
         throw IoError("write", name_, error);
@@ -48,13 +59,12 @@ void TextSink::flush()
 
 void TextSink::close()
 {
-    if (handle_ == kNoHandle)
+    if (!file_)
         return;
-    const Handle handle = handle_;
-    handle_ = kNoHandle;
-    int error = writeOut(handle, buffer_);
+    const std::unique_ptr<LogFile> file = std::move(file_);
+    int error = buffer_.empty() ? 0 : file->write(buffer_);
     buffer_.clear();
-    int closeError = closeHandle(handle);
+    int closeError = file->close();
     if (error)
         throw IoError("write", name_, error);
     if (closeError)

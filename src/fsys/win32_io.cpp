@@ -114,6 +114,20 @@ DWORD copyRest(HANDLE from, HANDLE to)
     }
 }
 
+std::wstring finalPath(HANDLE handle)
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        DWORD got = ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (got == 0)
+            return std::wstring();
+        if (got < buffer.size())
+            return std::wstring(buffer.data(), got);
+        buffer.resize(got + 1);
+    }
+}
+
 std::wstring temporaryName()
 {
     // Uniqueness comes from the exclusive creation; the name only needs to

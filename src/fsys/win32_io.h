@@ -40,6 +40,10 @@ UniqueHandle openForAttributes(const std::wstring& path);
 // The attributes and identity of an open file.
 bool fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION& info);
 
+// The final path of an open file or folder (no reparse point on the way, with
+// the "\\?\" prefix); empty when the system cannot tell it.
+std::wstring finalPath(HANDLE handle);
+
 // Whether an open handle is a file on a disk (not a console, pipe or device).
 bool isDiskFile(HANDLE file);
 
@@ -61,6 +65,19 @@ UniqueHandle createTemporaryIn(const std::wstring& dir, std::wstring& path);
 
 // A fresh name that isTemporaryName recognises.
 std::wstring temporaryName();
+
+// Enters a temporary file in the list of those that an interruption removes,
+// for as long as the guard lives.
+class TemporaryGuard {
+public:
+    explicit TemporaryGuard(const std::wstring& path);
+    ~TemporaryGuard();
+    TemporaryGuard(const TemporaryGuard&) = delete;
+    TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+
+private:
+    std::wstring path_;
+};
 
 // Deletes a file of Sorvane's own, clearing its read-only attribute first.
 void deleteOwnFile(const std::wstring& path);

@@ -21,7 +21,9 @@ namespace {
 struct Item {
     std::string path;
     bool tree = false;
-    TreeLists lists; // trees only; files already reached earlier are left out
+    fsys::FileRef file;   // files only
+    fsys::FolderPtr root; // trees only; null when the folder cannot be opened
+    TreeLists lists;      // trees only; files already reached earlier are left out
 };
 
 class PathRun {
@@ -40,12 +42,11 @@ public:
         if (strip && anyTree)
             window_.setStatus(text::foundText(summary_.files, summary_.dirs));
         window_.progress(0, static_cast<std::size_t>(summary_.files));
-        const fsys::DirectoryShortcut shortcut; // the files come directory by directory
         for (const Item& item : items_) {
             if (item.tree)
                 treeStep(item);
             else
-                fileStep(item.path);
+                fileStep(item);
         }
         if (strip && (anyTree || items_.size() > 1))
             window_.setStatus(text::finalText(static_cast<std::uint32_t>(summary_.changed)));
@@ -66,30 +67,37 @@ private:
             item.path = p.path;
             item.tree = tree;
             if (tree) {
-                TreeLists lists = collectTree(window_, p.path, request_.filter);
-                for (std::string& file : lists.files) {
-                    if (seenFiles_.insert(file).second)
-                        item.lists.files.push_back(std::move(file));
+                item.root = services().openNamedFolder(p.path);
+                if (item.root) {
+                    TreeLists lists = collectTree(window_, item.root, request_.filter);
+                    for (fsys::FileRef& file : lists.files) {
+                        if (seenFiles_.insert(file.path).second)
+                            item.lists.files.push_back(std::move(file));
+                    }
+                    for (const fsys::FolderPtr& dir : lists.dirs)
+                        summary_.dirs += seenDirs.insert(dir->path()).second ? 1 : 0;
+                    item.lists.dirs = std::move(lists.dirs);
+                    summary_.files += item.lists.files.size();
                 }
-                for (const std::string& dir : lists.dirs)
-                    summary_.dirs += seenDirs.insert(dir).second ? 1 : 0;
-                item.lists.dirs = std::move(lists.dirs);
-                summary_.files += item.lists.files.size();
                 ++treeCount_;
             } else {
                 if (!fsys::isFile(p.path) || !seenFiles_.insert(p.path).second)
                     continue;
+                item.file = services().openNamedFile(p.path);
                 ++summary_.files;
             }
             items_.push_back(std::move(item));
         }
     }
 
+    const fsys::FileServices& services() const { return window_.fileServices(); }
+
     // Looks at one file; answers whether it lost its mark.
-    bool look(const std::string& path, bool named)
+    bool look(const fsys::FileRef& file, bool named)
     {
+        const std::string& path = file.path;
         if (request_.mode == PathRunMode::check) {
-            const fileops::FileMarks marks = fileops::marksOf(path);
+            const fileops::FileMarks marks = fileops::marksOf(services(), file);
             if (marks.utf8) {
                 ++summary_.marked;
                 listener_.markFound(path);
@@ -101,7 +109,8 @@ private:
         }
         const auto yield = [this] { window_.yieldToWindow(); };
         const auto modTime = request_.keepModTime ? fsys::ModTime::kept : fsys::ModTime::fresh;
-        if (!fileops::removeBom(path, window_.backupChecked(), window_.backupExtText(), yield, modTime))
+        if (!fileops::removeBom(services(), file, window_.backupChecked(), window_.backupExtText(), yield,
+                                modTime))
             return false;
         ++summary_.changed;
         listener_.markRemoved(path, named);
@@ -110,12 +119,12 @@ private:
 
     void advance() { window_.progress(++done_, static_cast<std::size_t>(summary_.files)); }
 
-    void fileStep(const std::string& path)
+    void fileStep(const Item& item)
     {
         try {
-            look(path, true);
+            look(item.file, true);
         } catch (...) {
-            throw RunError(text::tr(text::kFileErrorPrefix) + path);
+            throw RunError(text::tr(text::kFileErrorPrefix) + item.path);
         }
         advance();
     }
@@ -123,6 +132,9 @@ private:
     void treeStep(const Item& item)
     {
         try {
+            // A named folder that cannot be opened is the directory error.
+            if (!item.root)
+                throw RunError(item.path);
             ReportLog report(window_);
             processTree(item, report);
             report.close();
@@ -135,15 +147,15 @@ private:
     {
         const bool strip = request_.mode == PathRunMode::strip;
         if (strip && window_.reportChecked())
-            report.openIn(item.path);
+            report.openIn(*item.root);
         report.line(
             text::foundText(item.lists.files.size(), item.lists.dirs.size(), text::In::sourceLanguage));
         report.line(text::kReportSeparator);
         std::uint32_t changed = 0;
-        for (const std::string& file : item.lists.files) {
+        for (const fsys::FileRef& file : item.lists.files) {
             if (look(file, false)) {
                 ++changed;
-                report.line(text::kChangedLinePrefix, file);
+                report.line(text::kChangedLinePrefix, file.path);
             }
             advance();
         }

@@ -21,7 +21,9 @@ void singleFileStep(RunWindow& window, std::uint32_t& changed)
         return;
     try {
         const auto yield = [&window] { window.yieldToWindow(); };
-        if (fileops::removeBom(window.fileNameText(), window.backupChecked(), window.backupExtText(), yield))
+        const fsys::FileRef file = window.fileServices().openNamedFile(window.fileNameText());
+        if (fileops::removeBom(window.fileServices(), file, window.backupChecked(), window.backupExtText(),
+                               yield))
             window.setStatus(text::fileChangedText(window.fileNameText()));
         ++changed;
     } catch (...) {
@@ -29,13 +31,13 @@ void singleFileStep(RunWindow& window, std::uint32_t& changed)
     }
 }
 
-void processTree(RunWindow& window, ReportLog& report, std::uint32_t& changed)
+void processTree(RunWindow& window, const fsys::FolderPtr& root, ReportLog& report, std::uint32_t& changed)
 {
     if (window.reportChecked())
-        report.openIn(window.dirNameText());
+        report.openIn(*root);
 
-    const TreeLists lists = collectTree(window, window.dirNameText());
-    const fileops::PathList& files = lists.files;
+    const TreeLists lists = collectTree(window, root);
+    const fileops::FileList& files = lists.files;
     const std::uint64_t found = std::uint64_t{files.size()} + changed;
     window.setStatus(text::foundText(found, lists.dirs.size()));
     report.line(text::foundText(found, lists.dirs.size(), text::In::sourceLanguage));
@@ -43,12 +45,12 @@ void processTree(RunWindow& window, ReportLog& report, std::uint32_t& changed)
 
     const auto yield = [&window] { window.yieldToWindow(); };
     window.progress(0, files.size());
-    const fsys::DirectoryShortcut shortcut; // the list comes directory by directory
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (fileops::removeBom(files[i], window.backupChecked(), window.backupExtText(), yield)) {
+        if (fileops::removeBom(window.fileServices(), files[i], window.backupChecked(),
+                               window.backupExtText(), yield)) {
             ++changed;
-            report.line(text::kChangedLinePrefix, files[i]);
-            window.fileChanged(files[i]);
+            report.line(text::kChangedLinePrefix, files[i].path);
+            window.fileChanged(files[i].path);
         }
         window.progress(i + 1, files.size());
     }
@@ -63,8 +65,12 @@ void directoryStep(RunWindow& window, std::uint32_t& changed)
     if (!fsys::isDir(window.dirNameText()))
         return;
     try {
+        // A named folder that cannot be opened is the directory error.
+        const fsys::FolderPtr root = window.fileServices().openNamedFolder(window.dirNameText());
+        if (!root)
+            throw RunError(window.dirNameText());
         ReportLog report(window);
-        processTree(window, report, changed);
+        processTree(window, root, report, changed);
         report.close();
     } catch (...) {
         throw RunError(text::tr(text::kDirErrorPrefix) + window.dirNameText());

@@ -1,14 +1,13 @@
 #include "run/report_log.h"
 
-#include "fileops/walk.h"
 #include "run/encoding.h"
 #include "run/texts.h"
 
 namespace sorvane::run {
 
-void ReportLog::openIn(const std::string& dir)
+void ReportLog::openIn(const fsys::Folder& dir)
 {
-    sink_.open(fileops::joinPath(dir, text::kReportFileName));
+    sink_.open(window_.fileServices(), dir, text::kReportFileName);
 }
 
 void ReportLog::line(const std::string& utf8Text, const std::string& rawTail)

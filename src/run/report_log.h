@@ -14,8 +14,10 @@ class ReportLog {
 public:
     explicit ReportLog(RunWindow& window) : window_(window) {}
 
-    // Creates or empties report-sorvane.log in `dir`; throws IoError.
-    void openIn(const std::string& dir);
+    // Creates or empties report-sorvane.log in `dir` through the window's
+    // file services, which refuse a log that others could have planted;
+    // throws IoError.
+    void openIn(const fsys::Folder& dir);
     // One line: the UTF-8 text in Windows-1251, then `rawTail` as it stands.
     void line(const std::string& utf8Text, const std::string& rawTail = std::string());
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "fsys/file_services.h"
+
 namespace sorvane::run {
 
 // What the processing run needs of a window. The Qt window, the command-line
@@ -12,6 +14,9 @@ namespace sorvane::run {
 class RunWindow {
 public:
     virtual ~RunWindow() = default;
+
+    // The file services the run goes through; the front end creates them.
+    virtual const fsys::FileServices& fileServices() = 0;
 
     virtual std::string fileNameText() = 0;
     virtual std::string dirNameText() = 0;
@@ -31,6 +36,8 @@ public:
 
     // A file of the tree was found; by default its path becomes the status text.
     virtual void fileFound(const std::string& path) { setStatus(path); }
+    // A link in the tree that the run does not follow (the link rules refused it).
+    virtual void linkPassedOver(const std::string& /*path*/) {}
     // A file of the tree lost its mark.
     virtual void fileChanged(const std::string& /*path*/) {}
     // `done` of the tree's `total` files have been processed.

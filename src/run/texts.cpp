@@ -85,6 +85,12 @@ std::string progress(std::size_t done, std::size_t total)
     return format(N_("Обработано %1 из %2 файлов"), {std::to_string(done), std::to_string(total)});
 }
 
+std::string linkPassedOver(const std::string& path)
+{
+    // TRANSLATORS: %1 is a link the walk did not follow.
+    return format(N_("Ссылка пропущена: %1"), {path});
+}
+
 std::string usage(const std::string& program)
 {
     const run::RunSettings defaults;
@@ -111,8 +117,9 @@ std::string usage(const std::string& program)
            "      --exit-changed       код возврата 1, если изменен хотя бы один файл\n"
            "  -0, --null               выводить только пути, каждый с байтом NUL в конце\n"
            "      --json               выводить по одному объекту JSON в строке\n"
+           "      --no-follow          не переходить по символическим ссылкам внутри КАТАЛОГА\n"
            "  -q, --quiet              выводить только ошибки\n"
-           "  -v, --verbose            выводить также каждый найденный файл\n"
+           "  -v, --verbose            выводить также каждый найденный файл и пропущенные ссылки\n"
            "  -h, --help               эта справка\n"
            "      --version            версия программы\n"
            "\n"

@@ -73,6 +73,8 @@ std::string checkSummary(std::uint64_t looked, std::uint64_t marked);
 std::string progress(std::size_t done, std::size_t total);
 // The --help text; it quotes the defaults of run_settings.h.
 std::string usage(const std::string& program);
+// A link of the tree that the run does not follow (shown with --verbose).
+std::string linkPassedOver(const std::string& path);
 // "неизвестный параметр: X" and friends, prefixed by the program name.
 std::string unknownOption(const std::string& option);
 std::string missingValue(const std::string& option);

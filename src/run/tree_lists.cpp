@@ -4,14 +4,16 @@
 
 namespace sorvane::run {
 
-TreeLists collectTree(RunWindow& window, const std::string& root, const fileops::WalkFilter& filter)
+TreeLists collectTree(RunWindow& window, const fsys::FolderPtr& root, const fileops::WalkFilter& filter)
 {
+    const fsys::FileServices& services = window.fileServices();
     TreeLists lists;
     lists.dirs.push_back(root);
     fileops::findSubDirs(
-        root, lists.dirs, [&window] { window.yieldToWindow(); }, filter);
+        services, root, lists.dirs, [&window] { window.yieldToWindow(); },
+        [&window](const std::string& path) { window.linkPassedOver(path); }, filter);
     fileops::collectFiles(
-        lists.dirs, lists.files, fsys::PatternList(window.typesText()),
+        services, lists.dirs, lists.files, fsys::PatternList(window.typesText()),
         [&window](const std::string& path) { window.fileFound(path); }, filter);
     return lists;
 }

@@ -8,15 +8,15 @@
 namespace sorvane::run {
 
 struct TreeLists {
-    fileops::PathList dirs;  // the root first, then the walk's order
-    fileops::PathList files; // directory by directory, in the order of `dirs`
+    fileops::FolderList dirs; // the root first, then the walk's order
+    fileops::FileList files;  // folder by folder, in the order of `dirs`
 };
 
 // Walks the tree below `root` and collects the files that answer to the
-// window's current types text, yielding to the window once per directory and
-// reporting each file found. `filter` can leave out entries by name and let
-// hidden directories in.
-TreeLists collectTree(RunWindow& window, const std::string& root,
+// window's current types text, yielding to the window once per folder and
+// reporting each file found and each link passed over. `filter` can leave out
+// entries by name and let hidden folders in.
+TreeLists collectTree(RunWindow& window, const fsys::FolderPtr& root,
                       const fileops::WalkFilter& filter = fileops::WalkFilter());
 
 } // namespace sorvane::run

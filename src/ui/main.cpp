@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/console.h"
+#include "fsys/interrupt.h"
 #include "run/texts.h"
 #include "run/window_args.h"
 #include "ui/mainUnit.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv); // takes the toolkit's own options out of argv
     sorvane::ui::useWindowLanguageInQt();
+    // A session that ends (SIGTERM, SIGHUP) leaves no temporary file behind.
+    sorvane::fsys::removeTemporaryFilesOnInterrupt();
     QApplication::setApplicationName(QStringLiteral("sorvane"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(sorvane::text::kAppTitle));
     QApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));

@@ -38,6 +38,7 @@ public:
     std::string backupExtText() override;
     bool reportChecked() override;
     std::string typesText() override;
+    const sorvane::fsys::FileServices& fileServices() override { return *services_; }
     void setStatus(const std::string& text) override;
     void yieldToWindow() override;
     void setSearchEnabled(bool enabled) override;
@@ -86,6 +87,7 @@ private:
     QCheckBox* makeReport;
 
     std::unique_ptr<WindowDialogs> dialogs_;
+    std::unique_ptr<sorvane::fsys::FileServices> services_ = sorvane::fsys::makeFileServices();
     sorvane::run::YieldPacer yieldPacer_;
     bool running_ = false;       // inside searchBtnClick
     bool closeAfterRun_ = false; // a close asked for during the run

@@ -7,6 +7,7 @@
 #include <exception>
 #include <vector>
 
+#include "fsys/interrupt.h"
 #include "fsys/win32_path.h"
 #include "run/error_display.h"
 #include "run/picker_rules.h"
@@ -198,6 +199,12 @@ LRESULT TmainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         break;
+    case WM_ENDSESSION:
+        // The session ends, possibly in the middle of a run: no temporary
+        // file may stay behind.
+        if (wParam)
+            fsys::removeTemporaryFilesInProgress();
+        return 0;
     case WM_CLOSE:
         // Asks no question; a close during a run takes effect once it has ended.
         if (running_)

@@ -3,6 +3,7 @@
 // The native Windows window: plain Win32 controls and common controls, wired
 // to the processing run through the run's window interface.
 
+#include <memory>
 #include <string>
 
 #include "fsys/win32_api.h"
@@ -28,6 +29,7 @@ public:
     std::string backupExtText() override;
     bool reportChecked() override;
     std::string typesText() override;
+    const fsys::FileServices& fileServices() override { return *services_; }
     void setStatus(const std::string& text) override;
     void yieldToWindow() override;
     void setSearchEnabled(bool enabled) override;
@@ -58,6 +60,7 @@ private:
     bool running_ = false;
     bool closeRequested_ = false;
     run::YieldPacer pacer_;
+    std::unique_ptr<fsys::FileServices> services_ = fsys::makeFileServices();
 };
 
 } // namespace sorvane::win32ui

@@ -162,11 +162,11 @@ std::vector<std::string> chainFor(const std::string& root, const std::string& fi
     return components;
 }
 
-// The longest path the system accepts is still processed: there is no room
-// beside it for a temporary name, so the file is rewritten in place. A
-// directory whose path is longer cannot be searched and is passed over
-// without an error.
-TEST(LongPaths, AtTheLimitTheFileIsStrippedBeyondItPassedOver)
+// Every step is taken relative to the folder that holds the file, so the
+// length of the whole path does not matter: a file at the system's path limit
+// and one far beyond it are both stripped (through a temporary file beside
+// each), and shown with their whole path.
+TEST(LongPaths, AtTheLimitAndBeyondItTheFileIsStripped)
 {
     TempDir tmp;
     const std::string root = tmp / "site";
@@ -189,8 +189,8 @@ TEST(LongPaths, AtTheLimitTheFileIsStrippedBeyondItPassedOver)
     testing::CommandResult result = testing::runSorvaneCli({"-d", root});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
     EXPECT_EQ(readAt(atLimitFd, "a.php"), "at the limit");
-    EXPECT_EQ(readAt(beyondFd, "b.php"), kBom + "beyond");
-    EXPECT_NE(result.out.find("Поиск завершен. Найдено и поправленно 1 файлов"), std::string::npos)
+    EXPECT_EQ(readAt(beyondFd, "b.php"), "beyond");
+    EXPECT_NE(result.out.find("Поиск завершен. Найдено и поправленно 2 файлов"), std::string::npos)
         << result.out;
 
     ::close(atLimitFd);

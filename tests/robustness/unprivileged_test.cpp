@@ -58,14 +58,16 @@ protected:
     std::string site_ = tmp_ / "site";
 };
 
-// No temporary file can be made beside the file, but the file itself may be
-// written: it is rewritten in place. No backup copy can be made either.
-TEST_F(Unprivileged, AFileInADirectoryThatCannotBeWrittenIsRewrittenInPlace)
+// No temporary file can be made beside the file: it is not changed (a
+// rewrite in place could leave it neither old nor new), and the run ends with
+// the directory error, as for a read-only file. No backup copy is made either.
+TEST_F(Unprivileged, AFileInADirectoryThatCannotBeWrittenIsKeptAndTheRunFails)
 {
     siteWith(0755, 0666);
     testing::CommandResult result = runAsNobody({"-d", site_});
-    EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
-    EXPECT_EQ(readFile(site_ + "/a.php"), kMarked.substr(3));
+    EXPECT_EQ(result.exitStatus, cli::kRunFailed);
+    EXPECT_EQ(result.err, dirError());
+    EXPECT_EQ(readFile(site_ + "/a.php"), kMarked);
     EXPECT_EQ(sorvane::testing::listDir(site_), std::vector<std::string>{"a.php"});
 }
 

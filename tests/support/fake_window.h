@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ public:
     std::string backupExt = "bak";
     bool report = false;
     std::string types = "*.php";
+    std::unique_ptr<fsys::FileServices> services = fsys::makeFileServices();
 
     std::vector<std::string> events;
     std::string status;
@@ -33,6 +35,7 @@ public:
     std::string backupExtText() override { return backupExt; }
     bool reportChecked() override { return report; }
     std::string typesText() override { return types; }
+    const fsys::FileServices& fileServices() override { return *services; }
 
     void setStatus(const std::string& text) override
     {

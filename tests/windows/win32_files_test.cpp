@@ -10,26 +10,22 @@
 #include "fileops/walk.h"
 #include "fsys/io_error.h"
 #include "fsys/text_sink.h"
+#include "support/tree_access.h"
 #include "win32_fixture.h"
 
 using namespace sorvane::testing;
 using sorvane::fileops::PathList;
-using sorvane::fileops::removeBom;
 
 namespace {
 
 PathList walk(const std::string& root)
 {
-    PathList dirs{root};
-    sorvane::fileops::findSubDirs(root, dirs, [] {});
-    return dirs;
+    return walkPaths(root);
 }
 
 PathList collect(const PathList& dirs, const std::string& types = "*.php")
 {
-    PathList files;
-    sorvane::fileops::collectFiles(dirs, files, sorvane::fsys::PatternList(types), [](const std::string&) {});
-    return files;
+    return collectPaths(dirs, types);
 }
 
 PathList sorted(PathList list)
@@ -78,7 +74,7 @@ TEST(WinWalk, ADirectoryTextEndingInASeparatorGivesTwoInARow)
     EXPECT_EQ(dirs, (PathList{root, root + "\\sub"}));
     const PathList files = collect(dirs);
     ASSERT_EQ(files, (PathList{root + "\\sub\\a.php"}));
-    EXPECT_TRUE(removeBom(files[0], true, "bak", [] {}));
+    EXPECT_TRUE(removeBomAt(files[0], true, "bak", [] {}));
     EXPECT_EQ(readFile(dir / "sub\\a.php"), "x");
     EXPECT_EQ(readFile(dir / "sub\\a.php.backup.bak"), kBom + "x");
 }
@@ -145,7 +141,7 @@ TEST_F(WinRemoveBom, AReadOnlyFileIsNeverChanged)
 {
     writeFile(file, content);
     setAttributes(file, FILE_ATTRIBUTE_READONLY);
-    EXPECT_THROW(removeBom(file, true, "bak", [] {}), sorvane::fsys::IoError);
+    EXPECT_THROW(removeBomAt(file, true, "bak", [] {}), sorvane::fsys::IoError);
     EXPECT_EQ(readFile(file), content);
     EXPECT_EQ(attributesOf(file) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
     EXPECT_EQ(readFile(backup), content); // the backup was made before the refusal
@@ -157,7 +153,7 @@ TEST_F(WinRemoveBom, AnExistingBackupStaysExactlyAsItWas)
     writeFile(file, content);
     writeFile(backup, "older backup");
     setAttributes(backup, FILE_ATTRIBUTE_HIDDEN);
-    EXPECT_TRUE(removeBom(file, true, "bak", [] {}));
+    EXPECT_TRUE(removeBomAt(file, true, "bak", [] {}));
     EXPECT_EQ(readFile(backup), "older backup");
     EXPECT_EQ(attributesOf(backup) & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN});
     EXPECT_EQ(readFile(file), "<?php echo 1;\r\n");
@@ -169,7 +165,7 @@ TEST_F(WinRemoveBom, AFileHeldOpenWithoutSharingIsLeftAlone)
     int yields = 0;
     {
         HeldOpen held(file);
-        EXPECT_FALSE(removeBom(file, true, "bak", [&yields] { ++yields; }));
+        EXPECT_FALSE(removeBomAt(file, true, "bak", [&yields] { ++yields; }));
     }
     EXPECT_EQ(yields, 1);
     EXPECT_EQ(readFile(file), content);
@@ -180,7 +176,7 @@ TEST_F(WinRemoveBom, AHiddenOrSystemFileKeepsItsAttributes)
 {
     writeFile(file, content);
     setAttributes(file, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    EXPECT_TRUE(removeBom(file, false, "", [] {}));
+    EXPECT_TRUE(removeBomAt(file, false, "", [] {}));
     EXPECT_EQ(readFile(file), "<?php echo 1;\r\n");
     EXPECT_EQ(attributesOf(file) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
               DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM});
@@ -190,9 +186,9 @@ TEST_F(WinRemoveBom, AHiddenOrSystemFileKeepsItsAttributes)
 TEST_F(WinRemoveBom, NamesAreLiteral)
 {
     writeFile(file, content);
-    EXPECT_FALSE(removeBom(dir / "*.php", false, "", [] {}));
-    EXPECT_FALSE(removeBom(dir / "index.ph?", false, "", [] {}));
-    EXPECT_FALSE(removeBom(dir.path(), false, "", [] {}));
+    EXPECT_FALSE(removeBomAt(dir / "*.php", false, "", [] {}));
+    EXPECT_FALSE(removeBomAt(dir / "index.ph?", false, "", [] {}));
+    EXPECT_FALSE(removeBomAt(dir.path(), false, "", [] {}));
     EXPECT_EQ(readFile(file), content);
 }
 
@@ -202,14 +198,15 @@ TEST(WinTextSink, ReadOnlyLogIsRefusedAndAHiddenOneIsEmptiedInPlace)
     const std::string readOnly = dir / "readonly.log";
     writeFile(readOnly, "keep");
     setAttributes(readOnly, FILE_ATTRIBUTE_READONLY);
+    const auto folder = testServices().openNamedFolder(dir.path());
     sorvane::fsys::TextSink sink;
-    EXPECT_THROW(sink.open(readOnly), sorvane::fsys::IoError);
+    EXPECT_THROW(sink.open(testServices(), *folder, "readonly.log"), sorvane::fsys::IoError);
     EXPECT_EQ(readFile(readOnly), "keep");
 
     const std::string hidden = dir / "hidden.log";
     writeFile(hidden, "an older and longer report");
     setAttributes(hidden, FILE_ATTRIBUTE_HIDDEN);
-    sink.open(hidden);
+    sink.open(testServices(), *folder, "hidden.log");
     sink.writeLine("\xCD\xE0\xE9\xE4\xE5\xED\xEE"); // Windows-1251 bytes pass unchanged
     sink.write("tail");
     sink.close();

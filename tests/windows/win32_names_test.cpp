@@ -9,6 +9,7 @@
 
 #include "fileops/remove_bom.h"
 #include "fileops/walk.h"
+#include "support/tree_access.h"
 #include "fsys/win32_path.h"
 #include "win32_fixture.h"
 
@@ -81,12 +82,10 @@ TEST(WinNames, NamesOutsideTheCodePageAreCollectedAndChanged)
         std::printf("this file system holds no name with an unpaired surrogate\n");
     }
 
-    sorvane::fileops::PathList files;
-    sorvane::fileops::collectFiles({dir.path()}, files, sorvane::fsys::PatternList("*.php"),
-                                   [](const std::string&) {});
+    const sorvane::fileops::PathList files = sorvane::testing::collectPaths({dir.path()});
     ASSERT_EQ(files.size(), made);
     for (const std::string& file : files) {
-        EXPECT_TRUE(sorvane::fileops::removeBom(file, true, "bak", [] {})) << file;
+        EXPECT_TRUE(sorvane::testing::removeBomAt(file, true, "bak", [] {})) << file;
         EXPECT_EQ(readFile(file), "<?php");
         EXPECT_EQ(readFile(file + ".backup.bak"), kBom + "<?php");
     }
@@ -102,14 +101,11 @@ TEST(WinNames, PathsLongerThan260CharactersAreReachable)
     ASSERT_GT(file.size(), 300u);
     writeFile(file, kBom + "<?php");
 
-    sorvane::fileops::PathList dirs{dir.path()};
-    sorvane::fileops::findSubDirs(dir.path(), dirs, [] {});
+    const sorvane::fileops::PathList dirs = sorvane::testing::walkPaths(dir.path());
     ASSERT_EQ(dirs.back(), deep);
-    sorvane::fileops::PathList files;
-    sorvane::fileops::collectFiles(dirs, files, sorvane::fsys::PatternList("*.php"),
-                                   [](const std::string&) {});
+    const sorvane::fileops::PathList files = sorvane::testing::collectPaths(dirs);
     ASSERT_EQ(files, (sorvane::fileops::PathList{file}));
-    EXPECT_TRUE(sorvane::fileops::removeBom(file, true, "bak", [] {}));
+    EXPECT_TRUE(sorvane::testing::removeBomAt(file, true, "bak", [] {}));
     EXPECT_EQ(readFile(file), "<?php");
     EXPECT_EQ(readFile(file + ".backup.bak"), kBom + "<?php");
 }

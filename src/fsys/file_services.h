@@ -1,0 +1,144 @@
+#pragma once
+
+// The file services: every access of a run to a tree goes through one of
+// these objects. The front end creates one (makeFileServices) and hands it
+// down. A folder is held open from the walk to the last write, and every later
+// step on a file is made relative to the folder that holds it, so nobody can
+// redirect the run by swapping a folder for a link while it goes on. The
+// object keeps no state of its own between calls: several threads may read
+// through it at once.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fsys/fsys.h"
+#include "fsys/pattern.h"
+
+namespace sorvane::fsys {
+
+// A folder reached by a run, held open (a descriptor on POSIX, a handle on
+// Windows) for as long as the object lives. Created only by FileServices.
+class Folder {
+public:
+    virtual ~Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    // The path as the run shows it (the named root, then names joined on).
+    const std::string& path() const { return path_; }
+    // Device and inode (volume and file index on Windows).
+    const FileId& id() const { return id_; }
+
+protected:
+    Folder(std::string path, FileId id) : path_(std::move(path)), id_(id) {}
+
+private:
+    std::string path_;
+    FileId id_;
+};
+using FolderPtr = std::shared_ptr<const Folder>;
+
+// A file of a folder, by its entry name there.
+struct FileRef {
+    FolderPtr folder;
+    std::string name; // the entry's name in `folder`: never holds a separator
+    std::string path; // as the run shows it
+    // The user named this file: a link under its name is followed without the
+    // owner rule (as the shell would follow it).
+    bool named = false;
+};
+
+// What the head check found.
+enum class Head { noFile, differs, matches };
+
+// Whether a file made from another takes over the other's modification time
+// (deploys that compare times then see no change) or gets the time it is
+// written at.
+enum class ModTime { fresh, kept };
+
+// Whether links found in a tree are followed.
+enum class FollowLinks { yes, no };
+
+// The report log, open for writing. Each call returns 0 or the system's error code.
+class LogFile {
+public:
+    virtual ~LogFile() = default;
+    virtual int write(const std::string& bytes) = 0;
+    virtual int close() = 0;
+};
+
+class FileServices {
+public:
+    virtual ~FileServices() = default;
+
+    // The folder the user named. A link there is followed: the user named it.
+    // Null when it is not a folder that can be opened.
+    virtual FolderPtr openNamedFolder(const std::string& path) const = 0;
+
+    // The file the user named, by the folder that holds its name. Null folder
+    // when the name has no folder that can be opened or ends in a separator.
+    virtual FileRef openNamedFile(const std::string& path) const = 0;
+
+    // The entries of `folder` whose names answer to `patterns` and that pass
+    // `mask` (an entry is skipped when it carries any of hidden, system,
+    // volume label and directory that the mask lacks). An entry that is a
+    // link counts as what it leads to, where the link rules let the run
+    // follow it; a link they refuse comes back with kRefusedLink only when the
+    // mask asks for it. Entries that are neither folders nor regular files,
+    // and Sorvane's own temporary files, never come back. Sorted by name bytes
+    // (on Windows: in the order the file system keeps). A folder that cannot
+    // be read gives the entries read so far.
+    virtual std::vector<DirEntry> scan(const Folder& folder, const PatternList& patterns,
+                                       unsigned mask) const = 0;
+
+    // Opens the subfolder `name` of `parent`, following a link there only
+    // where the link rules allow it; null when it cannot be opened, is no
+    // folder (any longer), or lies in a pseudo file system.
+    virtual FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const = 0;
+
+    // Whether `file` is a regular file of fewer than `sizeLimit` bytes whose
+    // content begins with `prefix`: noFile when it is no regular file (or a
+    // link that may not be followed), otherwise whether it matches. Reads
+    // only the prefix; the size is looked at only when it matches. `differs`,
+    // without an error, when the file cannot be opened or read.
+    virtual Head readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit) const = 0;
+
+    // The first `count` bytes of `file`, fewer when it is shorter; opened as
+    // readHead opens it. Nothing when it is no regular file (or a link that
+    // may not be followed) or cannot be opened or read.
+    virtual std::optional<std::string> readHead(const FileRef& file, std::size_t count) const = 0;
+
+    // Copies `source` to `backupName` in the folder that holds the source's
+    // name, unless that name exists (a link planted there counts as existing
+    // and is not followed). The copy is complete or absent, has the source's
+    // owner and group where they can be set and only its owner's read and
+    // write bits, and keeps its holes; with ModTime::kept it also gets the
+    // source's modification time. Returns whether a copy was made.
+    virtual bool copyIfAbsent(const FileRef& source, const std::string& backupName,
+                              ModTime modTime) const = 0;
+
+    // Rewrites `file` without its first `prefix.size()` bytes, provided it
+    // still begins with `prefix`, through a temporary file beside it that is
+    // renamed over it when complete; owner, group and permission bits are
+    // kept, holes too, and with ModTime::kept the modification time. A link
+    // stays a link; the file it leads to (where the link rules allow) is
+    // rewritten in its own folder. A read-only file, or one beside which no
+    // temporary file can be made, is refused with IoError. False, changing
+    // nothing, when the file no longer begins with `prefix`, is gone, or is
+    // no longer a regular file.
+    virtual bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const = 0;
+
+    // Creates or empties the report log `name` in `folder`. Refused (IoError)
+    // when the name is a link, anything but a regular file, a file with more
+    // than one name, or a file without the owner-write bit; nothing is
+    // emptied before those checks have passed.
+    virtual std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const = 0;
+};
+
+// The services of this platform.
+std::unique_ptr<FileServices> makeFileServices(FollowLinks followLinks = FollowLinks::yes);
+
+} // namespace sorvane::fsys

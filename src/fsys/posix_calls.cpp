@@ -1,0 +1,73 @@
+#include "fsys/posix_calls.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace sorvane::fsys::posix {
+
+int PosixCalls::openAt(int dirFd, const char* name, int flags, mode_t mode, const std::string&) const
+{
+    int fd;
+    do {
+        fd = ::openat(dirFd, name, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+ssize_t PosixCalls::read(int fd, char* buffer, size_t count, const std::string&) const
+{
+    return ::read(fd, buffer, count);
+}
+
+ssize_t PosixCalls::pwrite(int fd, const char* data, size_t count, off_t at, const std::string&) const
+{
+    return ::pwrite(fd, data, count, at);
+}
+
+int PosixCalls::ftruncate(int fd, off_t size, const std::string&) const
+{
+    return ::ftruncate(fd, size);
+}
+
+int PosixCalls::fchown(int fd, uid_t owner, gid_t group, const std::string&) const
+{
+    return ::fchown(fd, owner, group);
+}
+
+int PosixCalls::fchmod(int fd, mode_t mode, const std::string&) const
+{
+    return ::fchmod(fd, mode);
+}
+
+int PosixCalls::futimens(int fd, const struct timespec times[2], const std::string&) const
+{
+    return ::futimens(fd, times);
+}
+
+int PosixCalls::close(int fd, const std::string&) const
+{
+    // On Linux the descriptor is gone even when close() fails, so it is never
+    // retried; EINTR still means the data may not have been written out.
+    return ::close(fd);
+}
+
+int PosixCalls::renameAt(int fromDir, const char* from, int toDir, const char* to, const std::string&) const
+{
+    return ::renameat(fromDir, from, toDir, to);
+}
+
+int PosixCalls::linkAt(int fromDir, const char* from, int toDir, const char* to, const std::string&) const
+{
+    return ::linkat(fromDir, from, toDir, to, 0);
+}
+
+const PosixCalls& systemCalls()
+{
+    static const PosixCalls calls;
+    return calls;
+}
+
+} // namespace sorvane::fsys::posix

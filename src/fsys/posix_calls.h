@@ -1,0 +1,38 @@
+#pragma once
+
+// The system calls through which the POSIX file services change files. Each
+// takes the path of the user's file (or report log) it works for, so that a
+// test double can fail one named call for one file; the real calls ignore it.
+// Every call returns what the system call returns, with errno set.
+
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace sorvane::fsys::posix {
+
+class PosixCalls {
+public:
+    virtual ~PosixCalls() = default;
+
+    // openat with O_CLOEXEC added, retried on EINTR.
+    virtual int openAt(int dirFd, const char* name, int flags, mode_t mode, const std::string& subject) const;
+    virtual ssize_t read(int fd, char* buffer, size_t count, const std::string& subject) const;
+    virtual ssize_t pwrite(int fd, const char* data, size_t count, off_t at,
+                           const std::string& subject) const;
+    virtual int ftruncate(int fd, off_t size, const std::string& subject) const;
+    virtual int fchown(int fd, uid_t owner, gid_t group, const std::string& subject) const;
+    virtual int fchmod(int fd, mode_t mode, const std::string& subject) const;
+    virtual int futimens(int fd, const struct timespec times[2], const std::string& subject) const;
+    virtual int close(int fd, const std::string& subject) const;
+    virtual int renameAt(int fromDir, const char* from, int toDir, const char* to,
+                         const std::string& subject) const;
+    virtual int linkAt(int fromDir, const char* from, int toDir, const char* to,
+                       const std::string& subject) const;
+};
+
+// The calls as the system makes them.
+const PosixCalls& systemCalls();
+
+} // namespace sorvane::fsys::posix

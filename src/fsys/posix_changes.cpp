@@ -1,0 +1,292 @@
+// The POSIX file services' steps on a file of the tree: the head check, the
+// backup copy, the rewrite without the leading bytes and the report log.
+// Each is made relative to the descriptor of the folder that holds the file;
+// a file is opened with O_NOFOLLOW | O_NONBLOCK | O_NOCTTY and nothing is
+// copied, written or renamed for a descriptor that is not a regular file.
+
+#include "fsys/io_error.h"
+#include "fsys/posix_copy.h"
+#include "fsys/posix_services.h"
+#include "fsys/posix_temporary.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvane::fsys::posix {
+
+namespace {
+
+constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+
+int fdOf(const Folder& folder)
+{
+    return static_cast<const PosixFolder&>(folder).fd();
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Gives the new file the old one's owner and group where the process may set
+// them, then its mode. When the group cannot be kept, the group bits are
+// dropped so that the new group gains no access that the old one lacked.
+int carryOverAccess(const PosixCalls& calls, int fd, const struct stat& old, const std::string& subject)
+{
+    mode_t mode = old.st_mode & 07777;
+    if (calls.fchown(fd, old.st_uid, old.st_gid, subject) != 0 &&
+        calls.fchown(fd, static_cast<uid_t>(-1), old.st_gid, subject) != 0) {
+        struct stat now;
+        if (::fstat(fd, &now) != 0)
+            return errno;
+        if (now.st_gid != old.st_gid)
+            mode &= ~static_cast<mode_t>(S_IRWXG);
+    }
+    return calls.fchmod(fd, mode, subject) == 0 ? 0 : errno;
+}
+
+// Gives the open file the modification time of `old` when asked; returns 0
+// or an errno value.
+int carryOverModTime(const PosixCalls& calls, int fd, const struct stat& old, ModTime modTime,
+                     const std::string& subject)
+{
+    if (modTime == ModTime::fresh)
+        return 0;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, old.st_mtim};
+    return calls.futimens(fd, times, subject) == 0 ? 0 : errno;
+}
+
+class PosixLogFile : public LogFile {
+public:
+    PosixLogFile(const PosixCalls& calls, UniqueFd fd, std::string path)
+        : calls_(calls), fd_(std::move(fd)), path_(std::move(path))
+    {
+    }
+    ~PosixLogFile() override { close(); }
+
+    int write(const std::string& bytes) override
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t put =
+                calls_.pwrite(fd_.get(), bytes.data() + done, bytes.size() - done, offset_, path_);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                return errno;
+            done += static_cast<std::size_t>(put);
+            offset_ += put;
+        }
+        return 0;
+    }
+    int close() override
+    {
+        const int fd = fd_.release();
+        return fd < 0 || calls_.close(fd, path_) == 0 ? 0 : errno;
+    }
+
+private:
+    const PosixCalls& calls_;
+    UniqueFd fd_;
+    std::string path_;
+    off_t offset_ = 0;
+};
+
+} // namespace
+
+UniqueFd PosixServices::openSource(const FileRef& file, Holder& holder) const
+{
+    const int dirFd = fdOf(*file.folder);
+    struct stat st;
+    if (::fstatat(dirFd, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return UniqueFd();
+    holder.name = file.name;
+    holder.fd = dirFd;
+    Location location;
+    if (S_ISLNK(st.st_mode)) {
+        if (followLinks_ == FollowLinks::no && !file.named) {
+            errno = ELOOP;
+            return UniqueFd();
+        }
+        if (!resolveLink(dirFd, file.name, location) ||
+            ::fstatat(location.dir.get(), location.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return UniqueFd();
+        holder.owned = std::move(location.dir);
+        holder.fd = holder.owned.get();
+        holder.name = location.name;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL; // a FIFO or a device is never opened
+        return UniqueFd();
+    }
+    UniqueFd fd(calls_.openAt(holder.fd, holder.name.c_str(), kReadFlags, 0, file.path));
+    if (fd.valid() && !file.named && !location.linkOwners.empty()) {
+        if (::fstat(fd.get(), &st) != 0 || !linksMayLeadTo(location.linkOwners, st.st_uid)) {
+            errno = EPERM;
+            return UniqueFd();
+        }
+    }
+    return fd;
+}
+
+Head PosixServices::readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit) const
+{
+    if (!file.folder)
+        return Head::noFile;
+    Holder holder;
+    UniqueFd fd = openSource(file, holder);
+    if (!fd.valid())
+        return errno == EINVAL || errno == ENOENT || errno == ELOOP || errno == EPERM ? Head::noFile
+                                                                                      : Head::differs;
+    char head[16];
+    if (prefix.size() > sizeof head)
+        return Head::differs;
+    if (readFully(fd.get(), head, prefix.size()) != static_cast<ssize_t>(prefix.size()) ||
+        prefix.compare(0, prefix.size(), head, prefix.size()) != 0)
+        return Head::differs;
+    struct stat st;
+    return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+                   static_cast<std::uint64_t>(st.st_size) < sizeLimit
+               ? Head::matches
+               : Head::differs;
+}
+
+std::optional<std::string> PosixServices::readHead(const FileRef& file, std::size_t count) const
+{
+    if (!file.folder)
+        return std::nullopt;
+    Holder holder;
+    UniqueFd fd = openSource(file, holder);
+    if (!fd.valid())
+        return std::nullopt;
+    std::string head(count, '\0');
+    const ssize_t got = readFully(fd.get(), head.data(), count);
+    if (got < 0)
+        return std::nullopt;
+    head.resize(static_cast<std::size_t>(got));
+    return head;
+}
+
+bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime) const
+{
+    if (!source.folder || backupName.find('/') != std::string::npos)
+        return false;
+    const int dirFd = fdOf(*source.folder);
+    struct stat st;
+    if (::fstatat(dirFd, backupName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        return false;
+    Holder holder;
+    UniqueFd in = openSource(source, holder);
+    if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+
+    TemporaryFile temporary(calls_, dirFd, source.path);
+    if (!temporary.created())
+        return false;
+    // The copy belongs to the original's owner where the runner may say so,
+    // and only its owner may read it: never a set-ID bit, never access for
+    // the group or others.
+    calls_.fchown(temporary.fd(), st.st_uid, st.st_gid, source.path);
+    if (calls_.fchmod(temporary.fd(), st.st_mode & (S_IRUSR | S_IWUSR), source.path) != 0 ||
+        copySparse(calls_, in.get(), 0, temporary.fd(), source.path) != 0 ||
+        carryOverModTime(calls_, temporary.fd(), st, modTime, source.path) != 0 || temporary.close() != 0)
+        return false;
+
+    // link() never replaces an existing name and never follows a link planted
+    // there, so the backup appears complete or not at all.
+    if (calls_.linkAt(dirFd, temporary.name(), dirFd, backupName.c_str(), source.path) == 0)
+        return true;
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return false;
+    // A file system without hard links: an exclusive rename instead.
+    if (::renameat2(dirFd, temporary.name(), dirFd, backupName.c_str(), RENAME_NOREPLACE) == 0) {
+        temporary.keep();
+        return true;
+    }
+    return false;
+}
+
+bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const
+{
+    const std::string& name = file.path;
+    if (!file.folder)
+        return false;
+    Holder holder;
+    UniqueFd source = openSource(file, holder);
+    if (!source.valid() && (errno == ENOENT || errno == EINVAL || errno == ELOOP || errno == EPERM))
+        return false; // gone, no longer a regular file, or a link that may not be followed
+    if (!source.valid())
+        throw IoError("open", name, errno);
+    struct stat st;
+    if (::fstat(source.get(), &st) != 0)
+        throw IoError("stat", name, errno);
+    if (!S_ISREG(st.st_mode))
+        return false;
+    if ((st.st_mode & S_IWUSR) == 0)
+        throw IoError("open for writing", name, EACCES);
+    if (runner_ != 0 && ::faccessat(holder.fd, holder.name.c_str(), W_OK, AT_EACCESS) != 0)
+        throw IoError("open for writing", name, errno);
+
+    std::string head(prefix.size(), '\0');
+    const ssize_t got = readFully(source.get(), head.data(), head.size());
+    if (got < 0)
+        throw IoError("read", name, errno);
+    if (static_cast<std::size_t>(got) != prefix.size() || head != prefix)
+        return false; // changed since it was looked at
+
+    // No temporary file, no change: a file is never rewritten in place, where
+    // an interruption would leave it neither old nor new.
+    TemporaryFile temporary(calls_, holder.fd, name);
+    if (!temporary.created())
+        throw IoError("create temporary file for", name, errno);
+    if (int error = copySparse(calls_, source.get(), prefix.size(), temporary.fd(), name))
+        throw IoError("write", name, error);
+    if (int error = carryOverAccess(calls_, temporary.fd(), st, name))
+        throw IoError("set permissions of", name, error);
+    if (int error = carryOverModTime(calls_, temporary.fd(), st, modTime, name))
+        throw IoError("set the modification time of", name, error);
+    if (int error = temporary.close())
+        throw IoError("close", name, error);
+
+    // The name must still hold the file that was read: one swapped in
+    // meanwhile is left as it is.
+    struct stat now;
+    if (::fstatat(holder.fd, holder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, st))
+        return false;
+    if (calls_.renameAt(holder.fd, temporary.name(), holder.fd, holder.name.c_str(), name) != 0)
+        throw IoError("rename", name, errno);
+    temporary.keep();
+    return true;
+}
+
+std::unique_ptr<LogFile> PosixServices::createLog(const Folder& folder, const std::string& name) const
+{
+    const std::string path = folder.path() + "/" + name;
+    // O_NOFOLLOW: a link planted under the log's name is refused, never
+    // followed. O_NONBLOCK: a FIFO there fails or returns at once instead of
+    // waiting. Nothing is emptied before the checks have passed.
+    UniqueFd fd(calls_.openAt(fdOf(folder), name.c_str(),
+                              O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666, path));
+    if (!fd.valid())
+        throw IoError("open", path, errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        throw IoError("stat", path, errno);
+    if (!S_ISREG(st.st_mode))
+        throw IoError("open", path, EINVAL);
+    if (st.st_nlink != 1)
+        throw IoError("open", path, EMLINK); // emptying it would empty the file under its other names
+    if ((st.st_mode & S_IWUSR) == 0)
+        throw IoError("open", path, EACCES);
+    if (calls_.ftruncate(fd.get(), 0, path) != 0)
+        throw IoError("truncate", path, errno);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw IoError("fcntl", path, errno);
+    return std::make_unique<PosixLogFile>(calls_, std::move(fd), path);
+}
+
+} // namespace sorvane::fsys::posix

@@ -1,0 +1,261 @@
+// The walk's side of the POSIX file services: opening the named folder and
+// file, reading a folder's entries, opening subfolders.
+
+#include "fsys/posix_services.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvane::fsys::posix {
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY;
+
+FileId idOf(const struct stat& st)
+{
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+FolderPtr makeFolder(std::string path, UniqueFd fd)
+{
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return nullptr;
+    return std::make_shared<PosixFolder>(std::move(path), idOf(st), std::move(fd));
+}
+
+int fdOf(const Folder& folder)
+{
+    return static_cast<const PosixFolder&>(folder).fd();
+}
+
+// The device of /dev where it is a file system of its own (devtmpfs), else 0.
+dev_t deviceFilesDevice()
+{
+    struct stat dev;
+    struct stat root;
+    if (::stat("/dev", &dev) != 0 || ::stat("/", &root) != 0 || dev.st_dev == root.st_dev)
+        return 0;
+    return dev.st_dev;
+}
+
+// A run holds every folder of the tree open until it ends: the soft limit on
+// descriptors is raised to the hard one.
+void allowManyDescriptors()
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// Reads the entries of one directory. On Linux it reads them straight with
+// getdents64 into one buffer, which spares the extra query that opendir()
+// makes for every directory it opens; elsewhere it goes through readdir().
+class DirReader {
+public:
+    // Reads the folder `dirFd` through an open file description of its own,
+    // so that readers never share a position.
+    explicit DirReader(int dirFd)
+#ifdef __linux__
+        : fd_(openAtRetrying(dirFd, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK))
+#else
+        : dir_(::fdopendir(openAtRetrying(dirFd, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK)))
+#endif
+    {
+    }
+    ~DirReader()
+    {
+#ifndef __linux__
+        if (dir_)
+            ::closedir(dir_);
+#endif
+    }
+    DirReader(const DirReader&) = delete;
+    DirReader& operator=(const DirReader&) = delete;
+
+#ifdef __linux__
+    bool isOpen() const
+    {
+        return fd_.valid();
+    }
+    int fd() const
+    {
+        return fd_.get();
+    }
+    // The next entry, or null at the end of the directory or on a read failure.
+    const dirent64* next()
+    {
+        if (offset_ >= filled_) {
+            ssize_t got;
+            do {
+                got = ::getdents64(fd_.get(), buffer_, sizeof buffer_);
+            } while (got < 0 && errno == EINTR);
+            if (got <= 0)
+                return nullptr;
+            filled_ = static_cast<std::size_t>(got);
+            offset_ = 0;
+        }
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer_ + offset_);
+        offset_ += entry->d_reclen;
+        return entry;
+    }
+
+private:
+    UniqueFd fd_;
+    alignas(dirent64) char buffer_[32 * 1024];
+    std::size_t filled_ = 0;
+    std::size_t offset_ = 0;
+#else
+    bool isOpen() const
+    {
+        return dir_ != nullptr;
+    }
+    int fd() const
+    {
+        return ::dirfd(dir_);
+    }
+    const dirent* next()
+    {
+        return ::readdir(dir_);
+    }
+
+private:
+    DIR* dir_;
+#endif
+};
+
+} // namespace
+
+PosixServices::PosixServices(const PosixCalls& calls, FollowLinks followLinks)
+    : calls_(calls), followLinks_(followLinks), runner_(::geteuid()), devDevice_(deviceFilesDevice())
+{
+    allowManyDescriptors();
+}
+
+std::unique_ptr<FileServices> makePosixServices(const PosixCalls& calls, FollowLinks followLinks)
+{
+    return std::make_unique<PosixServices>(calls, followLinks);
+}
+
+FolderPtr PosixServices::openNamedFolder(const std::string& path) const
+{
+    if (path.empty())
+        return nullptr;
+    UniqueFd fd(openRetrying(path, kFolderFlags));
+    if (!fd.valid() || !isOrdinaryFolder(fd.get()))
+        return nullptr;
+    return makeFolder(path, std::move(fd));
+}
+
+FileRef PosixServices::openNamedFile(const std::string& path) const
+{
+    FileRef file;
+    file.path = path;
+    file.named = true;
+    const std::string::size_type slash = path.rfind('/');
+    file.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (!file.name.empty() && file.name != "." && file.name != "..")
+        file.folder = makeFolder(dir, UniqueFd(openRetrying(dir, kFolderFlags)));
+    return file;
+}
+
+FolderPtr PosixServices::openSubfolder(const FolderPtr& parent, const std::string& name) const
+{
+    UniqueFd fd = openFolderAt(fdOf(*parent), name, followLinks_ == FollowLinks::yes);
+    std::string path;
+    path.reserve(parent->path().size() + 1 + name.size());
+    path += parent->path();
+    path += '/';
+    path += name;
+    return makeFolder(std::move(path), std::move(fd));
+}
+
+// What an entry of a folder is: a folder, a regular file, a link that may not
+// be followed, or something the run never hands out (false).
+bool PosixServices::classify(int dirFd, const char* name, unsigned char type, unsigned& attributes) const
+{
+    if (type == DT_REG)
+        return true;
+    if (type == DT_DIR) {
+        attributes |= kDirectory;
+        return true;
+    }
+    if (type != DT_LNK && type != DT_UNKNOWN)
+        return false; // FIFO, socket, device: never opened
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (S_ISLNK(st.st_mode)) {
+        Location location;
+        if (followLinks_ == FollowLinks::no || !resolveLink(dirFd, name, location)) {
+            const bool refused = followLinks_ == FollowLinks::no || errno == EPERM;
+            attributes = refused ? static_cast<unsigned>(kRefusedLink) : 0u;
+            return refused;
+        }
+        if (::fstatat(location.dir.get(), location.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false; // dangling
+        if (!linksMayLeadTo(location.linkOwners, st.st_uid)) {
+            attributes = kRefusedLink;
+            return true;
+        }
+    }
+    if (S_ISDIR(st.st_mode))
+        attributes |= kDirectory;
+    return S_ISDIR(st.st_mode) || S_ISREG(st.st_mode);
+}
+
+std::vector<DirEntry> PosixServices::scan(const Folder& folder, const PatternList& patterns,
+                                          unsigned mask) const
+{
+    std::vector<DirEntry> entries;
+    DirReader reader(fdOf(folder));
+    if (!reader.isOpen())
+        return entries;
+    const int dirFd = reader.fd();
+    const unsigned refused = (kHidden | kSystem | kVolumeLabel | kDirectory | kRefusedLink) & ~mask;
+
+    for (;;) {
+        const auto* entry = reader.next();
+        if (!entry)
+            break; // the end, or a read failure: both end the entries
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        const std::string_view nameView(name);
+        DirEntry out;
+        if (name[0] == '.')
+            out.attributes |= kHidden;
+        if ((out.attributes & refused) || isTemporaryName(nameView) || !patterns.matches(nameView))
+            continue;
+        if (!classify(dirFd, name, entry->d_type, out.attributes) || (out.attributes & refused))
+            continue;
+        out.name.assign(nameView);
+        entries.push_back(std::move(out));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+} // namespace sorvane::fsys::posix
+
+namespace sorvane::fsys {
+
+std::unique_ptr<FileServices> makeFileServices(FollowLinks followLinks)
+{
+    return posix::makePosixServices(posix::systemCalls(), followLinks);
+}
+
+} // namespace sorvane::fsys

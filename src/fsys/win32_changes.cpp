@@ -1,0 +1,290 @@
+// The Windows file services' steps on a file of the tree: the head check, the
+// backup copy, the rewrite without the leading bytes and the report log. The
+// backup and the rewrite write under a temporary name first, so no
+// half-written file ever appears under a user's name. A file is opened as
+// itself (a reparse point is not followed) unless the link rules let the run
+// follow it; nothing is written for a handle that is not a file on a disk.
+
+#include "fsys/win32_services.h"
+#include "fsys/io_error.h"
+#include "fsys/win32_api.h"
+#include "fsys/win32_io.h"
+#include "fsys/win32_path.h"
+
+#include <vector>
+
+namespace sorvane::fsys {
+
+namespace {
+
+using win32::UniqueHandle;
+
+// The attributes that the rewritten file takes over from the old one.
+constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Deletes the temporary file unless it was put in place.
+class TemporaryFile {
+public:
+    ~TemporaryFile()
+    {
+        handle = UniqueHandle();
+        if (!path.empty())
+            win32::deleteOwnFile(path);
+    }
+    void keep() { path.clear(); }
+
+    UniqueHandle handle;
+    std::wstring path;
+};
+
+bool existsAsEntry(const std::wstring& path)
+{
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+// Puts the finished temporary file in the place of `target` in one step.
+// ReplaceFileW keeps what the old file carried besides its content (access
+// rights, creation time); where the file system does not offer it, a
+// replacing rename does the same job.
+void putInPlace(TemporaryFile& temporary, const std::wstring& target, const std::string& name)
+{
+    if (::ReplaceFileW(target.c_str(), temporary.path.c_str(), nullptr, 0, nullptr, nullptr)) {
+        temporary.keep();
+        return;
+    }
+    const DWORD error = ::GetLastError();
+    switch (error) {
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+        // The old file may already be gone: the new content must not go too.
+        if (::MoveFileExW(temporary.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            temporary.keep();
+            return;
+        }
+        if (!existsAsEntry(target))
+            temporary.keep();
+        throw IoError("replace", name, static_cast<int>(error));
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+        throw IoError("replace", name, static_cast<int>(error)); // the old file is untouched
+    default:
+        if (::MoveFileExW(temporary.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            temporary.keep();
+            return;
+        }
+        throw IoError("replace", name, win32::lastError());
+    }
+}
+
+// The final path of what `path` leads to.
+std::wstring finalTarget(const std::wstring& path)
+{
+    UniqueHandle link = win32::openForAttributes(path);
+    return link.valid() ? win32::finalPath(link.get()) : std::wstring();
+}
+
+const std::wstring& folderPath(const Folder& folder)
+{
+    return static_cast<const win32::Win32Folder&>(folder).wide();
+}
+
+class Win32LogFile : public LogFile {
+public:
+    explicit Win32LogFile(UniqueHandle file) : file_(std::move(file)) {}
+    int write(const std::string& bytes) override
+    {
+        return static_cast<int>(win32::writeAll(file_.get(), bytes.data(), bytes.size()));
+    }
+    int close() override { return static_cast<int>(file_.closeChecked()); }
+
+private:
+    UniqueHandle file_;
+};
+
+} // namespace
+
+namespace win32 {
+
+std::wstring Win32Services::pathToOpen(const FileRef& file) const
+{
+    if (!file.folder || file.name.empty())
+        return std::wstring();
+    const std::wstring path = childOf(folderPath(*file.folder), widen(file.name));
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return path;
+    if (!file.named && !mayFollow(path))
+        return std::wstring();
+    return finalTarget(path);
+}
+
+Head Win32Services::readHead(const FileRef& fileRef, const std::string& prefix, std::uint64_t sizeLimit) const
+{
+    const std::wstring path = pathToOpen(fileRef);
+    if (path.empty())
+        return Head::noFile;
+    // No sharing: while another process has the file open, for whatever
+    // access, the open fails and the file is left alone.
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file.valid()) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Head::noFile : Head::differs;
+    }
+    if (!win32::isDiskFile(file.get()) || !win32::fileInformation(file.get(), info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return Head::noFile;
+    const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size >= sizeLimit)
+        return Head::differs;
+    std::string head(prefix.size(), '\0');
+    std::size_t got = 0;
+    return win32::readFully(file.get(), head.data(), head.size(), got) && got == head.size() && head == prefix
+               ? Head::matches
+               : Head::differs;
+}
+
+std::optional<std::string> Win32Services::readHead(const FileRef& fileRef, std::size_t count) const
+{
+    const std::wstring path = pathToOpen(fileRef);
+    if (path.empty())
+        return std::nullopt;
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file.valid() || !win32::isDiskFile(file.get()) || !win32::fileInformation(file.get(), info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return std::nullopt;
+    std::string head(count, '\0');
+    std::size_t got = 0;
+    if (!win32::readFully(file.get(), head.data(), head.size(), got))
+        return std::nullopt;
+    head.resize(got);
+    return head;
+}
+
+bool Win32Services::copyIfAbsent(const FileRef& source, const std::string& backupName,
+                                 ModTime /*modTime*/) const
+{
+    if (backupName.find_first_of("\\/") != std::string::npos)
+        return false;
+    const std::wstring from = pathToOpen(source);
+    if (from.empty())
+        return false;
+    const std::wstring to = childOf(folderPath(*source.folder), widen(backupName));
+    if (existsAsEntry(to))
+        return false;
+
+    // CopyFileW (which keeps the modification time) with fail-if-exists onto a
+    // fresh name beside the target, then a rename that never replaces: the
+    // backup appears complete or not at all, and whatever stands under its
+    // name (a link too) stays as it is.
+    const std::wstring dir = win32::parentOf(to);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring temporary = win32::childOf(dir, win32::temporaryName());
+        const win32::TemporaryGuard guard(temporary);
+        if (!::CopyFileW(from.c_str(), temporary.c_str(), TRUE)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+                continue;
+            win32::deleteOwnFile(temporary); // a copy cut short
+            return false;
+        }
+        if (::MoveFileExW(temporary.c_str(), to.c_str(), 0))
+            return true;
+        win32::deleteOwnFile(temporary);
+        return false;
+    }
+    return false;
+}
+
+bool Win32Services::dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const
+{
+    const std::string& name = file.path;
+    const std::wstring target = pathToOpen(file);
+    if (target.empty())
+        return false; // no such name, or a link that may not be followed
+
+    // Others may read while the new content is made, but not write.
+    UniqueHandle source(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!source.valid()) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return false;
+        throw IoError("open", name, static_cast<int>(error));
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!win32::fileInformation(source.get(), info))
+        throw IoError("stat", name, win32::lastError());
+    if (!win32::isDiskFile(source.get()) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return false;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        throw IoError("open for writing", name, ERROR_ACCESS_DENIED);
+
+    std::string head(prefix.size(), '\0');
+    std::size_t got = 0;
+    if (!win32::readFully(source.get(), head.data(), head.size(), got))
+        throw IoError("read", name, win32::lastError());
+    if (got != prefix.size() || head != prefix)
+        return false; // changed since it was looked at
+
+    TemporaryFile temporary;
+    // No temporary file, no change: a file is never rewritten in place.
+    temporary.handle = win32::createTemporaryIn(win32::parentOf(target), temporary.path);
+    if (!temporary.handle.valid())
+        throw IoError("create temporary file for", name, win32::lastError());
+    const win32::TemporaryGuard guard(temporary.path);
+    if (DWORD error = win32::copyRest(source.get(), temporary.handle.get()))
+        throw IoError("write", name, static_cast<int>(error));
+    if (modTime == ModTime::kept &&
+        !::SetFileTime(temporary.handle.get(), nullptr, nullptr, &info.ftLastWriteTime))
+        throw IoError("set the modification time of", name, win32::lastError());
+    if (DWORD error = temporary.handle.closeChecked())
+        throw IoError("close", name, static_cast<int>(error));
+    source = UniqueHandle(); // the replace needs the old file closed
+
+    DWORD carried = info.dwFileAttributes & kCarriedAttributes;
+    if (!::SetFileAttributesW(temporary.path.c_str(), carried ? carried : FILE_ATTRIBUTE_NORMAL))
+        throw IoError("set attributes of", name, win32::lastError());
+    putInPlace(temporary, target, name);
+    return true;
+}
+
+std::unique_ptr<LogFile> Win32Services::createLog(const Folder& folder, const std::string& name) const
+{
+    const std::string shown = folder.path() + kSeparator + name;
+    const std::wstring path = childOf(folderPath(folder), widen(name));
+    // Others may read the log meanwhile. A link planted under the log's name
+    // is opened as itself and refused, never followed; an existing file keeps
+    // its attributes (a hidden log stays hidden). Nothing is emptied before
+    // the checks have passed.
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid())
+        throw IoError("open", shown, win32::lastError());
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!win32::fileInformation(file.get(), info))
+        throw IoError("stat", shown, win32::lastError());
+    if (!win32::isDiskFile(file.get()) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+        throw IoError("open", shown, ERROR_INVALID_FUNCTION);
+    if (info.nNumberOfLinks != 1)
+        throw IoError("open", shown, ERROR_TOO_MANY_LINKS); // emptying it would empty its other names
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        throw IoError("open", shown, ERROR_ACCESS_DENIED);
+    if (!::SetEndOfFile(file.get()))
+        throw IoError("truncate", shown, win32::lastError());
+    return std::make_unique<Win32LogFile>(std::move(file));
+}
+
+} // namespace win32
+} // namespace sorvane::fsys

@@ -1,0 +1,244 @@
+// The walk's side of the Windows file services and the link rules.
+
+#include "fsys/win32_services.h"
+
+#include "fsys/win32_api.h"
+#include "fsys/win32_path.h"
+
+#include <aclapi.h>
+#include <set>
+
+namespace sorvane::fsys::win32 {
+
+namespace {
+
+constexpr unsigned kAttributeBits = kReadOnly | kHidden | kSystem | kVolumeLabel | kDirectory | kArchive;
+constexpr DWORD kShareAllButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+class FindHandle {
+public:
+    explicit FindHandle(HANDLE handle) : handle_(handle) {}
+    ~FindHandle()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            ::FindClose(handle_);
+    }
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// Calls `take` for every entry of one search, "." and ".." left out.
+template <typename Take> void search(const std::wstring& pattern, Take take)
+{
+    WIN32_FIND_DATAW data;
+    FindHandle find(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                       nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find.valid())
+        return;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..")
+            take(name, data.dwFileAttributes);
+    } while (::FindNextFileW(find.get(), &data));
+}
+
+FileId idOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return FileId{info.dwVolumeSerialNumber,
+                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// A pattern item that could only ever match a part of a path, not a name.
+bool reachesOutside(const std::string& item)
+{
+    return item.find_first_of("\\/:") != std::string::npos;
+}
+
+// The owner's SID of an open file, empty when it cannot be read.
+std::vector<unsigned char> ownerOf(HANDLE file)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::vector<unsigned char> sid;
+    if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                          &descriptor) == ERROR_SUCCESS &&
+        owner && ::IsValidSid(owner)) {
+        const auto* bytes = static_cast<const unsigned char*>(owner);
+        sid.assign(bytes, bytes + ::GetLengthSid(owner));
+    }
+    if (descriptor)
+        ::LocalFree(descriptor);
+    return sid;
+}
+
+std::vector<unsigned char> runnerSid()
+{
+    HANDLE token = nullptr;
+    std::vector<unsigned char> sid;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return sid;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    if (size && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        const PSID user = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+        const auto* bytes = static_cast<const unsigned char*>(user);
+        sid.assign(bytes, bytes + ::GetLengthSid(user));
+    }
+    ::CloseHandle(token);
+    return sid;
+}
+
+// Opens a folder for the run: without delete sharing, so that it stays where
+// it is; `follow` opens what a reparse point leads to, otherwise the entry
+// itself.
+UniqueHandle openFolderHandle(const std::wstring& path, bool follow)
+{
+    return UniqueHandle(::CreateFileW(
+        path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAllButDelete, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
+}
+
+FolderPtr makeFolder(std::string path, UniqueHandle handle, std::wstring wide)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!handle.valid() || !fileInformation(handle.get(), info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return nullptr;
+    return std::make_shared<Win32Folder>(std::move(path), idOf(info), std::move(handle), std::move(wide));
+}
+
+} // namespace
+
+Win32Services::Win32Services(FollowLinks followLinks) : followLinks_(followLinks), runner_(runnerSid()) {}
+
+bool Win32Services::mayFollow(const std::wstring& path) const
+{
+    if (followLinks_ == FollowLinks::no)
+        return false;
+    UniqueHandle link(::CreateFileW(
+        path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    UniqueHandle target(::CreateFileW(path.c_str(), READ_CONTROL,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!link.valid() || !target.valid())
+        return false;
+    const std::vector<unsigned char> linkOwner = ownerOf(link.get());
+    return !linkOwner.empty() && (linkOwner == runner_ || linkOwner == ownerOf(target.get()));
+}
+
+FolderPtr Win32Services::openNamedFolder(const std::string& path) const
+{
+    UniqueHandle handle = openFolderHandle(toWidePath(path), true);
+    if (!handle.valid())
+        return nullptr;
+    std::wstring wide = finalPath(handle.get());
+    return makeFolder(path, std::move(handle), wide.empty() ? toWidePath(path) : wide);
+}
+
+FileRef Win32Services::openNamedFile(const std::string& path) const
+{
+    FileRef file;
+    file.path = path;
+    file.named = true;
+    const std::wstring wide = toWidePath(path);
+    if (wide.empty())
+        return file;
+    const std::wstring parent = win32::parentOf(wide);
+    file.name = narrow(wide.substr(parent.size() + (parent.back() == L'\\' ? 0 : 1)));
+    UniqueHandle handle = openFolderHandle(parent, true);
+    if (!file.name.empty() && handle.valid()) {
+        std::wstring real = finalPath(handle.get());
+        file.folder = makeFolder(narrow(parent), std::move(handle), real.empty() ? parent : real);
+    }
+    return file;
+}
+
+FolderPtr Win32Services::openSubfolder(const FolderPtr& parent, const std::string& name) const
+{
+    const auto& folder = static_cast<const Win32Folder&>(*parent);
+    const std::wstring path = childOf(folder.wide(), widen(name));
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return nullptr;
+    const bool isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (isLink && !mayFollow(path))
+        return nullptr;
+    UniqueHandle handle = openFolderHandle(path, isLink);
+    if (!handle.valid())
+        return nullptr;
+    std::wstring wide = isLink ? finalPath(handle.get()) : path;
+    if (wide.empty())
+        return nullptr;
+    return makeFolder(parent->path() + kSeparator + name, std::move(handle), wide);
+}
+
+std::vector<DirEntry> Win32Services::scan(const Folder& folder, const PatternList& patterns,
+                                          unsigned mask) const
+{
+    std::vector<DirEntry> entries;
+    const std::wstring& dir = static_cast<const Win32Folder&>(folder).wide();
+    std::vector<std::wstring> items;
+    for (const std::string& item : patterns.items()) {
+        if (!reachesOutside(item))
+            items.push_back(widen(item));
+    }
+    if (items.empty())
+        return entries;
+
+    // With one pattern the system's search is the whole answer. With several,
+    // each is searched on its own and a search for everything then gives the
+    // directory's order, so an entry matching several patterns is taken once.
+    std::set<std::wstring> matching;
+    const bool single = items.size() == 1;
+    if (!single) {
+        for (const std::wstring& item : items)
+            search(childOf(dir, item),
+                   [&matching](const std::wstring& name, DWORD) { matching.insert(name); });
+    }
+    const unsigned refused = (kHidden | kSystem | kVolumeLabel | kDirectory | kRefusedLink) & ~mask;
+    search(childOf(dir, single ? items.front() : L"*"), [&](const std::wstring& name, DWORD found) {
+        if ((found & refused & kAttributeBits) || (!single && matching.count(name) == 0))
+            return;
+        DirEntry out;
+        out.name = narrow(name);
+        if (isTemporaryName(out.name))
+            return;
+        out.attributes = found & kAttributeBits;
+        if (found & FILE_ATTRIBUTE_REPARSE_POINT) {
+            const std::wstring path = childOf(dir, name);
+            if (!mayFollow(path)) {
+                out.attributes = kRefusedLink;
+            } else {
+                UniqueHandle target = openForAttributes(path);
+                BY_HANDLE_FILE_INFORMATION info;
+                if (!target.valid() || !fileInformation(target.get(), info))
+                    return; // dangling, or its target is out of reach
+                out.attributes &= ~static_cast<unsigned>(kDirectory);
+                out.attributes |= info.dwFileAttributes & kDirectory;
+            }
+        }
+        if (out.attributes & refused)
+            return;
+        entries.push_back(std::move(out));
+    });
+    return entries;
+}
+
+} // namespace sorvane::fsys::win32
+
+namespace sorvane::fsys {
+
+std::unique_ptr<FileServices> makeFileServices(FollowLinks followLinks)
+{
+    return std::make_unique<win32::Win32Services>(followLinks);
+}
+
+} // namespace sorvane::fsys

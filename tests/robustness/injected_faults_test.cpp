@@ -1,0 +1,129 @@
+// Every error exit of the rewrite, the backup copy and the report log, made
+// to happen by a double of the system calls that fails one named call: the
+// bytes on disk and the message afterwards show that nothing was lost, no
+// partial backup appeared and no temporary file stayed behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+
+#include "fsys/posix_services.h"
+#include "run/processing_run.h"
+#include "support/fake_window.h"
+#include "support/faulty_calls.h"
+#include "support/temp_dir.h"
+
+namespace sorvane::robustness {
+namespace {
+
+using sorvane::testing::FakeWindow;
+using sorvane::testing::FaultyCalls;
+using sorvane::testing::kBom;
+using sorvane::testing::readFile;
+using sorvane::testing::TempDir;
+using sorvane::testing::writeFile;
+
+// Three copy buffers' worth, with no block of zeros: the copy makes three writes.
+std::string content()
+{
+    std::string bytes;
+    for (int i = 0; bytes.size() < 600 * 1024; ++i)
+        bytes += "<?php echo " + std::to_string(i) + ";\n";
+    return bytes;
+}
+
+enum class Outcome {
+    runFailsFileKept,     // the directory error; the file keeps its mark
+    fileChangedNoBackup,  // the run succeeds; no backup copy at all
+    runFailsFileChanged,  // the directory error after the file was changed
+    fileChangedAndBackup, // the run succeeds as if nothing had failed
+};
+
+struct Case {
+    const char* what;
+    const char* call;
+    const char* subject; // the end of the path the call works for
+    int error;
+    int nth;
+    int count;
+    bool report;
+    Outcome outcome;
+};
+
+// The calls made for a.php, in order: the backup's create, writes (3), fchown,
+// fchmod, close and link; then the rewrite's create, writes (3), fchown,
+// fchmod, close and rename. The report log's create, truncate, write and close.
+const Case kCases[] = {
+    {"the rewrite's rename", "rename", "/a.php", EIO, 1, 1, false, Outcome::runFailsFileKept},
+    {"the rewrite's close", "close", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileKept},
+    {"the rewrite's mode", "fchmod", "/a.php", EPERM, 2, 1, false, Outcome::runFailsFileKept},
+    {"the rewrite's write half-way", "pwrite", "/a.php", ENOSPC, 5, 1, false, Outcome::runFailsFileKept},
+    {"the rewrite's temporary file", "create", "/a.php", EACCES, 2, 1, false, Outcome::runFailsFileKept},
+    {"the rewrite's owner, both tries", "fchown", "/a.php", EPERM, 2, 2, false,
+     Outcome::fileChangedAndBackup},
+    {"the backup's temporary file", "create", "/a.php", ENOSPC, 1, 1, false, Outcome::fileChangedNoBackup},
+    {"the backup's write half-way", "pwrite", "/a.php", ENOSPC, 2, 1, false, Outcome::fileChangedNoBackup},
+    {"the backup's mode", "fchmod", "/a.php", EPERM, 1, 1, false, Outcome::fileChangedNoBackup},
+    {"the backup's close", "close", "/a.php", EIO, 1, 1, false, Outcome::fileChangedNoBackup},
+    {"the backup's link", "link", "/a.php", EIO, 1, 1, false, Outcome::fileChangedNoBackup},
+    {"the backup's owner", "fchown", "/a.php", EPERM, 1, 1, false, Outcome::fileChangedAndBackup},
+    {"the log's creation", "create", "/report-sorvane.log", EACCES, 1, 1, true, Outcome::runFailsFileKept},
+    {"the log's emptying", "ftruncate", "/report-sorvane.log", EIO, 1, 1, true, Outcome::runFailsFileKept},
+    {"the log's flush", "pwrite", "/report-sorvane.log", ENOSPC, 1, 1, true, Outcome::runFailsFileChanged},
+    {"the log's close", "close", "/report-sorvane.log", EIO, 1, 1, true, Outcome::runFailsFileChanged},
+};
+
+TEST(InjectedFaults, EveryErrorExitKeepsTheFilesWhole)
+{
+    const std::string original = kBom + content();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string site = dir / "site";
+        writeFile(site + "/a.php", original);
+        ASSERT_EQ(::chmod((site + "/a.php").c_str(), 0640), 0);
+
+        FaultyCalls calls;
+        calls.fail(c.call, c.subject, c.error, c.nth, c.count);
+        FakeWindow window;
+        window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+        window.dirName = site;
+        window.report = c.report;
+        std::string message;
+        try {
+            run::searchBtnClick(window);
+        } catch (const run::RunError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(calls.injected(), c.count) << "the fault was never reached";
+
+        const bool fails =
+            c.outcome == Outcome::runFailsFileKept || c.outcome == Outcome::runFailsFileChanged;
+        EXPECT_EQ(message, fails ? "Ошибка при обработке каталога: " + site : "");
+        const bool kept = c.outcome == Outcome::runFailsFileKept;
+        EXPECT_EQ(readFile(site + "/a.php"), kept ? original : original.substr(3));
+        struct stat st;
+        ASSERT_EQ(::stat((site + "/a.php").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+        std::vector<std::string> expected{"a.php"};
+        const bool backup = c.outcome != Outcome::fileChangedNoBackup && !(kept && c.report);
+        if (backup)
+            expected.push_back("a.php.backup.bak");
+        if (c.report && c.outcome != Outcome::runFailsFileKept)
+            expected.push_back("report-sorvane.log");
+        if (c.report && c.outcome == Outcome::runFailsFileKept && std::string(c.call) != "create")
+            expected.push_back("report-sorvane.log"); // created, then refused before anything changed
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sorvane::testing::listDir(site), expected) << "no temporary file, no partial backup";
+        if (backup) {
+            EXPECT_EQ(readFile(site + "/a.php.backup.bak"), original);
+        }
+    }
+}
+
+} // namespace
+} // namespace sorvane::robustness
