@@ -2,7 +2,7 @@
 // button, offscreen) against the same run through sorvane-cli's code, and the
 // ratio of the two. Prints figures; not a test.
 //
-//   build-ui/tests/ui/ui_run_bench [FILES] [ROUNDS]     (default 100000 files, 3 rounds)
+//   build/bench/ui_run_bench [FILES] [ROUNDS]     (default 100000 files, 3 rounds)
 //
 // The tree: FILES files of "*.php" in FILES/100 directories under $TMPDIR;
 // one file in a hundred begins with the mark. Before every run those files get
@@ -115,7 +115,7 @@ template <typename Run> Timing timed(Run run)
 
 Timing windowRun(const Tree& tree)
 {
-    TmainForm form;
+    sorvane::ui::TmainForm form;
     form.show();
     QApplication::processEvents();
     form.findChild<QLineEdit*>(QStringLiteral("dirNameEdt"))
@@ -130,8 +130,8 @@ Timing cliRun(const Tree& tree)
     std::FILE* null = std::fopen("/dev/null", "w");
     int status = 0;
     const Timing took = timed([&] {
-        status =
-            sorvane::cli::runCli("sorvane-cli", {"--dir", tree.root.string(), "--report"}, null, null, false);
+        status = sorvane::cli::runCommandLine("sorvane-cli", {"--dir", tree.root.string(), "--report"}, null,
+                                              null, false);
     });
     std::fclose(null);
     if (status != 0)

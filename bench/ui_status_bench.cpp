@@ -2,7 +2,7 @@
 // stores the text and marks the status bar for repainting; the one repaint
 // that follows draws the last text. Prints figures; not a test.
 //
-//   build-ui/tests/ui/ui_status_bench            (offscreen unless a platform is set)
+//   build/bench/ui_status_bench            (offscreen unless a platform is set)
 
 #include <QApplication>
 
@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TmainForm form;
+    sorvane::ui::TmainForm form;
     form.show();
     QApplication::processEvents();
 

@@ -1,5 +1,7 @@
 # Cross build for 64-bit Windows with MinGW-w64 (Debian: g++-mingw-w64-x86-64-posix):
-#   cmake -S . -B build-win --toolchain cmake/mingw-w64.cmake -DSORVANE_GTEST_SOURCE_DIR=/usr/src/googletest
+#   cmake -S . -B build-win --toolchain cmake/mingw-w64.cmake
+# builds sorvane.exe (the native window), sorvane-cli.exe and their tests, with
+# GoogleTest built from Debian's googletest sources (/usr/src/googletest).
 # The programs are linked statically, so each .exe runs on its own. Where Wine
 # is installed, tests run through it (CTest and GoogleTest's test discovery).
 set(CMAKE_SYSTEM_NAME Windows)

@@ -2,48 +2,84 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
-
+using sorvane::cli::OutputFormat;
 using sorvane::cli::parseOptions;
+using sorvane::run::NamedPath;
+using sorvane::run::PathKind;
+
+namespace sorvane::run {
+bool operator==(const NamedPath& a, const NamedPath& b)
+{
+    return a.path == b.path && a.kind == b.kind;
+}
+} // namespace sorvane::run
 
 TEST(CliOptions, DefaultsAreTheWindowsDefaults)
 {
     auto parsed = parseOptions({"-f", "a.php"});
     ASSERT_EQ(parsed.error, "");
-    EXPECT_EQ(parsed.options.fileName, "a.php");
+    EXPECT_EQ(parsed.options.paths, (std::vector<NamedPath>{{"a.php", PathKind::file}}));
     EXPECT_TRUE(parsed.options.makeBackup);
-    EXPECT_EQ(parsed.options.backupExtension, "bak");
+    EXPECT_EQ(parsed.options.backupExt, "bak");
     EXPECT_EQ(parsed.options.types, "*.php");
     EXPECT_FALSE(parsed.options.makeReport);
+    EXPECT_FALSE(parsed.options.keepMtime || parsed.options.hidden || parsed.options.exitChanged ||
+                 parsed.options.noFollow);
+    EXPECT_EQ(parsed.options.output, OutputFormat::text);
 }
 
 TEST(CliOptions, ValuesAndFlags)
 {
-    auto parsed = parseOptions({"--dir=site", "--backup-ext", "", "--types", "*.inc", "--no-backup",
-                                "--report", "--check", "-q", "-v", "--file", "-odd-name.php", "--jobs=16"});
+    auto parsed =
+        parseOptions({"--dir=site",     "--backup-ext",  "",          "--types",      "*.inc",
+                      "--no-backup",    "--report",      "--check",   "-q",           "-v",
+                      "--file",         "-odd-name.php", "--exclude", "vendor",       "--exclude=*.min.php",
+                      "--exclude-from", "ignore.txt",    "--hidden",  "--keep-mtime", "--exit-changed",
+                      "--no-follow",    "--jobs=16"});
     ASSERT_EQ(parsed.error, "");
     const auto& o = parsed.options;
-    EXPECT_EQ(o.dirName, "site");
-    EXPECT_EQ(o.backupExtension, "");
+    EXPECT_EQ(o.paths, (std::vector<NamedPath>{{"site", PathKind::tree}, {"-odd-name.php", PathKind::file}}));
+    EXPECT_EQ(o.backupExt, "");
     EXPECT_EQ(o.types, "*.inc");
-    EXPECT_EQ(o.fileName, "-odd-name.php"); // a value may begin with a dash
     EXPECT_FALSE(o.makeBackup);
-    EXPECT_TRUE(o.makeReport && o.check && o.quiet && o.verbose);
+    EXPECT_TRUE(o.makeReport && o.check && o.quiet && o.verbose && o.hidden && o.keepMtime && o.exitChanged &&
+                o.noFollow);
+    EXPECT_EQ(o.excludes, (std::vector<std::string>{"vendor", "*.min.php"}));
+    EXPECT_EQ(o.excludeFiles, (std::vector<std::string>{"ignore.txt"}));
     EXPECT_EQ(o.jobs, 16u);
     EXPECT_EQ(parseOptions({"-j", "1"}).options.jobs, 1u);
     EXPECT_EQ(parseOptions({}).options.jobs, 0u); // the program chooses
 }
 
-TEST(CliOptions, PathBecomesDirectoryOnlyWhenItIsOne)
+TEST(CliOptions, PathsKeepTheirOrderAndDoubleDashEndsTheOptions)
 {
-    sorvane::testing::TempDir dir;
-    auto asDir = parseOptions({dir.path()});
-    EXPECT_EQ(asDir.options.dirName, dir.path());
-    EXPECT_EQ(asDir.options.fileName, "");
-    auto asFile = parseOptions({"--", "-missing.php"});
-    EXPECT_EQ(asFile.options.fileName, "-missing.php");
-    auto both = parseOptions({"-d", dir.path(), "x.php"});
-    EXPECT_EQ(both.options.fileName, "x.php");
+    auto parsed = parseOptions({"a", "-d", "b", "-", "c", "--", "--check", "-f", "a"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.paths, (std::vector<NamedPath>{{"a", PathKind::either},
+                                                            {"b", PathKind::tree},
+                                                            {"-", PathKind::either},
+                                                            {"c", PathKind::either},
+                                                            {"--check", PathKind::either},
+                                                            {"-f", PathKind::either},
+                                                            {"a", PathKind::either}}));
+    EXPECT_FALSE(parsed.options.check);
+}
+
+TEST(CliOptions, OutputFormats)
+{
+    struct Case {
+        std::vector<std::string> args;
+        OutputFormat format;
+    } cases[] = {
+        {{"-0"}, OutputFormat::nul},
+        {{"--null", "-0"}, OutputFormat::nul}, // the same format twice is no conflict
+        {{"--json"}, OutputFormat::json},
+    };
+    for (const Case& c : cases) {
+        auto parsed = parseOptions(c.args);
+        EXPECT_EQ(parsed.error, "") << c.args[0];
+        EXPECT_EQ(parsed.options.output, c.format) << c.args[0];
+    }
 }
 
 TEST(CliOptions, UsageErrors)
@@ -54,9 +90,11 @@ TEST(CliOptions, UsageErrors)
     } cases[] = {
         {{"--bogus"}, "неизвестный параметр: --bogus"},
         {{"-f"}, "параметру -f нужно значение"},
+        {{"--exclude"}, "параметру --exclude нужно значение"},
         {{"--report=yes"}, "неизвестный параметр: --report=yes"},
-        {{"a", "b"}, "лишний аргумент: b"},
-        {{"-f", "a", "b"}, "лишний аргумент: b"},
+        {{"--json=1"}, "неизвестный параметр: --json=1"},
+        {{"-0", "--json"}, "параметры -0 и --json несовместимы"},
+        {{"--json", "--null"}, "параметры --json и --null несовместимы"},
         {{"-j"}, "параметру -j нужно значение"},
         {{"--jobs", "0"}, "число потоков должно быть от 1 до 256: 0"},
         {{"--jobs=257"}, "число потоков должно быть от 1 до 256: 257"},

@@ -33,7 +33,7 @@ TEST_F(Cli, StripsTheExampleSiteAndPrintsTheStatusTexts)
 {
     makeSite();
     const std::string s = dir / "site";
-    CommandResult r = runCli({"--report", s});
+    CommandResult r = runSorvaneCli({"--report", s});
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.out, "Найдено 3 файлов в 2 каталогах\n"
                      "Удаляем BOM из файла: " +
@@ -63,13 +63,13 @@ TEST_F(Cli, VerboseListsFilesFoundAndQuietPrintsNothing)
 {
     makeSite();
     const std::string s = dir / "site";
-    CommandResult verbose = runCli({"-v", "--no-backup", "-d", s});
+    CommandResult verbose = runSorvaneCli({"-v", "--no-backup", "-d", s});
     EXPECT_EQ(verbose.out.substr(0, verbose.out.find("Найдено")),
               s + "/index.php\n" + s + "/lib/db.php\n" + s + "/lib/util.php\n");
     EXPECT_EQ(listDir(s), (std::vector<std::string>{"index.php", "lib", "readme.txt"}));
 
     writeFile(s + "/index.php", kBom);
-    CommandResult quiet = runCli({"-q", s});
+    CommandResult quiet = runSorvaneCli({"-q", s});
     EXPECT_EQ(quiet.exitStatus, 0);
     EXPECT_EQ(quiet.out + quiet.err, "");
     EXPECT_EQ(readFile(s + "/index.php"), "");
@@ -78,7 +78,7 @@ TEST_F(Cli, VerboseListsFilesFoundAndQuietPrintsNothing)
 TEST_F(Cli, SingleFileWithItsOwnExtensionForTheBackup)
 {
     writeFile(dir / "a.inc", kBom + "x");
-    CommandResult r = runCli({"--backup-ext", "", dir / "a.inc"});
+    CommandResult r = runSorvaneCli({"--backup-ext", "", dir / "a.inc"});
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.out, "Файл " + dir / "a.inc" + " успешно изменен\n");
     EXPECT_EQ(readFile(dir / "a.inc.backup.inc"), kBom + "x");
@@ -88,39 +88,39 @@ TEST_F(Cli, CheckChangesNothingAndAnswersByExitStatus)
 {
     makeSite();
     const std::string s = dir / "site";
-    CommandResult found = runCli({"--check", "--report", s});
+    CommandResult found = runSorvaneCli({"--check", "--report", s});
     EXPECT_EQ(found.exitStatus, 1);
     EXPECT_EQ(found.out, s + "/index.php\n" + s + "/lib/util.php\nПроверено 3 файлов, начинаются с BOM: 2\n");
     EXPECT_EQ(listDir(s), (std::vector<std::string>{"index.php", "lib", "readme.txt"}));
     EXPECT_EQ(readFile(s + "/index.php"), kBom + "<?php echo 1;\r\n");
 
-    CommandResult clean = runCli({"--check", "--types", "*.txt", s});
+    CommandResult clean = runSorvaneCli({"--check", "--types", "*.txt", s});
     EXPECT_EQ(clean.exitStatus, 0);
     EXPECT_EQ(clean.out, "Проверено 1 файлов, начинаются с BOM: 0\n");
 }
 
 TEST_F(Cli, ErrorsAndExitStatuses)
 {
-    CommandResult nothing = runCli({});
+    CommandResult nothing = runSorvaneCli({});
     EXPECT_EQ(nothing.exitStatus, 2);
     EXPECT_EQ(nothing.err, "Необходимо указать файл или директорию для обработки\n");
 
-    CommandResult usage = runCli({"--frobnicate"});
+    CommandResult usage = runSorvaneCli({"--frobnicate"});
     EXPECT_EQ(usage.exitStatus, 2);
     EXPECT_NE(usage.err.find("неизвестный параметр: --frobnicate"), std::string::npos);
 
     writeFile(dir / "ro/a.php", kBom + "x");
     ::chmod((dir / "ro/a.php").c_str(), 0444);
-    CommandResult failed = runCli({dir / "ro"});
+    CommandResult failed = runSorvaneCli({dir / "ro"});
     EXPECT_EQ(failed.exitStatus, 3);
     EXPECT_EQ(failed.err, "Ошибка при обработке каталога: " + dir / "ro" + ".\n"); // the "." rule
     EXPECT_EQ(readFile(dir / "ro/a.php"), kBom + "x");
 
-    CommandResult fileFailed = runCli({"-f", dir / "ro/a.php", "--backup-ext", "x."});
+    CommandResult fileFailed = runSorvaneCli({"-f", dir / "ro/a.php", "--backup-ext", "x."});
     EXPECT_EQ(fileFailed.exitStatus, 3);
     EXPECT_EQ(fileFailed.err, "Ошибка при обработке файла: " + dir / "ro/a.php" + ".\n");
 
-    CommandResult help = runCli({"--help"});
+    CommandResult help = runSorvaneCli({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_NE(help.out.find("Использование"), std::string::npos);
 }
@@ -129,7 +129,7 @@ TEST_F(Cli, InvalidUtf8InPathsIsShownReplacedButUsedAsIs)
 {
     const std::string name = dir / "caf\xE9.php";
     writeFile(name, kBom + "x");
-    CommandResult r = runCli({"--no-backup", name});
+    CommandResult r = runSorvaneCli({"--no-backup", name});
     EXPECT_EQ(r.out, "Файл " + dir / "caf\xEF\xBF\xBD.php" + " успешно изменен\n");
     EXPECT_EQ(readFile(name), "x");
 }
@@ -177,7 +177,7 @@ TEST_F(Cli, OneThreadAndSixteenGiveTheSameOutputOnALargeTree)
         std::vector<std::string> args{"-j", jobs, "-v"};
         args.insert(args.end(), mode.begin(), mode.end());
         args.push_back(s);
-        const CommandResult r = runCli(args);
+        const CommandResult r = runSorvaneCli(args);
         EXPECT_EQ(r.err, "");
         return std::to_string(r.exitStatus) + "\n" + r.out +
                (exists(s + "/report-sorvane.log") ? readFile(s + "/report-sorvane.log") : "");

@@ -1,4 +1,8 @@
-#include "run/window_logic.h"
+#include "run/about_content.h"
+#include "run/picker_rules.h"
+#include "run/progress_fraction.h"
+#include "run/window_layout.h"
+#include "run/yield_pacer.h"
 
 #include <gtest/gtest.h>
 

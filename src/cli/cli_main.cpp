@@ -2,31 +2,60 @@
 
 #include "cli/cli_options.h"
 #include "cli/console_window.h"
-#include "run/check_run.h"
+#include "cli/exclude_file.h"
+#include "cli/json_lines.h"
+#include "fsys/file_services.h"
 #include "run/error_display.h"
+#include "run/path_run.h"
 #include "run/processing_run.h"
 #include "run/texts.h"
+#include "run/translation.h"
 
 namespace sorvane::cli {
 
 namespace {
 
-int runCheck(ConsoleWindow& window)
+int exitStatusOf(const Options& options, const run::PathRunSummary& summary)
 {
-    run::CheckSummary summary =
-        run::checkForMarks(window, [&window](const std::string& path) { window.printLine(path); });
-    window.printLine(text::cli::checkSummary(summary.filesLooked, summary.filesMarked));
-    return summary.filesMarked == 0 ? kDone : kMarksFound;
+    if (options.check)
+        return summary.marked == 0 ? kDone : kMarksFound;
+    return options.exitChanged && summary.changed > 0 ? kMarksFound : kDone;
+}
+
+// The last words of a run: the check's summary line, or the JSON summary.
+void finish(ConsoleWindow& window, const Options& options, const run::PathRunSummary& summary, int exitStatus,
+            const std::string& error)
+{
+    if (options.output == OutputFormat::json) {
+        json::Summary s;
+        s.check = options.check;
+        s.files = summary.files;
+        s.directories = summary.dirs;
+        s.changed = summary.changed;
+        s.marked = summary.marked;
+        s.otherMarks = summary.otherMarks;
+        s.exitStatus = exitStatus;
+        s.error = error;
+        window.printRecord(std::string(), json::summaryObject(s));
+    } else if (options.check && error.empty()) {
+        window.printLine(text::cli::checkSummary(summary.files, summary.marked));
+    }
 }
 
 } // namespace
 
-int runCli(const std::string& program, const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
-           bool progressOnTerminal)
+int runCommandLine(const std::string& program, const std::vector<std::string>& args, std::FILE* out,
+                   std::FILE* err, bool progressOnTerminal)
 {
     ParsedOptions parsed = parseOptions(args);
-    if (!parsed.error.empty()) {
-        std::fprintf(err, "%s: %s\n%s\n", program.c_str(), parsed.error.c_str(),
+    std::string usageError = parsed.error;
+    const std::unique_ptr<fsys::FileServices> services =
+        fsys::makeFileServices(parsed.options.noFollow ? fsys::FollowLinks::no : fsys::FollowLinks::yes);
+    run::PathRunRequest request;
+    if (usageError.empty())
+        usageError = readExcludeFiles(*services, parsed.options.excludeFiles, request.filter.excludes);
+    if (!usageError.empty()) {
+        std::fprintf(err, "%s: %s\n%s\n", program.c_str(), usageError.c_str(),
                      text::cli::seeHelp(program).c_str());
         return kUsageError;
     }
@@ -40,20 +69,29 @@ int runCli(const std::string& program, const std::vector<std::string>& args, std
         return kDone;
     }
 
-    ConsoleWindow window(options, out, err, progressOnTerminal);
-    if (options.fileName.empty() && options.dirName.empty()) {
-        window.showMessageBox(text::kValidationMessage, text::kValidationCaption);
+    ConsoleWindow window(options, *services, out, err, progressOnTerminal);
+    if (options.paths.empty()) {
+        window.showMessageBox(text::tr(text::kValidationMessage), text::tr(text::kValidationCaption));
         return kUsageError;
     }
+    request.paths = options.paths;
+    request.mode = options.check ? run::PathRunMode::check : run::PathRunMode::strip;
+    request.keepModTime = options.keepMtime;
+    request.filter.hidden = options.hidden;
+    request.filter.excludes.insert(request.filter.excludes.begin(), options.excludes.begin(),
+                                   options.excludes.end());
+    run::PathRunSummary summary;
     try {
-        if (options.check)
-            return runCheck(window);
-        run::searchBtnClick(window);
-        return kDone;
+        run::runPaths(window, request, window, summary);
     } catch (const run::RunError& error) {
-        window.printError(text::errorDisplayText(error.what()));
+        const std::string message = text::errorDisplayText(error.what());
+        window.printError(message);
+        finish(window, options, summary, kRunFailed, message);
         return kRunFailed;
     }
+    const int exitStatus = exitStatusOf(options, summary);
+    finish(window, options, summary, exitStatus, std::string());
+    return exitStatus;
 }
 
 } // namespace sorvane::cli

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "fsys/fsys.h"
 #include "run/texts.h"
 
 namespace sorvane::cli {
@@ -12,15 +11,30 @@ namespace {
 // Options that take a value; the pointer says where it goes.
 std::string* valueSlot(Options& options, const std::string& name)
 {
-    if (name == "-f" || name == "--file")
-        return &options.fileName;
-    if (name == "-d" || name == "--dir")
-        return &options.dirName;
     if (name == "--backup-ext")
-        return &options.backupExtension;
+        return &options.backupExt;
     if (name == "--types")
         return &options.types;
     return nullptr;
+}
+
+// Options that take a value and may be given many times.
+std::vector<std::string>* listSlot(Options& options, const std::string& name)
+{
+    if (name == "--exclude")
+        return &options.excludes;
+    if (name == "--exclude-from")
+        return &options.excludeFiles;
+    return nullptr;
+}
+
+std::optional<run::PathKind> pathSlot(const std::string& name)
+{
+    if (name == "-f" || name == "--file")
+        return run::PathKind::file;
+    if (name == "-d" || name == "--dir")
+        return run::PathKind::tree;
+    return std::nullopt;
 }
 
 bool* flagSlot(Options& options, const std::string& name)
@@ -29,6 +43,12 @@ bool* flagSlot(Options& options, const std::string& name)
         return &options.makeReport;
     if (name == "--check")
         return &options.check;
+    if (name == "--exit-changed")
+        return &options.exitChanged;
+    if (name == "--keep-mtime")
+        return &options.keepMtime;
+    if (name == "--hidden")
+        return &options.hidden;
     if (name == "--no-follow")
         return &options.noFollow;
     if (name == "-q" || name == "--quiet")
@@ -53,23 +73,28 @@ unsigned parseJobs(const std::string& text)
     return value <= kMostJobs ? value : 0;
 }
 
+std::optional<OutputFormat> formatSlot(const std::string& name)
+{
+    if (name == "-0" || name == "--null")
+        return OutputFormat::nul;
+    if (name == "--json")
+        return OutputFormat::json;
+    return std::nullopt;
+}
+
 } // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& args)
 {
     ParsedOptions parsed;
     Options& options = parsed.options;
-    std::optional<std::string> path;
     bool optionsEnded = false;
+    std::optional<std::string> formatOption; // the -0 or --json given first
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            if (path) {
-                parsed.error = text::cli::extraArgument(arg);
-                return parsed;
-            }
-            path = arg;
+            options.paths.push_back({arg, run::PathKind::either});
             continue;
         }
         if (arg == "--") {
@@ -96,32 +121,42 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
                 parsed.error = text::cli::badJobs(value);
                 return parsed;
             }
-        } else if (std::string* slot = valueSlot(options, name)) {
+            continue;
+        }
+        std::string* slot = valueSlot(options, name);
+        std::vector<std::string>* list = listSlot(options, name);
+        const std::optional<run::PathKind> pathKind = pathSlot(name);
+        if (slot || list || pathKind) {
+            std::string value;
             if (inlineValue) {
-                *slot = *inlineValue;
+                value = *inlineValue;
             } else if (i + 1 < args.size()) {
-                *slot = args[++i];
+                value = args[++i];
             } else {
                 parsed.error = text::cli::missingValue(name);
                 return parsed;
             }
+            if (slot)
+                *slot = std::move(value);
+            else if (list)
+                list->push_back(std::move(value));
+            else
+                options.paths.push_back({std::move(value), *pathKind});
         } else if (bool* flag = flagSlot(options, name); flag && !inlineValue) {
             *flag = true;
         } else if (name == "--no-backup" && !inlineValue) {
             options.makeBackup = false;
+        } else if (const auto format = formatSlot(name); format && !inlineValue) {
+            if (formatOption && options.output != *format) {
+                parsed.error = text::cli::conflictingOptions(*formatOption, name);
+                return parsed;
+            }
+            formatOption = name;
+            options.output = *format;
         } else {
             parsed.error = text::cli::unknownOption(arg);
             return parsed;
         }
-    }
-
-    if (path) {
-        std::string& slot = fsys::isDir(*path) ? options.dirName : options.fileName;
-        if (!slot.empty()) {
-            parsed.error = text::cli::extraArgument(*path);
-            return parsed;
-        }
-        slot = *path;
     }
     return parsed;
 }

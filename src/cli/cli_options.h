@@ -3,19 +3,29 @@
 #include <string>
 #include <vector>
 
+#include "run/path_run.h"
+#include "run/run_settings.h"
+
 namespace sorvane::cli {
 
-// The window's controls as command-line options.
-struct Options {
-    std::string fileName;
-    std::string dirName;
-    bool makeBackup = true;
-    std::string backupExtension = "bak";
-    std::string types = "*.php";
-    bool makeReport = false;
+// What standard output carries: the status texts, the bare paths each ended by
+// a NUL byte (-0), or one JSON object a line (--json).
+enum class OutputFormat { text, nul, json };
+
+// The window's controls as command-line options, starting from the same
+// defaults, and the options only the command line has. The paths are named in
+// `paths`; fileName and dirName stay empty.
+struct Options : run::RunSettings {
+    std::vector<run::NamedPath> paths; // -f, -d and bare PATHs, in the order given
     bool check = false;
+    bool exitChanged = false;
+    bool keepMtime = false;
+    bool hidden = false;
     bool noFollow = false;
-    unsigned jobs = 0; // threads reading ahead; 0: the program chooses
+    unsigned jobs = 0;                     // threads reading ahead; 0: the program chooses
+    std::vector<std::string> excludes;     // --exclude GLOB
+    std::vector<std::string> excludeFiles; // --exclude-from FILE, read when the run starts
+    OutputFormat output = OutputFormat::text;
     bool quiet = false;
     bool verbose = false;
     bool help = false;
@@ -28,8 +38,9 @@ struct ParsedOptions {
 };
 
 // Parses the arguments after the program name. "--name=value" and
-// "--name value" are both taken; "--" ends the options. A lone PATH becomes
-// the directory when it names an existing directory, the file otherwise.
+// "--name value" are both taken; "--" ends the options. A bare PATH is a
+// directory tree when it names a directory, a file otherwise (decided when
+// the run starts).
 ParsedOptions parseOptions(const std::vector<std::string>& args);
 
 } // namespace sorvane::cli

@@ -1,7 +1,9 @@
 #include "cli/console_window.h"
 
+#include "cli/json_lines.h"
 #include "run/encoding.h"
 #include "run/texts.h"
+#include "run/translation.h"
 
 namespace sorvane::cli {
 
@@ -12,11 +14,11 @@ constexpr auto kProgressDelay = std::chrono::milliseconds(500);
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 } // namespace
 
-ConsoleWindow::ConsoleWindow(const Options& options, std::FILE* out, std::FILE* err, bool progressOnTerminal)
-    : options_(options),
-      services_(fsys::makeFileServices(options.noFollow ? fsys::FollowLinks::no : fsys::FollowLinks::yes)),
-      out_(out), err_(err), progressOnTerminal_(progressOnTerminal && !options.quiet),
-      started_(std::chrono::steady_clock::now()), lastProgress_(started_)
+ConsoleWindow::ConsoleWindow(const Options& options, const fsys::FileServices& services, std::FILE* out,
+                             std::FILE* err, bool progressOnTerminal)
+    : options_(options), services_(services), out_(out), err_(err),
+      progressOnTerminal_(progressOnTerminal && !options.quiet), started_(std::chrono::steady_clock::now()),
+      lastProgress_(started_)
 {
 }
 
@@ -27,7 +29,7 @@ ConsoleWindow::~ConsoleWindow()
 
 void ConsoleWindow::printLine(const std::string& text)
 {
-    if (options_.quiet)
+    if (options_.quiet || options_.output != OutputFormat::text)
         return;
     clearProgress();
     std::string line = text::toDisplayable(text);
@@ -68,9 +70,34 @@ void ConsoleWindow::fileFound(const std::string& path)
         printLine(path);
 }
 
-void ConsoleWindow::fileChanged(const std::string& path)
+void ConsoleWindow::markRemoved(const std::string& path, bool named)
 {
-    printLine(text::kChangedLinePrefix + path);
+    printLine(named ? text::fileChangedText(path) : text::tr(text::kChangedLinePrefix) + path);
+    printRecord(path, json::fileObject("changed", path));
+}
+
+void ConsoleWindow::markFound(const std::string& path)
+{
+    printLine(path);
+    printRecord(path, json::fileObject("marked", path));
+}
+
+void ConsoleWindow::otherMarkFound(const std::string& path, const std::string& markName)
+{
+    if (!options_.quiet)
+        printError(text::cli::otherMarkNote(path, markName));
+    if (options_.output == OutputFormat::json)
+        printRecord(path, json::fileObject("other-mark", path, ",\"mark\":\"" + markName + "\""));
+}
+
+void ConsoleWindow::printRecord(const std::string& path, const std::string& jsonObject)
+{
+    if (options_.output == OutputFormat::text)
+        return;
+    clearProgress();
+    const std::string& record = options_.output == OutputFormat::nul ? path : jsonObject;
+    std::fwrite(record.data(), 1, record.size(), out_);
+    std::fputc(options_.output == OutputFormat::nul ? '\0' : '\n', out_);
 }
 
 void ConsoleWindow::progress(std::size_t done, std::size_t total)

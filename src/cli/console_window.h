@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "cli/cli_options.h"
+#include "run/path_run.h"
 #include "run/run_window.h"
 
 namespace sorvane::cli {
@@ -13,31 +13,44 @@ namespace sorvane::cli {
 // The run's window on a console: the controls are the parsed options, the
 // status line goes to standard output one text per line, messages go to
 // standard error. On a terminal a long run shows its progress on standard
-// error, on one line that is rewritten in place.
-class ConsoleWindow : public run::RunWindow {
+// error, on one line that is rewritten in place. With -0 or --json standard
+// output carries only the paths or the JSON objects (quiet or not).
+class ConsoleWindow : public run::RunWindow, public run::PathRunListener {
 public:
-    ConsoleWindow(const Options& options, std::FILE* out, std::FILE* err, bool progressOnTerminal);
+    // The run goes through `services`, which must outlive the window.
+    ConsoleWindow(const Options& options, const fsys::FileServices& services, std::FILE* out, std::FILE* err,
+                  bool progressOnTerminal);
     ~ConsoleWindow() override;
 
-    std::string fileNameText() override { return options_.fileName; }
-    std::string dirNameText() override { return options_.dirName; }
+    // The paths reach the run as a list (run::PathRunRequest), not as the
+    // window's two boxes.
+    std::string fileNameText() override { return std::string(); }
+    std::string dirNameText() override { return std::string(); }
     bool backupChecked() override { return options_.makeBackup; }
-    std::string backupExtText() override { return options_.backupExtension; }
+    std::string backupExtText() override { return options_.backupExt; }
     bool reportChecked() override { return options_.makeReport; }
     std::string typesText() override { return options_.types; }
     unsigned jobs() override { return options_.jobs != 0 ? options_.jobs : fileops::defaultJobs(); }
-    const fsys::FileServices& fileServices() override { return *services_; }
+    const fsys::FileServices& fileServices() override { return services_; }
 
     void setStatus(const std::string& text) override;
     void yieldToWindow() override {}
     void setSearchEnabled(bool) override {}
     void showMessageBox(const std::string& text, const std::string& caption) override;
     void fileFound(const std::string& path) override;
-    void fileChanged(const std::string& path) override;
     void linkPassedOver(const std::string& path) override;
     void progress(std::size_t done, std::size_t total) override;
 
-    // One line on standard output (unless quiet), shown as valid UTF-8.
+    void markRemoved(const std::string& path, bool named) override;
+    void markFound(const std::string& path) override;
+    void otherMarkFound(const std::string& path, const std::string& markName) override;
+
+    // One machine-readable record on standard output: the path ended by NUL
+    // (-0) or the JSON object as one line (--json).
+    void printRecord(const std::string& path, const std::string& jsonObject);
+
+    // One line on standard output (unless quiet or the output is for
+    // machines), shown as valid UTF-8.
     void printLine(const std::string& text);
     // One line on standard error, whatever the verbosity.
     void printError(const std::string& text);
@@ -46,7 +59,7 @@ private:
     void clearProgress();
 
     Options options_;
-    std::unique_ptr<fsys::FileServices> services_;
+    const fsys::FileServices& services_;
     std::FILE* out_;
     std::FILE* err_;
     bool progressOnTerminal_;

@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "cli/cli_main.h"
-#include "fsys/fsys.h"
+#include "cli/console.h"
 #include "fsys/interrupt.h"
 
 int main(int argc, char** argv)
 {
-    sorvane::fsys::prepareConsole();
+    sorvane::cli::prepareConsole();
     sorvane::fsys::removeTemporaryFilesOnInterrupt();
-    std::vector<std::string> args = sorvane::fsys::programArguments(argc, argv);
-    return sorvane::cli::runCli("sorvane-cli", args, stdout, stderr, sorvane::fsys::stderrIsTerminal());
+    std::vector<std::string> args = sorvane::cli::programArguments(argc, argv);
+    return sorvane::cli::runCommandLine("sorvane-cli", args, stdout, stderr,
+                                        sorvane::cli::stderrIsTerminal());
 }

@@ -22,6 +22,16 @@ public:
     std::size_t addFolder(fsys::FolderPtr folder);
     // Appends the file `name` of the folder with index `folder`.
     void add(std::size_t folder, std::string_view name);
+    // Keeps the files for whose index `keep` holds, in their order.
+    template <class Keep> void keepIf(Keep keep)
+    {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (keep(i))
+                entries_[kept++] = entries_[i];
+        }
+        entries_.resize(kept);
+    }
     // Orders the files by folder index, keeping the order within a folder.
     void sortByFolder();
 

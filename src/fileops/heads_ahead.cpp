@@ -17,8 +17,9 @@ constexpr std::size_t kTasksAheadPerWorker = 4;
 
 } // namespace
 
-HeadsAhead::HeadsAhead(const fsys::FileServices& services, const FileList& files, unsigned jobs)
-    : services_(services), files_(files), perTask_(workersFor(jobs) > 0 ? kFilesPerTask : 1),
+HeadsAhead::HeadsAhead(const fsys::FileServices& services, const FileList& files, unsigned jobs,
+                       HeadKind kind)
+    : services_(services), files_(files), kind_(kind), perTask_(workersFor(jobs) > 0 ? kFilesPerTask : 1),
       window_(perTask_ * std::max<std::size_t>(1, kTasksAheadPerWorker * workersFor(jobs))),
       tickets_(window_.size() / perTask_), readAhead_(workersFor(jobs))
 {
@@ -32,25 +33,26 @@ void HeadsAhead::submitUpTo(std::size_t end)
         const std::size_t last = std::min(first + perTask_, files_.size());
         tickets_[(first / perTask_) % tickets_.size()] = readAhead_.submit([this, first, last] {
             for (std::size_t index = first; index < last; ++index) {
-                Read& read = window_[index % window_.size()];
+                HeadRead& read = window_[index % window_.size()];
                 read.file = files_[index];
-                read.head = readMarkHead(services_, read.file);
+                if (kind_ == HeadKind::mark)
+                    read.head = readMarkHead(services_, read.file);
+                else
+                    read.marks = marksOf(services_, read.file);
             }
         });
         submitted_ = last;
     }
 }
 
-fsys::Head HeadsAhead::take(std::size_t index, fsys::FileRef& file)
+HeadRead& HeadsAhead::take(std::size_t index)
 {
     // Whole tasks only: the one holding `index` and those after it, up to
     // the window's end, which never reaches a slot not yet taken.
     submitUpTo((index / perTask_) * perTask_ + window_.size());
     if (index % perTask_ == 0)
         readAhead_.wait(tickets_[(index / perTask_) % tickets_.size()]);
-    Read& read = window_[index % window_.size()];
-    file = std::move(read.file);
-    return read.head;
+    return window_[index % window_.size()];
 }
 
 } // namespace sorvane::fileops

@@ -4,35 +4,46 @@
 #include <vector>
 
 #include "fileops/file_list.h"
+#include "fileops/other_marks.h"
 #include "fileops/read_ahead.h"
 #include "fsys/file_services.h"
 
 namespace sorvane::fileops {
 
-// The mark heads of a file list, read by worker threads a stretch ahead of
-// the run, which takes them strictly in list order. Only the reading runs
-// ahead: what the run does with a file stays on the run's thread. Work not
-// yet taken is dropped when the object goes.
+// What is read of each file ahead of the run: the mark head removeBom begins
+// with, or every mark the check mode tells apart.
+enum class HeadKind { mark, allMarks };
+
+// One file of the list as read ahead.
+struct HeadRead {
+    fsys::FileRef file;
+    fsys::Head head = fsys::Head::noFile; // HeadKind::mark
+    FileMarks marks;                      // HeadKind::allMarks
+};
+
+// The heads of a file list, read by worker threads a stretch ahead of the
+// run, which takes them strictly in list order. Only the reading runs ahead:
+// what the run does with a file stays on the run's thread. Work not yet
+// taken is dropped when the object goes.
 class HeadsAhead {
 public:
     // `files` must outlive the object. With `jobs` 1 each head is read when
     // it is taken, on the taking thread.
-    HeadsAhead(const fsys::FileServices& services, const FileList& files, unsigned jobs);
+    HeadsAhead(const fsys::FileServices& services, const FileList& files, unsigned jobs,
+               HeadKind kind = HeadKind::mark);
 
-    // The file at `index` and its head; indexes are taken in order from 0.
-    fsys::Head take(std::size_t index, fsys::FileRef& file);
+    // The file at `index` as read; indexes are taken in order from 0. The
+    // answer stays valid until the next call.
+    HeadRead& take(std::size_t index);
 
 private:
-    struct Read {
-        fsys::FileRef file;
-        fsys::Head head = fsys::Head::noFile;
-    };
     void submitUpTo(std::size_t end);
 
     const fsys::FileServices& services_;
     const FileList& files_;
+    HeadKind kind_;
     std::size_t perTask_;                    // files whose heads one task reads
-    std::vector<Read> window_;               // the read for index i sits at i % window_.size()
+    std::vector<HeadRead> window_;           // the read for index i sits at i % window_.size()
     std::vector<ReadAhead::Ticket> tickets_; // one a task, by first index / perTask_
     std::size_t submitted_ = 0;
     ReadAhead readAhead_; // last: its workers stop before the window goes

@@ -16,14 +16,15 @@ fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef&
 }
 
 bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,
-               const std::string& backupExtensionText, const YieldFn& yieldToWindow)
+               const std::string& backupExtensionText, const YieldFn& yieldToWindow, fsys::ModTime modTime)
 {
     return removeBomAfterHead(services, file, readMarkHead(services, file), makeBackup, backupExtensionText,
-                              yieldToWindow);
+                              yieldToWindow, modTime);
 }
 
 bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef& file, fsys::Head head,
-                        bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow)
+                        bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow,
+                        fsys::ModTime modTime)
 {
     if (head == fsys::Head::noFile)
         return false;
@@ -32,9 +33,10 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
         return false;
     if (makeBackup) {
         // The extension is taken from the whole path, as the user sees it.
-        services.copyIfAbsent(file, file.name + ".backup." + backupExtension(file.path, backupExtensionText));
+        services.copyIfAbsent(file, file.name + ".backup." + backupExtension(file.path, backupExtensionText),
+                              modTime);
     }
-    return services.dropPrefix(file, kMarkBytes);
+    return services.dropPrefix(file, kMarkBytes, modTime);
 }
 
 bool beginsWithMark(const fsys::FileServices& services, const fsys::FileRef& file)

@@ -27,10 +27,13 @@ inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 //    as it is, and none is made where the backup name would lie in another
 //    folder.
 //  - The file is then rewritten without its first three bytes, atomically.
+//  - With ModTime::kept the rewritten file and its backup keep the file's
+//    modification time.
 // Throws fsys::IoError when the rewrite fails (a read-only file among others);
 // the file then keeps its old content.
 bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,
-               const std::string& backupExtensionText, const YieldFn& yieldToWindow);
+               const std::string& backupExtensionText, const YieldFn& yieldToWindow,
+               fsys::ModTime modTime = fsys::ModTime::fresh);
 
 // The head check removeBom begins with; only reads, so it may run ahead of
 // the run on another thread.
@@ -38,8 +41,8 @@ fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef&
 
 // removeBom with its head check already made (by readMarkHead).
 bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef& file, fsys::Head head,
-                        bool makeBackup, const std::string& backupExtensionText,
-                        const YieldFn& yieldToWindow);
+                        bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow,
+                        fsys::ModTime modTime = fsys::ModTime::fresh);
 
 // Whether the file begins with the mark; reads only its first bytes. Used by
 // the check mode, which changes nothing.

@@ -28,16 +28,19 @@ struct Walker {
     FileList* files;
     const YieldFn& yieldToWindow;
     const StatusFn& linkPassedOver;
+    const WalkFilter& filter;
     std::set<fsys::FileId> walked; // every folder listed so far, the root included
 
     void walk(Reached& self)
     {
         yieldToWindow();
         if (!self.listed)
-            self.listing = services.list(*self.folder, patterns);
+            self.listing = services.list(*self.folder, patterns, filter.hidden);
         if (files) {
-            for (const fsys::DirEntry& entry : self.listing.files)
-                files->add(self.index, entry.name);
+            for (const fsys::DirEntry& entry : self.listing.files) {
+                if (!filter.excludesName(entry.name))
+                    files->add(self.index, entry.name);
+            }
         }
         const std::vector<fsys::DirEntry>& subfolders = self.listing.subfolders;
 
@@ -46,15 +49,16 @@ struct Walker {
         std::vector<ReadAhead::Ticket> tickets(subfolders.size());
         if (readAhead.hasWorkers()) {
             for (std::size_t k = 0; k < subfolders.size(); ++k) {
-                if (subfolders[k].attributes & fsys::kRefusedLink)
+                if ((subfolders[k].attributes & fsys::kRefusedLink) ||
+                    filter.excludesName(subfolders[k].name))
                     continue;
                 ahead[k] = std::make_shared<Reached>();
                 tickets[k] =
-                    readAhead.submit([&services = services, &patterns = patterns, parent = self.folder,
-                                      name = subfolders[k].name, reached = ahead[k]] {
+                    readAhead.submit([&services = services, &patterns = patterns, hidden = filter.hidden,
+                                      parent = self.folder, name = subfolders[k].name, reached = ahead[k]] {
                         reached->folder = services.openSubfolder(parent, name);
                         if (reached->folder) {
-                            reached->listing = services.list(*reached->folder, patterns);
+                            reached->listing = services.list(*reached->folder, patterns, hidden);
                             reached->listed = true;
                         }
                     });
@@ -64,6 +68,8 @@ struct Walker {
         std::vector<Reached> children;
         for (std::size_t k = 0; k < subfolders.size(); ++k) {
             const fsys::DirEntry& entry = subfolders[k];
+            if (filter.excludesName(entry.name))
+                continue;
             if (entry.attributes & fsys::kRefusedLink) {
                 if (linkPassedOver)
                     linkPassedOver(joinPath(self.folder->path(), entry.name));
@@ -102,13 +108,13 @@ std::string joinPath(std::string_view dir, std::string_view name)
 
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const fsys::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
-              const StatusFn& linkPassedOver)
+              const StatusFn& linkPassedOver, const WalkFilter& filter)
 {
     Tree tree;
     ReadAhead readAhead(workersFor(jobs));
     tree.dirs.push_back(root);
-    Walker walker{services,    patterns,      readAhead,      tree.dirs,
-                  &tree.files, yieldToWindow, linkPassedOver, {root->id()}};
+    Walker walker{services,      patterns,       readAhead, tree.dirs,   &tree.files,
+                  yieldToWindow, linkPassedOver, filter,    {root->id()}};
     Reached start;
     start.folder = root;
     walker.walk(start);
@@ -119,22 +125,25 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
 }
 
 void findSubDirs(const fsys::FileServices& services, const fsys::FolderPtr& root, FolderList& list,
-                 const YieldFn& yieldToWindow, const StatusFn& linkPassedOver)
+                 const YieldFn& yieldToWindow, const StatusFn& linkPassedOver, const WalkFilter& filter)
 {
     static const fsys::PatternList noFiles;
     ReadAhead inOrder(0);
     Reached start;
     start.folder = root; // `root` may be an element of `list`
-    Walker walker{services, noFiles, inOrder, list, nullptr, yieldToWindow, linkPassedOver, {root->id()}};
+    Walker walker{services,      noFiles,        inOrder, list,        nullptr,
+                  yieldToWindow, linkPassedOver, filter,  {root->id()}};
     walker.walk(start);
 }
 
 void collectFiles(const fsys::FileServices& services, const FolderList& dirs, FileList& files,
-                  const fsys::PatternList& patterns, const StatusFn& setStatus)
+                  const fsys::PatternList& patterns, const StatusFn& setStatus, const WalkFilter& filter)
 {
     for (const fsys::FolderPtr& dir : dirs) {
         const std::size_t index = files.addFolder(dir);
         for (const fsys::DirEntry& entry : services.scan(*dir, patterns, kFileMask)) {
+            if (filter.excludesName(entry.name))
+                continue;
             setStatus(joinPath(dir->path(), entry.name));
             files.add(index, entry.name);
         }

@@ -6,6 +6,7 @@
 
 #include "fileops/callbacks.h"
 #include "fileops/file_list.h"
+#include "fileops/walk_filter.h"
 #include "fsys/file_services.h"
 #include "fsys/pattern.h"
 
@@ -29,23 +30,28 @@ struct Tree {
 // link they refuse is passed to `linkPassedOver` with its path. Each folder
 // is read once, for its subfolders and for its files answering to
 // `patterns` (hidden and read-only ones included). Calls `yieldToWindow`
-// once for `root` and once for every subfolder walked. With `jobs` above 1,
-// that many worker threads open and read subfolders ahead of the walk.
+// once for `root` and once for every subfolder walked. `filter` can leave
+// out subfolders and files by name (a folder with everything below it) and
+// let hidden folders in. With `jobs` above 1, that many worker threads open
+// and read subfolders ahead of the walk.
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const fsys::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
-              const StatusFn& linkPassedOver = {});
+              const StatusFn& linkPassedOver = {}, const WalkFilter& filter = WalkFilter());
 
 // Appends every subfolder below `root`, at any depth, to `list` in the order
 // of walkTree; `root` itself is not appended.
 void findSubDirs(const fsys::FileServices& services, const fsys::FolderPtr& root, FolderList& list,
-                 const YieldFn& yieldToWindow, const StatusFn& linkPassedOver = {});
+                 const YieldFn& yieldToWindow, const StatusFn& linkPassedOver = {},
+                 const WalkFilter& filter = WalkFilter());
 
 // Searches every folder of `dirs`, in list order, for entries that are not
 // folders and whose names answer to `patterns`, hidden and read-only ones
 // included, and appends them to `files`. `setStatus` is called with each
-// file's path before it is appended.
+// file's path before it is appended. A file whose name `filter` excludes is
+// left out.
 void collectFiles(const fsys::FileServices& services, const FolderList& dirs, FileList& files,
-                  const fsys::PatternList& patterns, const StatusFn& setStatus);
+                  const fsys::PatternList& patterns, const StatusFn& setStatus,
+                  const WalkFilter& filter = WalkFilter());
 
 // Joins a directory path and an entry name as they stand.
 std::string joinPath(std::string_view dir, std::string_view name);

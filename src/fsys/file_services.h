@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ struct FolderListing {
 // What the head check found.
 enum class Head { noFile, differs, matches };
 
+// Whether a file made from another takes over the other's modification time
+// (deploys that compare times then see no change) or gets the time it is
+// written at.
+enum class ModTime { fresh, kept };
+
 // Whether links found in a tree are followed.
 enum class FollowLinks { yes, no };
 
@@ -100,8 +106,10 @@ public:
                                        unsigned mask) const = 0;
 
     // The subfolders and the files of `folder` that answer to `patterns`,
-    // read from the system once where the platform allows it.
-    virtual FolderListing list(const Folder& folder, const PatternList& patterns) const = 0;
+    // read from the system once where the platform allows it; hidden
+    // subfolders too when `hiddenFolders` is set.
+    virtual FolderListing list(const Folder& folder, const PatternList& patterns,
+                               bool hiddenFolders) const = 0;
 
     // Opens the subfolder `name` of `parent`, following a link there only
     // where the link rules allow it; null when it cannot be opened, is no
@@ -115,22 +123,30 @@ public:
     // without an error, when the file cannot be opened or read.
     virtual Head readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit) const = 0;
 
+    // The first `count` bytes of `file`, fewer when it is shorter; opened as
+    // readHead opens it. Nothing when it is no regular file (or a link that
+    // may not be followed) or cannot be opened or read.
+    virtual std::optional<std::string> readHead(const FileRef& file, std::size_t count) const = 0;
+
     // Copies `source` to `backupName` in the folder that holds the source's
     // name, unless that name exists (a link planted there counts as existing
     // and is not followed). The copy is complete or absent, has the source's
     // owner and group where they can be set and only its owner's read and
-    // write bits, and keeps its holes. Returns whether a copy was made.
-    virtual bool copyIfAbsent(const FileRef& source, const std::string& backupName) const = 0;
+    // write bits, and keeps its holes; with ModTime::kept it also gets the
+    // source's modification time. Returns whether a copy was made.
+    virtual bool copyIfAbsent(const FileRef& source, const std::string& backupName,
+                              ModTime modTime) const = 0;
 
     // Rewrites `file` without its first `prefix.size()` bytes, provided it
     // still begins with `prefix`, through a temporary file beside it that is
     // renamed over it when complete; owner, group and permission bits are
-    // kept, holes too. A link stays a link; the file it leads to (where the
-    // link rules allow) is rewritten in its own folder. A read-only file, or
-    // one beside which no temporary file can be made, is refused with
-    // IoError. False, changing nothing, when the file no longer begins with
-    // `prefix`, is gone, or is no longer a regular file.
-    virtual bool dropPrefix(const FileRef& file, const std::string& prefix) const = 0;
+    // kept, holes too, and with ModTime::kept the modification time. A link
+    // stays a link; the file it leads to (where the link rules allow) is
+    // rewritten in its own folder. A read-only file, or one beside which no
+    // temporary file can be made, is refused with IoError. False, changing
+    // nothing, when the file no longer begins with `prefix`, is gone, or is
+    // no longer a regular file.
+    virtual bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const = 0;
 
     // Creates or empties the report log `name` in `folder`. Refused (IoError)
     // when the name is a link, anything but a regular file, a file with more

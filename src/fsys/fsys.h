@@ -7,8 +7,9 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "fsys/temporary_name.h"
 
 namespace sorvane::fsys {
 
@@ -53,19 +54,5 @@ bool isFile(const std::string& name);
 
 // True for an existing directory (a link is followed).
 bool isDir(const std::string& name);
-
-// Whether standard error is a terminal (for progress display).
-bool stderrIsTerminal();
-
-// Readies the console for the program's UTF-8 output where the platform needs
-// it (on Windows: the console's output code page and its escape sequences).
-void prepareConsole();
-
-// The program's arguments after its name, as byte strings. On Windows they are
-// taken from the wide command line in UTF-8, so that every file name can be given.
-std::vector<std::string> programArguments(int argc, char** argv);
-
-// True for a name that Sorvane itself gives its temporary files.
-bool isTemporaryName(std::string_view entryName);
 
 } // namespace sorvane::fsys

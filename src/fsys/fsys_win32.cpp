@@ -1,4 +1,4 @@
-// Queries of named paths on Windows, the console and the program's arguments.
+// Queries of named paths on Windows.
 // A link (symbolic link, junction) in a name the user gives is followed.
 
 #include "fsys/fsys.h"
@@ -6,20 +6,11 @@
 #include "fsys/win32_io.h"
 #include "fsys/win32_path.h"
 
-#include <cstdlib>
-#include <cwchar>
-
-#include <shellapi.h>
-
 namespace sorvane::fsys {
 
 namespace {
 
 using win32::UniqueHandle;
-
-constexpr char kTemporaryPrefix[] = ".sorvane-tmp-";
-constexpr std::size_t kTemporaryPrefixLength = sizeof(kTemporaryPrefix) - 1;
-constexpr std::size_t kTemporarySuffixLength = 6;
 
 // The information of what `path` leads to, links followed.
 bool targetInformation(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info)
@@ -57,48 +48,6 @@ bool isFile(const std::string& name)
 bool isDir(const std::string& name)
 {
     return kindOf(name) == 2;
-}
-
-bool isTemporaryName(std::string_view entryName)
-{
-    return entryName.size() == kTemporaryPrefixLength + kTemporarySuffixLength &&
-           entryName.compare(0, kTemporaryPrefixLength, kTemporaryPrefix) == 0;
-}
-
-bool stderrIsTerminal()
-{
-    DWORD mode = 0;
-    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0 &&
-           (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-}
-
-void prepareConsole()
-{
-    // The program writes UTF-8; the console shows it as such. The progress
-    // line needs the console to understand escape sequences; where it cannot,
-    // stderrIsTerminal() answers false and no progress is shown.
-    static UINT previous = ::GetConsoleOutputCP();
-    if (previous != 0 && previous != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8))
-        std::atexit([] { ::SetConsoleOutputCP(previous); }); // the console is shared with the shell
-    HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode = 0;
-    if (::GetConsoleMode(err, &mode))
-        ::SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-}
-
-std::vector<std::string> programArguments(int argc, char** argv)
-{
-    // The narrow arguments are in the system's code page, which cannot hold
-    // every file name; the wide command line can.
-    int count = 0;
-    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (!wide)
-        return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
-    std::vector<std::string> args;
-    for (int i = 1; i < count; ++i)
-        args.push_back(win32::narrow(wide[i], std::wcslen(wide[i])));
-    ::LocalFree(wide);
-    return args;
 }
 
 } // namespace sorvane::fsys

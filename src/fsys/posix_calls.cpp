@@ -42,6 +42,11 @@ int PosixCalls::fchmod(int fd, mode_t mode, const std::string&) const
     return ::fchmod(fd, mode);
 }
 
+int PosixCalls::futimens(int fd, const struct timespec times[2], const std::string&) const
+{
+    return ::futimens(fd, times);
+}
+
 int PosixCalls::close(int fd, const std::string&) const
 {
     // On Linux the descriptor is gone even when close() fails, so it is never

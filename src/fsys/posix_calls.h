@@ -24,6 +24,7 @@ public:
     virtual int ftruncate(int fd, off_t size, const std::string& subject) const;
     virtual int fchown(int fd, uid_t owner, gid_t group, const std::string& subject) const;
     virtual int fchmod(int fd, mode_t mode, const std::string& subject) const;
+    virtual int futimens(int fd, const struct timespec times[2], const std::string& subject) const;
     virtual int close(int fd, const std::string& subject) const;
     virtual int renameAt(int fromDir, const char* from, int toDir, const char* to,
                          const std::string& subject) const;

@@ -48,6 +48,17 @@ int carryOverAccess(const PosixCalls& calls, int fd, const struct stat& old, con
     return calls.fchmod(fd, mode, subject) == 0 ? 0 : errno;
 }
 
+// Gives the open file the modification time of `old` when asked; returns 0
+// or an errno value.
+int carryOverModTime(const PosixCalls& calls, int fd, const struct stat& old, ModTime modTime,
+                     const std::string& subject)
+{
+    if (modTime == ModTime::fresh)
+        return 0;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, old.st_mtim};
+    return calls.futimens(fd, times, subject) == 0 ? 0 : errno;
+}
+
 class PosixLogFile : public LogFile {
 public:
     PosixLogFile(const PosixCalls& calls, UniqueFd fd, std::string path)
@@ -154,7 +165,23 @@ Head PosixServices::readHead(const FileRef& file, const std::string& prefix, std
     return whole && static_cast<std::uint64_t>(st.st_size) < sizeLimit ? Head::matches : Head::differs;
 }
 
-bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backupName) const
+std::optional<std::string> PosixServices::readHead(const FileRef& file, std::size_t count) const
+{
+    if (!file.folder)
+        return std::nullopt;
+    Holder holder;
+    UniqueFd fd = openSource(file, holder);
+    if (!fd.valid())
+        return std::nullopt;
+    std::string head(count, '\0');
+    const ssize_t got = readFully(fd.get(), head.data(), count);
+    if (got < 0)
+        return std::nullopt;
+    head.resize(static_cast<std::size_t>(got));
+    return head;
+}
+
+bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime) const
 {
     if (!source.folder || backupName.find('/') != std::string::npos)
         return false;
@@ -175,7 +202,8 @@ bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backu
     // the group or others.
     calls_.fchown(temporary.fd(), st.st_uid, st.st_gid, source.path);
     if (calls_.fchmod(temporary.fd(), st.st_mode & (S_IRUSR | S_IWUSR), source.path) != 0 ||
-        copySparse(calls_, in.get(), 0, temporary.fd(), source.path) != 0 || temporary.close() != 0)
+        copySparse(calls_, in.get(), 0, temporary.fd(), source.path) != 0 ||
+        carryOverModTime(calls_, temporary.fd(), st, modTime, source.path) != 0 || temporary.close() != 0)
         return false;
 
     // link() never replaces an existing name and never follows a link planted
@@ -192,7 +220,7 @@ bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backu
     return false;
 }
 
-bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix) const
+bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const
 {
     const std::string& name = file.path;
     if (!file.folder)
@@ -229,6 +257,8 @@ bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix) c
         throw IoError("write", name, error);
     if (int error = carryOverAccess(calls_, temporary.fd(), st, name))
         throw IoError("set permissions of", name, error);
+    if (int error = carryOverModTime(calls_, temporary.fd(), st, modTime, name))
+        throw IoError("set the modification time of", name, error);
     if (int error = temporary.close())
         throw IoError("close", name, error);
 

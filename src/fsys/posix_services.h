@@ -44,11 +44,12 @@ public:
     FileRef openNamedFile(const std::string& path) const override;
     std::vector<DirEntry> scan(const Folder& folder, const PatternList& patterns,
                                unsigned mask) const override;
-    FolderListing list(const Folder& folder, const PatternList& patterns) const override;
+    FolderListing list(const Folder& folder, const PatternList& patterns, bool hiddenFolders) const override;
     FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const override;
     Head readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit) const override;
-    bool copyIfAbsent(const FileRef& source, const std::string& backupName) const override;
-    bool dropPrefix(const FileRef& file, const std::string& prefix) const override;
+    std::optional<std::string> readHead(const FileRef& file, std::size_t count) const override;
+    bool copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime) const override;
+    bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
 
     // posix_links.cpp: resolving names through descriptors.

@@ -5,6 +5,7 @@
 #include "fsys/posix_temporary.h"
 
 #include "fsys/interrupt.h"
+#include "fsys/temporary_name.h"
 
 #include <atomic>
 #include <cerrno>
@@ -21,7 +22,6 @@ namespace sorvane::fsys::posix {
 
 namespace {
 
-constexpr char kPrefix[] = ".sorvane-tmp-";
 constexpr int kAttempts = 100;
 constexpr int kSlots = 64;
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
@@ -57,9 +57,9 @@ void randomSuffix(char* out)
     thread_local std::mt19937_64 generator(
         std::random_device{}() ^
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    for (int i = 0; i < 6; ++i)
+    for (std::size_t i = 0; i < kTemporarySuffixLength; ++i)
         out[i] = kDigits[generator() % (sizeof kDigits - 1)];
-    out[6] = '\0';
+    out[kTemporarySuffixLength] = '\0';
 }
 
 // Blocks the interrupting signals while a temporary file is created and
@@ -91,9 +91,10 @@ extern "C" void onInterrupt(int signal)
 TemporaryFile::TemporaryFile(const PosixCalls& calls, int dirFd, const std::string& subject)
     : calls_(calls), dirFd_(dirFd), subject_(subject)
 {
-    std::memcpy(name_, kPrefix, sizeof kPrefix - 1);
+    static_assert(kTemporaryPrefix.size() + kTemporarySuffixLength < sizeof name_);
+    std::memcpy(name_, kTemporaryPrefix.data(), kTemporaryPrefix.size());
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        randomSuffix(name_ + sizeof kPrefix - 1);
+        randomSuffix(name_ + kTemporaryPrefix.size());
         InterruptsHeld held;
         fd_ = UniqueFd(
             calls_.openAt(dirFd_, name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600, subject_));

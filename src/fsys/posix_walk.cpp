@@ -278,16 +278,20 @@ std::vector<DirEntry> PosixServices::scan(const Folder& folder, const PatternLis
     return entries;
 }
 
-FolderListing PosixServices::list(const Folder& folder, const PatternList& patterns) const
+FolderListing PosixServices::list(const Folder& folder, const PatternList& patterns, bool hiddenFolders) const
 {
-    // A hidden entry is never a subfolder of the walk; every other entry is
-    // looked at, a subfolder by any name, a file only by a matching one.
+    // A hidden entry is a subfolder of the walk only when asked for; every
+    // other entry is looked at, a subfolder by any name, a file only by a
+    // matching one.
     FolderListing listing;
     readEntries(
-        folder, [&](std::string_view name, bool hidden) { return !hidden || patterns.matches(name); },
+        folder,
+        [&](std::string_view name, bool hidden) {
+            return hiddenFolders || !hidden || patterns.matches(name);
+        },
         [&](DirEntry&& entry) {
             if (entry.attributes & (kDirectory | kRefusedLink)) {
-                if (!(entry.attributes & kHidden))
+                if (hiddenFolders || !(entry.attributes & kHidden))
                     listing.subfolders.push_back(std::move(entry));
             } else if (patterns.matches(entry.name)) {
                 listing.files.push_back(std::move(entry));

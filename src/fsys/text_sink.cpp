@@ -15,8 +15,12 @@ constexpr std::size_t kBufferSize = 4096;
 
 TextSink::~TextSink()
 {
-    if (file_)
-        file_->close();
+    // Best effort: what is buffered is written out and the file closed; a
+    // failure goes unheard here, as only close() can report it.
+    if (!file_)
+        return;
+    file_->write(buffer_);
+    file_->close();
 }
 
 void TextSink::open(const FileServices& services, const Folder& folder, const std::string& name)

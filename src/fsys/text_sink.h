@@ -17,7 +17,7 @@ namespace sorvane::fsys {
 class TextSink {
 public:
     TextSink() = default;
-    ~TextSink(); // closes quietly; call close() to hear about failures
+    ~TextSink(); // writes out and closes quietly; call close() to hear about failures
     TextSink(const TextSink&) = delete;
     TextSink& operator=(const TextSink&) = delete;
 

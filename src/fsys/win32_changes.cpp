@@ -150,7 +150,28 @@ Head Win32Services::readHead(const FileRef& fileRef, const std::string& prefix, 
                ? Head::matches
                : Head::differs;
 }
-bool Win32Services::copyIfAbsent(const FileRef& source, const std::string& backupName) const
+
+std::optional<std::string> Win32Services::readHead(const FileRef& fileRef, std::size_t count) const
+{
+    const std::wstring path = pathToOpen(fileRef);
+    if (path.empty())
+        return std::nullopt;
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file.valid() || !win32::isDiskFile(file.get()) || !win32::fileInformation(file.get(), info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return std::nullopt;
+    std::string head(count, '\0');
+    std::size_t got = 0;
+    if (!win32::readFully(file.get(), head.data(), head.size(), got))
+        return std::nullopt;
+    head.resize(got);
+    return head;
+}
+
+bool Win32Services::copyIfAbsent(const FileRef& source, const std::string& backupName,
+                                 ModTime /*modTime*/) const
 {
     if (backupName.find_first_of("\\/") != std::string::npos)
         return false;
@@ -161,9 +182,10 @@ bool Win32Services::copyIfAbsent(const FileRef& source, const std::string& backu
     if (existsAsEntry(to))
         return false;
 
-    // CopyFileW with fail-if-exists onto a fresh name beside the target, then a
-    // rename that never replaces: the backup appears complete or not at all,
-    // and whatever stands under its name (a link too) stays as it is.
+    // CopyFileW (which keeps the modification time) with fail-if-exists onto a
+    // fresh name beside the target, then a rename that never replaces: the
+    // backup appears complete or not at all, and whatever stands under its
+    // name (a link too) stays as it is.
     const std::wstring dir = win32::parentOf(to);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring temporary = win32::childOf(dir, win32::temporaryName());
@@ -183,7 +205,7 @@ bool Win32Services::copyIfAbsent(const FileRef& source, const std::string& backu
     return false;
 }
 
-bool Win32Services::dropPrefix(const FileRef& file, const std::string& prefix) const
+bool Win32Services::dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const
 {
     const std::string& name = file.path;
     const std::wstring target = pathToOpen(file);
@@ -223,6 +245,9 @@ bool Win32Services::dropPrefix(const FileRef& file, const std::string& prefix) c
     const win32::TemporaryGuard guard(temporary.path);
     if (DWORD error = win32::copyRest(source.get(), temporary.handle.get()))
         throw IoError("write", name, static_cast<int>(error));
+    if (modTime == ModTime::kept &&
+        !::SetFileTime(temporary.handle.get(), nullptr, nullptr, &info.ftLastWriteTime))
+        throw IoError("set the modification time of", name, win32::lastError());
     if (DWORD error = temporary.handle.closeChecked())
         throw IoError("close", name, static_cast<int>(error));
     source = UniqueHandle(); // the replace needs the old file closed

@@ -4,13 +4,13 @@
 #include <atomic>
 #include <vector>
 
+#include "fsys/temporary_name.h"
 #include "fsys/win32_path.h"
 
 namespace sorvane::fsys::win32 {
 
 namespace {
 
-constexpr wchar_t kTemporaryPrefix[] = L".sorvane-tmp-";
 constexpr int kTemporaryAttempts = 100;
 constexpr DWORD kChunk = 256 * 1024;
 
@@ -136,8 +136,8 @@ std::wstring temporaryName()
     std::uint64_t seed = (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32) ^ ::GetTickCount64() ^
                          (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
     static constexpr wchar_t kDigits[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
-    std::wstring name = kTemporaryPrefix;
-    for (int i = 0; i < 6; ++i) {
+    std::wstring name(kTemporaryPrefix.begin(), kTemporaryPrefix.end()); // ASCII
+    for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         name += kDigits[(seed >> 33) % 36];
     }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "fsys/utf8.h"
 #include "fsys/win32_api.h"
 
 namespace sorvane::fsys::win32 {
@@ -67,54 +68,6 @@ void appendUtf16(std::wstring& out, unsigned codePoint)
     }
 }
 
-// Decodes one sequence at `text[i]`; returns its length, 0 when it is not a
-// valid (generalised) UTF-8 sequence.
-std::size_t decodeOne(const std::string& text, std::size_t i, unsigned& codePoint)
-{
-    const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned first = byte(i);
-    std::size_t length;
-    unsigned low = 0x80, high = 0xBF;
-    if (first < 0x80) {
-        codePoint = first;
-        return 1;
-    } else if (first >= 0xC2 && first <= 0xDF) {
-        length = 2;
-        codePoint = first & 0x1F;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3;
-        codePoint = first & 0x0F;
-        if (first == 0xE0)
-            low = 0xA0;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4;
-        codePoint = first & 0x07;
-        if (first == 0xF0)
-            low = 0x90;
-        if (first == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const unsigned next = byte(i + k);
-        if (next < (k == 1 ? low : 0x80u) || next > (k == 1 ? high : 0xBFu))
-            return 0;
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    return length;
-}
-
-std::wstring currentDirectory()
-{
-    DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
-    std::vector<wchar_t> buffer(needed + 1);
-    DWORD got = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
-    return got > 0 && got < buffer.size() ? std::wstring(buffer.data(), got) : std::wstring();
-}
-
 std::wstring fullPathName(const std::wstring& path)
 {
     DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -155,6 +108,14 @@ std::wstring joinParts(const std::wstring& root, const std::wstring& rest)
 
 } // namespace
 
+std::wstring currentDirectory()
+{
+    DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
+    std::vector<wchar_t> buffer(needed + 1);
+    DWORD got = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    return got > 0 && got < buffer.size() ? std::wstring(buffer.data(), got) : std::wstring();
+}
+
 std::string narrow(const wchar_t* text, std::size_t length)
 {
     std::string out;
@@ -181,8 +142,8 @@ std::wstring widen(const std::string& text)
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        unsigned codePoint = 0;
-        std::size_t length = decodeOne(text, i, codePoint);
+        char32_t codePoint = 0;
+        std::size_t length = decodeUtf8(text, i, codePoint);
         if (length == 0) {
             out += kReplacement;
             ++i;

@@ -25,6 +25,9 @@ std::wstring widen(const std::string& text);
 // cannot be a path (it is empty or holds a zero byte); every call with it fails.
 std::wstring toWidePath(const std::string& name);
 
+// The process's current directory; empty when it cannot be read.
+std::wstring currentDirectory();
+
 // The directory that holds `path`, a result of toWidePath.
 std::wstring parentOf(const std::wstring& path);
 

@@ -183,11 +183,12 @@ FolderPtr Win32Services::openSubfolder(const FolderPtr& parent, const std::strin
 
 // The system's search applies the patterns here, so the subfolders and the
 // files are two searches.
-FolderListing Win32Services::list(const Folder& folder, const PatternList& patterns) const
+FolderListing Win32Services::list(const Folder& folder, const PatternList& patterns, bool hiddenFolders) const
 {
     static const PatternList everything("*");
     FolderListing listing;
-    listing.subfolders = scan(folder, everything, kDirectory | kRefusedLink);
+    listing.subfolders = scan(
+        folder, everything, hiddenFolders ? kDirectory | kRefusedLink | kHidden : kDirectory | kRefusedLink);
     listing.subfolders.erase(std::remove_if(listing.subfolders.begin(), listing.subfolders.end(),
                                             [](const DirEntry& entry) {
                                                 return !(entry.attributes & (kDirectory | kRefusedLink));

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "fsys/utf8.h"
+
 namespace sorvane::text {
 
 namespace {
@@ -15,38 +17,6 @@ constexpr char16_t kHighHalf[64] = {
     0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
     0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
 };
-
-// Decodes one UTF-8 sequence at `pos`; returns its length, or 0 when the bytes
-// there do not form a valid, shortest-form sequence of a scalar value.
-std::size_t decodeOne(std::string_view s, std::size_t pos, char32_t& cp)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(pos);
-    std::size_t length;
-    char32_t min;
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (pos + length > s.size())
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(pos + i) & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (byte(pos + i) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return length;
-}
 
 char cp1251Byte(char32_t cp)
 {
@@ -71,8 +41,10 @@ template <typename Valid, typename Invalid>
 void forEachSequence(std::string_view bytes, Valid valid, Invalid invalid)
 {
     for (std::size_t pos = 0; pos < bytes.size();) {
-        char32_t cp;
-        std::size_t length = decodeOne(bytes, pos, cp);
+        char32_t cp = 0;
+        std::size_t length = fsys::decodeUtf8(bytes, pos, cp);
+        if (length != 0 && fsys::isSurrogate(cp))
+            length = 0; // not valid UTF-8: a surrogate stands only in a Windows name
         if (length == 0) {
             invalid();
             ++pos;

@@ -6,45 +6,15 @@
 #include "fileops/remove_bom.h"
 #include "fileops/walk.h"
 #include "fsys/fsys.h"
-#include "fsys/text_sink.h"
-#include "run/encoding.h"
+#include "run/report_log.h"
+#include "run/scope_exit.h"
 #include "run/texts.h"
+#include "run/translation.h"
 #include "run/tree_lists.h"
 
 namespace sorvane::run {
 
 namespace {
-
-// The report log of one directory step. A line is written only while the
-// report box is ticked and the log is open, so ticking or clearing the box
-// during a run never makes the run fail.
-class ReportLog {
-public:
-    explicit ReportLog(RunWindow& window) : window_(window) {}
-
-    void openIn(const fsys::Folder& dir) { sink_.open(window_.fileServices(), dir, text::kReportFileName); }
-
-    void line(const std::string& utf8Text, const std::string& rawTail = std::string())
-    {
-        if (sink_.isOpen() && window_.reportChecked())
-            sink_.writeLine(text::toCp1251(utf8Text) + rawTail);
-    }
-
-    // Closes the log; on the error path a second failure is not reported, as
-    // the step already ends with its error.
-    void close() { sink_.close(); }
-    void closeAfterError() noexcept
-    {
-        try {
-            sink_.close();
-        } catch (...) {
-        }
-    }
-
-private:
-    RunWindow& window_;
-    fsys::TextSink sink_;
-};
 
 void singleFileStep(RunWindow& window, std::uint32_t& changed)
 {
@@ -58,8 +28,7 @@ void singleFileStep(RunWindow& window, std::uint32_t& changed)
             window.setStatus(text::fileChangedText(window.fileNameText()));
         ++changed;
     } catch (...) {
-        setBusy(window, false);
-        throw RunError(text::kFileErrorPrefix + window.fileNameText());
+        throw RunError(text::tr(text::kFileErrorPrefix) + window.fileNameText());
     }
 }
 
@@ -70,9 +39,9 @@ void processTree(RunWindow& window, const fsys::FolderPtr& root, ReportLog& repo
 
     const TreeLists lists = collectTree(window, root);
     const fileops::FileList& files = lists.files;
-    const std::string found = text::foundText(std::uint64_t{files.size()} + changed, lists.dirs.size());
-    window.setStatus(found);
-    report.line(found);
+    const std::uint64_t found = std::uint64_t{files.size()} + changed;
+    window.setStatus(text::foundText(found, lists.dirs.size()));
+    report.line(text::foundText(found, lists.dirs.size(), text::In::sourceLanguage));
     report.line(text::kReportSeparator);
 
     const auto yield = [&window] { window.yieldToWindow(); };
@@ -81,10 +50,10 @@ void processTree(RunWindow& window, const fsys::FolderPtr& root, ReportLog& repo
     // anything is taken here, in list order, and the first error ends the
     // run before any later file is touched.
     fileops::HeadsAhead heads(window.fileServices(), files, window.jobs());
-    fsys::FileRef file;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const fsys::Head head = heads.take(i, file);
-        if (fileops::removeBomAfterHead(window.fileServices(), file, head, window.backupChecked(),
+        const fileops::HeadRead& read = heads.take(i);
+        const fsys::FileRef& file = read.file;
+        if (fileops::removeBomAfterHead(window.fileServices(), file, read.head, window.backupChecked(),
                                         window.backupExtText(), yield)) {
             ++changed;
             report.line(text::kChangedLinePrefix, file.path);
@@ -93,10 +62,9 @@ void processTree(RunWindow& window, const fsys::FolderPtr& root, ReportLog& repo
         window.progress(i + 1, files.size());
     }
 
-    const std::string final = text::finalText(changed);
-    window.setStatus(final);
+    window.setStatus(text::finalText(changed));
     report.line(text::kReportSeparator);
-    report.line(final);
+    report.line(text::finalText(changed, text::In::sourceLanguage));
 }
 
 void directoryStep(RunWindow& window, std::uint32_t& changed)
@@ -109,16 +77,10 @@ void directoryStep(RunWindow& window, std::uint32_t& changed)
         if (!root)
             throw RunError(window.dirNameText());
         ReportLog report(window);
-        try {
-            processTree(window, root, report, changed);
-        } catch (...) {
-            report.closeAfterError();
-            throw;
-        }
+        processTree(window, root, report, changed);
         report.close();
     } catch (...) {
-        setBusy(window, false);
-        throw RunError(text::kDirErrorPrefix + window.dirNameText());
+        throw RunError(text::tr(text::kDirErrorPrefix) + window.dirNameText());
     }
 }
 
@@ -132,15 +94,15 @@ void setBusy(RunWindow& window, bool busy)
 void searchBtnClick(RunWindow& window)
 {
     if (window.fileNameText().empty() && window.dirNameText().empty()) {
-        window.showMessageBox(text::kValidationMessage, text::kValidationCaption);
+        window.showMessageBox(text::tr(text::kValidationMessage), text::tr(text::kValidationCaption));
         return;
     }
     window.setStatus(std::string());
     std::uint32_t changed = 0;
     setBusy(window, true);
+    const ScopeExit ready([&window] { setBusy(window, false); });
     singleFileStep(window, changed);
     directoryStep(window, changed);
-    setBusy(window, false);
 }
 
 } // namespace sorvane::run

@@ -24,7 +24,7 @@ void setBusy(RunWindow& window, bool busy);
 //  4. every file of the named tree answering to the types text loses its mark,
 //     with the found and final texts and, when asked, the report log.
 // Throws RunError with the file or the directory error; the button is enabled
-// again before it does.
+// again on every way out.
 void searchBtnClick(RunWindow& window);
 
 } // namespace sorvane::run

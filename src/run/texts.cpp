@@ -1,59 +1,124 @@
 #include "run/texts.h"
 
+#include "run/run_settings.h"
+#include "run/translation.h"
+
+// Marks a source text for xgettext (tools/update-po); the text stays as it is.
+#define N_(text) text
+
 namespace sorvane::text {
+
+const char kValidationMessage[] = N_("Необходимо указать файл или директорию для обработки");
+const char kValidationCaption[] = N_("Ошибка открытия");
+const char kFileErrorPrefix[] = N_("Ошибка при обработке файла: ");
+const char kDirErrorPrefix[] = N_("Ошибка при обработке каталога: ");
+const char kChangedLinePrefix[] = N_("Удаляем BOM из файла: ");
+
+std::string format(const char* pattern, std::initializer_list<std::string> args, In in)
+{
+    const std::string text = in == In::userLanguage ? tr(pattern) : pattern;
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        const std::size_t n = static_cast<std::size_t>(next - '1');
+        if (text[i] == '%' && next >= '1' && next <= '9' && n < args.size()) {
+            out += args.begin()[n];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
 
 std::string fileChangedText(const std::string& fileName)
 {
-    return "Файл " + fileName + " успешно изменен";
+    // TRANSLATORS: %1 is the file's name.
+    return format(N_("Файл %1 успешно изменен"), {fileName});
 }
 
-std::string foundText(std::uint64_t files, std::uint64_t dirs)
+std::string foundText(std::uint64_t files, std::uint64_t dirs, In in)
 {
-    return "Найдено " + std::to_string(files) + " файлов в " + std::to_string(dirs) + " каталогах";
+    // TRANSLATORS: %1 files found in %2 directories.
+    return format(N_("Найдено %1 файлов в %2 каталогах"), {std::to_string(files), std::to_string(dirs)}, in);
 }
 
-std::string finalText(std::uint32_t changed)
+std::string finalText(std::uint32_t changed, In in)
 {
-    return "Поиск завершен. Найдено и поправленно " + std::to_string(changed) + " файлов";
+    // TRANSLATORS: %1 is the number of files changed.
+    return format(N_("Поиск завершен. Найдено и поправленно %1 файлов"), {std::to_string(changed)}, in);
 }
 
 } // namespace sorvane::text
+
+namespace sorvane::text::window {
+
+const char kHeaderDescription[] = N_("Утилита для рекруссивного удаления UTF8 BOM из файлов.");
+const char kFileLabel[] = N_("Файл:");
+const char kDirLabel[] = N_("Директория:");
+const char kTypesLabel[] = N_("Типы файлов:");
+const char kMakeBackup[] = N_("Делать копии файлов");
+const char kMakeReport[] = N_("Отчет");
+const char kSearchButton[] = N_("Обработать");
+const char kFolderPrompt[] = N_("Выберите каталог:");
+const char kAboutTitle[] = N_("Пользуясь случаем..");
+const char kPickerHint[] = N_("Выбрать (F4)");
+const char kAboutGreeting[] = N_("Спасибо проектам с открытым кодом:");
+const char kAboutAuthorHeading[] = N_("Автор:");
+const char kAboutAuthorName[] = N_("Участники проекта Sorvane");
+const char kAboutDate[] = N_("Декабрь 2026");
+
+} // namespace sorvane::text::window
 
 namespace sorvane::text::cli {
 
 std::string checkSummary(std::uint64_t looked, std::uint64_t marked)
 {
-    return "Проверено " + std::to_string(looked) + " файлов, начинаются с BOM: " + std::to_string(marked);
+    // TRANSLATORS: %1 files looked at, %2 of them begin with the mark.
+    return format(N_("Проверено %1 файлов, начинаются с BOM: %2"),
+                  {std::to_string(looked), std::to_string(marked)});
 }
 
 std::string progress(std::size_t done, std::size_t total)
 {
-    return "Обработано " + std::to_string(done) + " из " + std::to_string(total) + " файлов";
+    // TRANSLATORS: %1 files of %2 done so far.
+    return format(N_("Обработано %1 из %2 файлов"), {std::to_string(done), std::to_string(total)});
 }
 
 std::string linkPassedOver(const std::string& path)
 {
-    return "Ссылка пропущена: " + path;
+    // TRANSLATORS: %1 is a link the walk did not follow.
+    return format(N_("Ссылка пропущена: %1"), {path});
 }
 
 std::string usage(const std::string& program)
 {
-    return "Использование: " + program +
-           " [ПАРАМЕТРЫ] [ПУТЬ]\n"
-           "Удаляет UTF-8 BOM (EF BB BF) из начала файла и из всех подходящих файлов каталога.\n"
+    const run::RunSettings defaults;
+    return format(
+        // TRANSLATORS: the --help text. %1 is the program's name, %2 the default
+        // extension of backups, %3 the default types; keep the options' columns.
+        N_("Использование: %1 [ПАРАМЕТРЫ] [--] ПУТЬ...\n"
+           "Удаляет UTF-8 BOM (EF BB BF) из начала файлов и из всех подходящих файлов каталогов.\n"
            "\n"
+           "  ПУТЬ                     файл или каталог (со всеми подкаталогами); можно указать\n"
+           "                           несколько, они обрабатываются по порядку, повторы - один раз\n"
            "  -f, --file ФАЙЛ          обработать этот файл\n"
            "  -d, --dir КАТАЛОГ        обработать все подходящие файлы каталога и его подкаталогов\n"
-           "  ПУТЬ                     существующий каталог означает --dir, всё остальное --file\n"
            "      --no-backup          не делать копии файлов (по умолчанию копии делаются)\n"
-           "      --backup-ext ТЕКСТ   расширение копий (по умолчанию \"bak\"; \"\" - расширение самого "
+           "      --backup-ext ТЕКСТ   расширение копий (по умолчанию \"%2\"; \"\" - расширение самого "
            "файла)\n"
-           "      --types ШАБЛОНЫ      типы файлов через \";\" (по умолчанию \"*.php\")\n"
-           "      --report             записать отчет report-sorvane.log в КАТАЛОГ\n"
+           "      --types ШАБЛОНЫ      типы файлов через \";\" (по умолчанию \"%3\")\n"
+           "      --exclude ШАБЛОН     пропустить каталог или файл с подходящим именем (можно повторять)\n"
+           "      --exclude-from ФАЙЛ  шаблоны для --exclude из файла, по одному в строке\n"
+           "      --hidden             обходить и скрытые каталоги\n"
+           "      --keep-mtime         сохранить время изменения у файла и его копии\n"
+           "      --report             записать отчет report-sorvane.log в каждый КАТАЛОГ\n"
            "      --check              ничего не менять: вывести файлы, которые начинаются с BOM\n"
+           "      --exit-changed       код возврата 1, если изменен хотя бы один файл\n"
+           "  -0, --null               выводить только пути, каждый с байтом NUL в конце\n"
+           "      --json               выводить по одному объекту JSON в строке\n"
            "      --no-follow          не переходить по символическим ссылкам внутри КАТАЛОГА\n"
-           "  -j, --jobs N             читать каталог в N потоков (1 - в одном; по умолчанию выбирает "
-           "программа)\n"
+           "  -j, --jobs N             читать в N потоков (по умолчанию выбирает программа)\n"
            "  -q, --quiet              выводить только ошибки\n"
            "  -v, --verbose            выводить также каждый найденный файл и пропущенные ссылки\n"
            "  -h, --help               эта справка\n"
@@ -61,33 +126,77 @@ std::string usage(const std::string& program)
            "\n"
            "Копия файла: имя файла + \".backup.\" + расширение; существующая копия не перезаписывается.\n"
            "\n"
-           "Код возврата: 0 - готово (с --check: файлов с BOM нет); 1 - --check нашел файлы с BOM;\n"
-           "2 - ошибка в параметрах или ничего не указано; 3 - ошибка при обработке.\n";
-}
-
-std::string badJobs(const std::string& value)
-{
-    return "число потоков должно быть от 1 до 256: " + value;
-}
-
-std::string unknownOption(const std::string& option)
-{
-    return "неизвестный параметр: " + option;
-}
-
-std::string missingValue(const std::string& option)
-{
-    return "параметру " + option + " нужно значение";
+           "Код возврата: 0 - готово (с --check: файлов с BOM нет); 1 - --check нашел файлы с BOM\n"
+           "или, с --exit-changed, изменен хотя бы один файл; 2 - ошибка в параметрах или ничего\n"
+           "не указано; 3 - ошибка при обработке.\n"),
+        {program, defaults.backupExt, defaults.types});
 }
 
 std::string extraArgument(const std::string& argument)
 {
-    return "лишний аргумент: " + argument;
+    return format(N_("лишний аргумент: %1"), {argument});
+}
+
+std::string badJobs(const std::string& value)
+{
+    return format(N_("число потоков должно быть от 1 до 256: %1"), {value});
+}
+
+std::string unknownOption(const std::string& option)
+{
+    return format(N_("неизвестный параметр: %1"), {option});
+}
+
+std::string missingValue(const std::string& option)
+{
+    return format(N_("параметру %1 нужно значение"), {option});
+}
+
+std::string conflictingOptions(const std::string& first, const std::string& second)
+{
+    // TRANSLATORS: %1 and %2 are two options that cannot be given together.
+    return format(N_("параметры %1 и %2 несовместимы"), {first, second});
+}
+
+std::string unreadableExcludeFile(const std::string& fileName)
+{
+    // TRANSLATORS: %1 is the file named by --exclude-from.
+    return format(N_("не удается прочитать файл шаблонов: %1"), {fileName});
+}
+
+std::string otherMarkNote(const std::string& path, const std::string& markName)
+{
+    // TRANSLATORS: %1 is the file's path, %2 the mark's name ("UTF-16 LE", ...).
+    return format(
+        N_("%1: начинается с метки порядка байтов %2, это не UTF-8; Sorvane оставляет такой файл без "
+           "изменений"),
+        {path, markName});
 }
 
 std::string seeHelp(const std::string& program)
 {
-    return "Подробнее: " + program + " --help";
+    return format(N_("Подробнее: %1 --help"), {program});
 }
 
 } // namespace sorvane::text::cli
+
+namespace sorvane::text::window_args {
+
+std::string usage(const std::string& program)
+{
+    return format(
+        // TRANSLATORS: `sorvane --help`. %1 is the program's name; "Файл" and
+        // "Директория" are the window's box labels.
+        N_("Использование: %1 [ПАРАМЕТРЫ] [ФАЙЛ] [КАТАЛОГ]\n"
+           "Открывает окно для удаления UTF-8 BOM (EF BB BF) из начала файлов.\n"
+           "ФАЙЛ попадает в поле \"Файл\", КАТАЛОГ - в поле \"Директория\", в любом порядке.\n"
+           "\n"
+           "  -h, --help     эта справка\n"
+           "      --version  версия программы\n"
+           "\n"
+           "Принимаются и параметры Qt (например, -platform, -style).\n"
+           "Без окна, из сценариев: sorvane-cli --help.\n"),
+        {program});
+}
+
+} // namespace sorvane::text::window_args

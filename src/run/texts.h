@@ -1,34 +1,69 @@
 #pragma once
 
-// Every text that Sorvane shows or writes, in UTF-8. The report log gets the
-// fixed texts in Windows-1251 (see cp1251.h).
+// Every text that Sorvane shows or writes, in UTF-8: the run's, the windows'
+// and the command line's. The texts of texts.cpp are the source texts, in
+// Russian: the constants below hold them, tr() (translation.h) gives them in
+// the user's language, and po/ holds their translations. The report log gets
+// the source texts always, in Windows-1251 (toCp1251 in encoding.h).
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace sorvane::text {
 
-inline constexpr char kAppTitle[] = "Sorvane";
-inline constexpr char kValidationMessage[] = "Необходимо указать файл или директорию для обработки";
-inline constexpr char kValidationCaption[] = "Ошибка открытия";
-inline constexpr char kFileErrorPrefix[] = "Ошибка при обработке файла: ";
-inline constexpr char kDirErrorPrefix[] = "Ошибка при обработке каталога: ";
-inline constexpr char kReportSeparator[] = "-------------------";
-inline constexpr char kChangedLinePrefix[] = "Удаляем BOM из файла: ";
-inline constexpr char kReportFileName[] = "report-sorvane.log";
-inline constexpr char kDefaultTypes[] = "*.php";
-inline constexpr char kDefaultBackupExtension[] = "bak";
+// Which language a text is wanted in: the user's, or always the source
+// language (for the report log, a stored file that other programs read).
+enum class In { userLanguage, sourceLanguage };
 
-// "Файл " + name + " успешно изменен"
+inline constexpr char kAppTitle[] = "Sorvane";
+inline constexpr char kReportSeparator[] = "-------------------";
+inline constexpr char kReportFileName[] = "report-sorvane.log";
+
+extern const char kValidationMessage[];
+extern const char kValidationCaption[];
+extern const char kFileErrorPrefix[];
+extern const char kDirErrorPrefix[];
+extern const char kChangedLinePrefix[];
+
+// "Файл <name> успешно изменен"
 std::string fileChangedText(const std::string& fileName);
-// "Найдено " + files + " файлов в " + dirs + " каталогах"
-std::string foundText(std::uint64_t files, std::uint64_t dirs);
-// "Поиск завершен. Найдено и поправленно " + changed + " файлов"
-std::string finalText(std::uint32_t changed);
+// "Найдено <files> файлов в <dirs> каталогах"
+std::string foundText(std::uint64_t files, std::uint64_t dirs, In in = In::userLanguage);
+// "Поиск завершен. Найдено и поправленно <changed> файлов"
+std::string finalText(std::uint32_t changed, In in = In::userLanguage);
+
+// `pattern` in the user's language (or the source text) with "%1", "%2", ...
+// replaced by args[0], args[1], ... in one pass: a "%n" that an argument
+// brings along stays as it is.
+std::string format(const char* pattern, std::initializer_list<std::string> args, In in = In::userLanguage);
 
 } // namespace sorvane::text
 
-// Texts of the command-line tool.
+// Texts of the windows' controls and of the about panel.
+namespace sorvane::text::window {
+
+inline constexpr char kHeaderTitle[] = "Sorvane";
+inline constexpr char kAboutLink[] = "?";
+extern const char kHeaderDescription[];
+extern const char kFileLabel[];
+extern const char kDirLabel[];
+extern const char kTypesLabel[];
+extern const char kMakeBackup[];
+extern const char kMakeReport[];
+extern const char kSearchButton[];
+extern const char kFolderPrompt[];
+extern const char kAboutTitle[];
+// Tool tip of the buttons at the right end of the file and directory boxes.
+extern const char kPickerHint[];
+extern const char kAboutGreeting[];
+extern const char kAboutAuthorHeading[];
+extern const char kAboutAuthorName[];
+extern const char kAboutDate[];
+
+} // namespace sorvane::text::window
+
+// Texts of the command-line tool, in the user's language.
 namespace sorvane::text::cli {
 
 inline constexpr char kVersion[] = "0.1.0";
@@ -36,6 +71,7 @@ inline constexpr char kVersion[] = "0.1.0";
 std::string checkSummary(std::uint64_t looked, std::uint64_t marked);
 // "Обработано N из M файлов"
 std::string progress(std::size_t done, std::size_t total);
+// The --help text; it quotes the defaults of run_settings.h.
 std::string usage(const std::string& program);
 // A link of the tree that the run does not follow (shown with --verbose).
 std::string linkPassedOver(const std::string& path);
@@ -43,7 +79,21 @@ std::string linkPassedOver(const std::string& path);
 std::string badJobs(const std::string& value);
 std::string unknownOption(const std::string& option);
 std::string missingValue(const std::string& option);
+// "лишний аргумент: X": a path beyond the ones a program takes.
 std::string extraArgument(const std::string& argument);
+std::string conflictingOptions(const std::string& first, const std::string& second);
+// "не удается прочитать файл шаблонов: X"
+std::string unreadableExcludeFile(const std::string& fileName);
+// The note on a file that begins with another byte order mark ("UTF-16 LE", ...).
+std::string otherMarkNote(const std::string& path, const std::string& markName);
 std::string seeHelp(const std::string& program);
 
 } // namespace sorvane::text::cli
+
+// Texts of the window's own command line.
+namespace sorvane::text::window_args {
+
+// `sorvane --help`: the paths it takes, and where the command-line tool is.
+std::string usage(const std::string& program);
+
+} // namespace sorvane::text::window_args

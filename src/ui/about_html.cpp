@@ -1,5 +1,7 @@
 #include "ui/about_html.h"
 
+namespace sorvane::ui {
+
 namespace {
 
 QString escaped(const std::string& text)
@@ -34,3 +36,5 @@ QString aboutHtml(const sorvane::run::AboutContent& about)
     html += line(escaped(about.date));
     return html;
 }
+
+} // namespace sorvane::ui

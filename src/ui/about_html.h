@@ -2,8 +2,12 @@
 
 #include <QString>
 
-#include "run/window_logic.h"
+#include "run/about_content.h"
+
+namespace sorvane::ui {
 
 // The about panel's content as rich text: one paragraph a line, the names in
 // bold, every text escaped.
 QString aboutHtml(const sorvane::run::AboutContent& about);
+
+} // namespace sorvane::ui

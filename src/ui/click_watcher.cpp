@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+namespace sorvane::ui {
+
 void ClickWatcher::watch(QWidget* widget, std::function<void()> handler)
 {
     // Owned by the widget, so it lives exactly as long as what it watches.
@@ -27,3 +29,5 @@ bool ClickWatcher::eventFilter(QObject* watched, QEvent* event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+} // namespace sorvane::ui

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace sorvane::ui {
+
 // Gives a widget without a click event of its own (a label, a panel) one: a
 // release of the left mouse button over the widget calls `handler`.
 class ClickWatcher : public QObject {
@@ -21,3 +23,5 @@ private:
 
     std::function<void()> handler_;
 };
+
+} // namespace sorvane::ui

@@ -1,14 +1,54 @@
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QScreen>
 
+#include <cstdio>
+
+#include "cli/console.h"
 #include "fsys/interrupt.h"
 #include "run/texts.h"
+#include "run/window_args.h"
 #include "ui/mainUnit.h"
+#include "ui/qt_translations.h"
+
+namespace {
+
+using sorvane::run::WindowArgs;
+
+constexpr char kProgram[] = "sorvane";
+
+// A usage error goes to standard error, and to a message box as well when no
+// terminal shows standard error (a start from the desktop or a file manager).
+int usageError(const std::string& error)
+{
+    const std::string text =
+        std::string(kProgram) + ": " + error + "\n" + sorvane::text::cli::seeHelp(kProgram);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (!sorvane::cli::stderrIsTerminal())
+        QMessageBox::warning(nullptr, QString::fromUtf8(sorvane::text::kAppTitle),
+                             QString::fromStdString(text));
+    return 2;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // --help and --version answer before anything of the toolkit starts, so
+    // they work without a display.
+    const WindowArgs early = sorvane::run::parseWindowArgs(sorvane::cli::programArguments(argc, argv));
+    if (early.action == WindowArgs::Action::help) {
+        std::fputs(sorvane::text::window_args::usage(kProgram).c_str(), stdout);
+        return 0;
+    }
+    if (early.action == WindowArgs::Action::version) {
+        std::printf("%s %s\n", kProgram, SORVANE_VERSION);
+        return 0;
+    }
+
+    QApplication app(argc, argv); // takes the toolkit's own options out of argv
+    sorvane::ui::useWindowLanguageInQt();
     // A session that ends (SIGTERM, SIGHUP) leaves no temporary file behind.
     sorvane::fsys::removeTemporaryFilesOnInterrupt();
     QApplication::setApplicationName(QStringLiteral("sorvane"));
@@ -16,18 +56,20 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("sorvane"));
 
+    const WindowArgs args = sorvane::run::parseWindowArgs(sorvane::cli::programArguments(argc, argv));
+    if (args.action != WindowArgs::Action::openWindow)
+        return usageError(args.error);
+
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/sorvane-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 
-    TmainForm form;
-    mainForm = &form;
+    sorvane::ui::TmainForm form;
+    form.openPaths(args.fileName, args.dirName);
     // Centred on the screen when first shown.
     if (const QScreen* screen = form.screen())
         form.move(screen->availableGeometry().center() - form.rect().center());
     form.show();
-    const int status = QApplication::exec();
-    mainForm = nullptr;
-    return status;
+    return QApplication::exec();
 }

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -19,14 +18,21 @@
 #include "run/error_display.h"
 #include "run/processing_run.h"
 #include "run/texts.h"
-#include "run/window_logic.h"
+#include "run/translation.h"
+#include "run/about_content.h"
+#include "run/picker_rules.h"
+#include "run/progress_fraction.h"
+#include "run/run_settings.h"
+#include "run/scope_exit.h"
+#include "run/window_layout.h"
 #include "ui/about_html.h"
 #include "ui/click_watcher.h"
+#include "ui/fonts.h"
 #include "ui/picker_edit.h"
 #include "ui/reflection_label.h"
 #include "ui/status_panel.h"
 
-TmainForm* mainForm = nullptr;
+namespace sorvane::ui {
 
 namespace {
 
@@ -48,37 +54,11 @@ QRect qrect(const sorvane::run::Rect& r)
     return QRect(r.left, r.top, r.width, r.height);
 }
 
-// A font `pixelSize` pixels high (at 96 dpi) in the first of `families` that
-// the system has; the later names stand in where the first is missing (left
-// to the font configuration, a missing family may become a much wider one).
-QFont uiFont(int pixelSize, const QStringList& families)
-{
-    QFont font;
-    const QStringList installed = QFontDatabase::families();
-    for (const QString& family : families) {
-        if (installed.contains(family, Qt::CaseInsensitive)) {
-            font.setFamily(family);
-            break;
-        }
-    }
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-QFont tahoma(int pixelSize)
-{
-    return uiFont(pixelSize, {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
-                              QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
-}
-
-QFont sansSerif(int pixelSize)
-{
-    return uiFont(pixelSize, {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                              QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
-}
-
 const QColor kSilver(0xC0, 0xC0, 0xC0);
+// The "?" on the white header: light, but with the contrast that small text needs.
+const QColor kLinkGrey(0x76, 0x76, 0x76);
+// The text of the greyed extension box, readable on its silver background.
+const QColor kGreyedText(0x40, 0x40, 0x40);
 
 // The window handles its input during a run at most this often (see YieldPacer).
 constexpr std::chrono::milliseconds kYieldInterval(10);
@@ -100,7 +80,7 @@ TmainForm::TmainForm(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     buildAboutPanel();
     wireTabOrder();
 
-    const auto defaults = sorvane::run::controlDefaults();
+    const sorvane::run::ControlDefaults defaults;
     fileNameEdt->setText(qs(defaults.fileName));
     dirNameEdt->setText(qs(defaults.dirName));
     filesType->setText(qs(defaults.types));
@@ -130,7 +110,7 @@ void TmainForm::buildHeader()
     Label1->move(layout::kTitle.left, layout::kTitle.top);
     Label1->adjustSize();
 
-    Label2 = new QLabel(qs(wtext::kHeaderDescription), AdvPanel1);
+    Label2 = new QLabel(qs(text::tr(wtext::kHeaderDescription)), AdvPanel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -141,9 +121,9 @@ void TmainForm::buildHeader()
     Label3 = new QLabel(qs(wtext::kAboutLink), AdvPanel1);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setFont(tahoma(11));
-    QPalette silver = Label3->palette();
-    silver.setColor(QPalette::WindowText, kSilver);
-    Label3->setPalette(silver);
+    QPalette grey = Label3->palette();
+    grey.setColor(QPalette::WindowText, kLinkGrey);
+    Label3->setPalette(grey);
     Label3->setCursor(Qt::PointingHandCursor);
     // At least as wide as its "?" in the font at hand, keeping its right edge.
     QRect link = qrect(layout::kAboutLink);
@@ -166,22 +146,22 @@ QLabel* TmainForm::labelAbove(QWidget* box, const char* text)
 
 void TmainForm::buildInputs()
 {
-    fileNameEdt = new PickerEdit(QStringLiteral("fileNameEdt"), qs(wtext::kPickerHint), this);
+    fileNameEdt = new PickerEdit(QStringLiteral("fileNameEdt"), qs(text::tr(wtext::kPickerHint)), this);
     fileNameEdt->setGeometry(qrect(layout::kFileBox));
-    labelAbove(fileNameEdt, wtext::kFileLabel);
+    labelAbove(fileNameEdt, text::tr(wtext::kFileLabel));
     connect(fileNameEdt, &PickerEdit::pickRequested, this, &TmainForm::pickFile);
 
-    dirNameEdt = new PickerEdit(QStringLiteral("dirNameEdt"), qs(wtext::kPickerHint), this);
+    dirNameEdt = new PickerEdit(QStringLiteral("dirNameEdt"), qs(text::tr(wtext::kPickerHint)), this);
     dirNameEdt->setGeometry(qrect(layout::kDirBox));
-    labelAbove(dirNameEdt, wtext::kDirLabel);
+    labelAbove(dirNameEdt, text::tr(wtext::kDirLabel));
     connect(dirNameEdt, &PickerEdit::pickRequested, this, &TmainForm::pickFolder);
 
     filesType = new QLineEdit(this);
     filesType->setObjectName(QStringLiteral("filesType"));
     filesType->setGeometry(qrect(layout::kTypesBox));
-    labelAbove(filesType, wtext::kTypesLabel);
+    labelAbove(filesType, text::tr(wtext::kTypesLabel));
 
-    makeBackup = new QCheckBox(qs(wtext::kMakeBackup), this);
+    makeBackup = new QCheckBox(qs(text::tr(wtext::kMakeBackup)), this);
     makeBackup->setObjectName(QStringLiteral("makeBackup"));
     makeBackup->setGeometry(qrect(layout::kMakeBackup));
     makeBackup->setFocusPolicy(Qt::ClickFocus);
@@ -191,7 +171,7 @@ void TmainForm::buildInputs()
     backupFilesExt->setObjectName(QStringLiteral("backupFilesExt"));
     backupFilesExt->setGeometry(qrect(layout::kBackupExt));
 
-    makeReport = new QCheckBox(qs(wtext::kMakeReport), this);
+    makeReport = new QCheckBox(qs(text::tr(wtext::kMakeReport)), this);
     makeReport->setObjectName(QStringLiteral("makeReport"));
     makeReport->setGeometry(qrect(layout::kMakeReport));
     makeReport->setFocusPolicy(Qt::ClickFocus);
@@ -204,16 +184,19 @@ void TmainForm::buildInputs()
     if (reportNeeds > makeReport->width())
         makeReport->setGeometry(makeReport->geometry().adjusted(makeReport->width() - reportNeeds, 0, 0, 0));
 
-    searchBtn = new QPushButton(qs(wtext::kSearchButton), this);
+    searchBtn = new QPushButton(qs(text::tr(wtext::kSearchButton)), this);
     searchBtn->setObjectName(QStringLiteral("searchBtn"));
     searchBtn->setGeometry(qrect(layout::kSearchButton));
     searchBtn->setFocusPolicy(Qt::NoFocus);
     connect(searchBtn, &QPushButton::clicked, this, &TmainForm::searchBtnClick);
 
-    // A path dropped on a box goes to the window, which picks the box by its kind.
+    // A path dropped on a box goes to the window, which picks the box by its
+    // kind. Enter in a box presses the process button (not while it is disabled).
     for (QLineEdit* box : {static_cast<QLineEdit*>(fileNameEdt), static_cast<QLineEdit*>(dirNameEdt),
-                           filesType, backupFilesExt})
+                           filesType, backupFilesExt}) {
         box->setAcceptDrops(false);
+        connect(box, &QLineEdit::returnPressed, searchBtn, &QPushButton::click);
+    }
 }
 
 void TmainForm::buildAboutPanel()
@@ -225,7 +208,7 @@ void TmainForm::buildAboutPanel()
                        "x1:0, y1:0, x2:0, y2:1, stop:0 #f3f8ff, stop:1 #bcd5f5); }"));
     aboutPnl->setGeometry(qrect(layout::kAboutHidden));
 
-    AdvReflectionLabel1 = new ReflectionLabel(qs(wtext::kAboutTitle), aboutPnl);
+    AdvReflectionLabel1 = new ReflectionLabel(qs(text::tr(wtext::kAboutTitle)), aboutPnl);
     AdvReflectionLabel1->setObjectName(QStringLiteral("AdvReflectionLabel1"));
     QFont bold = sansSerif(16);
     bold.setBold(true);
@@ -328,26 +311,38 @@ void TmainForm::progress(std::size_t done, std::size_t total)
     StatusBar->setProgress(sorvane::run::progressFraction(done, total));
 }
 
+void TmainForm::openPaths(const std::string& fileName, const std::string& dirName)
+{
+    if (!fileName.empty())
+        fileNameEdt->setText(qs(fileName));
+    if (!dirName.empty())
+        dirNameEdt->setText(qs(dirName));
+}
+
 // The handlers.
 
 void TmainForm::searchBtnClick()
 {
-    std::string error;
+    // On every way out, a close asked for during the run takes effect.
+    const auto endRun = [this] {
+        running_ = false;
+        if (closeAfterRun_) {
+            closeAfterRun_ = false;
+            close();
+        }
+    };
     running_ = true;
+    const sorvane::run::ScopeExit ended(endRun);
+    std::string error;
     try {
         sorvane::run::searchBtnClick(*this);
     } catch (const std::exception& e) {
         error = e.what();
     }
-    running_ = false;
     // The default error display: the message with its full stop, under the
     // application title; the window stays as the run left it.
     if (!error.empty())
         showMessageBox(sorvane::text::errorDisplayText(error), sorvane::text::kAppTitle);
-    if (closeAfterRun_) {
-        closeAfterRun_ = false;
-        close();
-    }
 }
 
 void TmainForm::makeBackupClick()
@@ -360,6 +355,7 @@ void TmainForm::makeBackupClick()
         QPalette pal = backupFilesExt->palette();
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             pal.setColor(group, QPalette::Base, kSilver);
+        pal.setColor(QPalette::Disabled, QPalette::Text, kGreyedText);
         backupFilesExt->setPalette(pal);
     }
 }
@@ -387,7 +383,7 @@ void TmainForm::pickFolder()
 {
     const std::string start =
         sorvane::run::folderPickerStart(dirNameText(), QDir::currentPath().toStdString());
-    const auto chosen = dialogs_->pickFolder(this, wtext::kFolderPrompt, start);
+    const auto chosen = dialogs_->pickFolder(this, text::tr(wtext::kFolderPrompt), start);
     if (const auto text = sorvane::run::folderPickerResult(dirNameText(), chosen))
         dirNameEdt->setText(qs(*text));
 }
@@ -430,3 +426,5 @@ void TmainForm::dropEvent(QDropEvent* event)
     if (taken)
         event->acceptProposedAction();
 }
+
+} // namespace sorvane::ui

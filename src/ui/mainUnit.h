@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "run/run_window.h"
-#include "run/window_logic.h"
+#include "run/yield_pacer.h"
 #include "ui/window_dialogs.h"
 
 class QCheckBox;
@@ -13,6 +13,9 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace sorvane::ui {
+
 class PickerEdit;
 class ReflectionLabel;
 class StatusPanel;
@@ -41,6 +44,9 @@ public:
     void setSearchEnabled(bool enabled) override;
     void showMessageBox(const std::string& text, const std::string& caption) override;
     void progress(std::size_t done, std::size_t total) override;
+
+    // Puts the paths named at start-up into their boxes; an empty one leaves its box as it is.
+    void openPaths(const std::string& fileName, const std::string& dirName);
 
 public slots:
     void searchBtnClick();
@@ -87,5 +93,4 @@ private:
     bool closeAfterRun_ = false; // a close asked for during the run
 };
 
-// The program's one main window.
-extern TmainForm* mainForm;
+} // namespace sorvane::ui

@@ -3,7 +3,9 @@
 #include <QKeyEvent>
 #include <QToolButton>
 
-#include "run/window_logic.h"
+#include "run/window_layout.h"
+
+namespace sorvane::ui {
 
 PickerEdit::PickerEdit(const QString& objectName, const QString& buttonHint, QWidget* parent)
     : QLineEdit(parent), button_(new QToolButton(this))
@@ -34,3 +36,5 @@ void PickerEdit::resizeEvent(QResizeEvent* event)
     const int w = sorvane::run::layout::kPickerButtonWidth;
     button_->setGeometry(width() - w - 1, 1, w, height() - 2);
 }
+
+} // namespace sorvane::ui

@@ -4,6 +4,8 @@
 
 class QToolButton;
 
+namespace sorvane::ui {
+
 // A single-line text box with a button at its right end. The button, or F4
 // while the box has the focus, asks for the box's picker (pickRequested); the
 // owner opens the dialog and decides what the box's text becomes.
@@ -24,3 +26,5 @@ protected:
 private:
     QToolButton* button_;
 };
+
+} // namespace sorvane::ui

@@ -3,6 +3,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+namespace sorvane::ui {
+
 ReflectionLabel::ReflectionLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
 
 void ReflectionLabel::paintEvent(QPaintEvent* /*event*/)
@@ -33,3 +35,5 @@ void ReflectionLabel::paintEvent(QPaintEvent* /*event*/)
     }
     painter.drawImage(QPoint(0, textHeight - 2), mirror.mirrored(false, true));
 }
+
+} // namespace sorvane::ui

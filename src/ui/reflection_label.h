@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace sorvane::ui {
+
 // One line of text drawn with a mirrored, fading reflection beneath it.
 class ReflectionLabel : public QWidget {
     Q_OBJECT
@@ -16,3 +18,5 @@ protected:
 private:
     QString text_;
 };
+
+} // namespace sorvane::ui

@@ -1,6 +1,10 @@
 #include "ui/status_panel.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
+
+namespace sorvane::ui {
 
 namespace {
 constexpr int kTextMargin = 4;
@@ -55,6 +59,24 @@ QString StatusPanel::elided(const QString& text, const QFontMetrics& metrics, in
     return text.left(fits) + dots;
 }
 
+QRect StatusPanel::textArea() const
+{
+    return rect().adjusted(kTextMargin, 1, -kTextMargin, 0);
+}
+
+// The tool tip is worked out when it is asked for, not at every new text.
+bool StatusPanel::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (fontMetrics().horizontalAdvance(text_) > textArea().width())
+        QToolTip::showText(help->globalPos(), text_, this);
+    else
+        QToolTip::hideText();
+    return true;
+}
+
 void StatusPanel::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
@@ -69,8 +91,10 @@ void StatusPanel::paintEvent(QPaintEvent* /*event*/)
     painter.setPen(pal.color(QPalette::Light));
     painter.drawLine(0, 1, width(), 1);
 
-    const QRect textArea = rect().adjusted(kTextMargin, 1, -kTextMargin, 0);
+    const QRect area = textArea();
     painter.setPen(pal.color(QPalette::WindowText));
-    painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter,
-                     elided(text_, painter.fontMetrics(), textArea.width()));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                     elided(text_, painter.fontMetrics(), area.width()));
 }
+
+} // namespace sorvane::ui

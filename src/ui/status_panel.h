@@ -2,11 +2,13 @@
 
 #include <QWidget>
 
+namespace sorvane::ui {
+
 // The status bar with its one text panel. Setting a text only stores it and
 // marks the panel for repainting, so a run may set it for every file it finds
 // at next to no cost; the text is drawn on one line and, when wider than the
-// bar, cut short with "...". Behind the text a pale fill can show how far a
-// run has come.
+// bar, cut short with "..."; the full text is then the panel's tool tip. Behind the text a pale fill can show
+// how far a run has come.
 class StatusPanel : public QWidget {
     Q_OBJECT
 public:
@@ -23,11 +25,15 @@ public:
     static QString elided(const QString& text, const QFontMetrics& metrics, int width);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     int fillWidth(double fraction) const;
+    QRect textArea() const;
 
     QString text_;
     double progress_ = -1.0;
 };
+
+} // namespace sorvane::ui

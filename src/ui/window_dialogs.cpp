@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace sorvane::ui {
+
 namespace {
 
 QString fromUtf8(const std::string& text)
@@ -48,3 +50,5 @@ std::unique_ptr<WindowDialogs> makeQtDialogs()
 {
     return std::make_unique<QtDialogs>();
 }
+
+} // namespace sorvane::ui

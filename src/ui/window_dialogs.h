@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace sorvane::ui {
+
 // The modal dialogs of the main window. The window asks for them through this
 // interface so that tests can answer them without a modal loop that waits for
 // a user. Texts and paths are UTF-8.
@@ -29,3 +31,5 @@ public:
 
 // The dialogs of the Qt toolkit.
 std::unique_ptr<WindowDialogs> makeQtDialogs();
+
+} // namespace sorvane::ui

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "fsys/win32_path.h"
+#include "run/about_content.h"
+#include "run/texts.h"
+#include "run/translation.h"
 
 namespace sorvane::win32ui {
 
@@ -25,7 +28,7 @@ void drawTitle(HDC dc)
 {
     HFONT font = makeFont(16, FW_BOLD, L"MS Sans Serif");
     HGDIOBJ old = ::SelectObject(dc, font);
-    const std::wstring title = widen(text::window::kAboutTitle);
+    const std::wstring title = widen(text::tr(text::window::kAboutTitle));
     const int length = static_cast<int>(title.size());
     SIZE size;
     ::GetTextExtentPoint32W(dc, title.c_str(), length, &size);

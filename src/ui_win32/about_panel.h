@@ -4,7 +4,7 @@
 // tells its parent (WM_COMMAND with its id) when it is clicked anywhere.
 
 #include "fsys/win32_api.h"
-#include "run/window_logic.h"
+#include "run/window_layout.h"
 
 namespace sorvane::win32ui {
 

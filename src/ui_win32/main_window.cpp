@@ -10,10 +10,17 @@
 #include "fsys/interrupt.h"
 #include "fsys/win32_path.h"
 #include "run/error_display.h"
+#include "run/picker_rules.h"
 #include "run/processing_run.h"
+#include "run/progress_fraction.h"
+#include "run/run_settings.h"
+#include "run/scope_exit.h"
 #include "run/texts.h"
+#include "run/translation.h"
+#include "run/window_layout.h"
 #include "ui_win32/about_panel.h"
 #include "ui_win32/control_ids.h"
+#include "ui_win32/drawing.h"
 
 namespace sorvane::win32ui {
 
@@ -26,13 +33,7 @@ namespace wtext = text::window;
 
 // The window handles its input during a run at most this often (see YieldPacer).
 constexpr auto kYieldInterval = std::chrono::milliseconds(10);
-constexpr COLORREF kSilver = RGB(192, 192, 192);
 constexpr UINT_PTR kSubclassId = 1;
-
-RECT toRect(const run::Rect& r)
-{
-    return RECT{r.left, r.top, r.left + r.width, r.top + r.height};
-}
 
 // F4 in a box with a picker runs the picker, as its button does.
 LRESULT CALLBACK pickerEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -67,13 +68,6 @@ int CALLBACK folderBrowserProc(HWND browser, UINT message, LPARAM, LPARAM start)
     if (message == BFFM_INITIALIZED)
         ::SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, start);
     return 0;
-}
-
-std::string currentDirectory()
-{
-    std::vector<wchar_t> buffer(::GetCurrentDirectoryW(0, nullptr) + 1);
-    DWORD got = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
-    return narrow(buffer.data(), got);
 }
 
 } // namespace
@@ -234,7 +228,7 @@ void TmainForm::createControls()
         ::CreateFontW(-19, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS,
                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Sans Serif");
     silver_ = ::CreateSolidBrush(kSilver);
-    const run::ControlDefaults defaults = run::controlDefaults();
+    const run::ControlDefaults defaults;
 
     const auto make = [&](DWORD exStyle, const wchar_t* cls, const std::string& caption, DWORD style,
                           const run::Rect& r, int id) {
@@ -256,20 +250,22 @@ void TmainForm::createControls()
     };
 
     // Created in tab order: the four edit boxes are the only tab stops.
-    label(wtext::kFileLabel, layout::kFileBox, kFileLabel);
+    label(text::tr(wtext::kFileLabel), layout::kFileBox, kFileLabel);
     pickerBox(layout::kFileBox, defaults.fileName, kFileNameEdt, kFileNameBtn);
-    label(wtext::kDirLabel, layout::kDirBox, kDirLabel);
+    label(text::tr(wtext::kDirLabel), layout::kDirBox, kDirLabel);
     pickerBox(layout::kDirBox, defaults.dirName, kDirNameEdt, kDirNameBtn);
-    label(wtext::kTypesLabel, layout::kTypesBox, kTypesLabel);
+    label(text::tr(wtext::kTypesLabel), layout::kTypesBox, kTypesLabel);
     make(WS_EX_CLIENTEDGE, L"EDIT", defaults.types, WS_TABSTOP | ES_AUTOHSCROLL, layout::kTypesBox,
          kFilesType);
-    HWND backup = make(0, L"BUTTON", wtext::kMakeBackup, BS_AUTOCHECKBOX, layout::kMakeBackup, kMakeBackup);
+    HWND backup =
+        make(0, L"BUTTON", text::tr(wtext::kMakeBackup), BS_AUTOCHECKBOX, layout::kMakeBackup, kMakeBackup);
     ::SendMessageW(backup, BM_SETCHECK, defaults.makeBackup ? BST_CHECKED : BST_UNCHECKED, 0);
     make(WS_EX_CLIENTEDGE, L"EDIT", defaults.backupExt, WS_TABSTOP | ES_AUTOHSCROLL, layout::kBackupExt,
          kBackupFilesExt);
-    HWND report = make(0, L"BUTTON", wtext::kMakeReport, BS_AUTOCHECKBOX, layout::kMakeReport, kMakeReport);
+    HWND report =
+        make(0, L"BUTTON", text::tr(wtext::kMakeReport), BS_AUTOCHECKBOX, layout::kMakeReport, kMakeReport);
     ::SendMessageW(report, BM_SETCHECK, defaults.makeReport ? BST_CHECKED : BST_UNCHECKED, 0);
-    make(0, L"BUTTON", wtext::kSearchButton, BS_PUSHBUTTON, layout::kSearchButton, kSearchBtn);
+    make(0, L"BUTTON", text::tr(wtext::kSearchButton), BS_PUSHBUTTON, layout::kSearchButton, kSearchBtn);
 
     HWND status =
         ::CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
@@ -337,7 +333,7 @@ void TmainForm::yieldToWindow()
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
-            closeRequested_ = true; // noted; the program ends once the run has
+            closeRequested_ = true; // noted; the program ends once the run has ended
             continue;
         }
         if (!::IsDialogMessageW(window_, &msg)) {
@@ -359,18 +355,15 @@ void TmainForm::showMessageBox(const std::string& text, const std::string& capti
 
 void TmainForm::searchBtnClick()
 {
-    running_ = true;
-    try {
-        run::searchBtnClick(*this);
-    } catch (...) {
+    // On every way out, a close asked for during the run takes effect.
+    const auto endRun = [this] {
         running_ = false;
         if (closeRequested_)
             ::PostMessageW(window_, WM_CLOSE, 0, 0);
-        throw;
-    }
-    running_ = false;
-    if (closeRequested_)
-        ::PostMessageW(window_, WM_CLOSE, 0, 0);
+    };
+    running_ = true;
+    const run::ScopeExit ended(endRun);
+    run::searchBtnClick(*this);
 }
 
 void TmainForm::makeBackupClick()
@@ -408,8 +401,9 @@ void TmainForm::pickFile()
 
 void TmainForm::pickFolder()
 {
-    const std::wstring start = widen(run::folderPickerStart(dirNameText(), currentDirectory()));
-    const std::wstring prompt = widen(wtext::kFolderPrompt);
+    const std::wstring start =
+        widen(run::folderPickerStart(dirNameText(), narrow(fsys::win32::currentDirectory())));
+    const std::wstring prompt = widen(text::tr(wtext::kFolderPrompt));
     BROWSEINFOW browse{};
     browse.hwndOwner = window_;
     browse.lpszTitle = prompt.c_str();
@@ -426,46 +420,6 @@ void TmainForm::pickFolder()
     }
     if (const auto result = run::folderPickerResult(dirNameText(), path))
         ::SetWindowTextW(control(kDirNameEdt), widen(*result).c_str());
-}
-
-void TmainForm::paintHeader(HDC dc)
-{
-    RECT client;
-    ::GetClientRect(window_, &client);
-    RECT header{0, 0, client.right, layout::kHeaderHeight};
-    ::FillRect(dc, &header, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
-    RECT bevel{0, layout::kHeaderBevel.top, client.right,
-               layout::kHeaderBevel.top + layout::kHeaderBevel.height};
-    ::DrawEdge(dc, &bevel, EDGE_ETCHED, BF_BOTTOM);
-
-    ::SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ old = ::SelectObject(dc, titleFont_);
-    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-    const std::wstring title = widen(wtext::kHeaderTitle);
-    ::TextOutW(dc, layout::kTitle.left, layout::kTitle.top, title.c_str(), static_cast<int>(title.size()));
-    ::SelectObject(dc, font_);
-    RECT description = toRect(layout::kDescription);
-    const std::wstring about = widen(wtext::kHeaderDescription);
-    ::DrawTextW(dc, about.c_str(), static_cast<int>(about.size()), &description, DT_WORDBREAK | DT_NOPREFIX);
-    ::SetTextColor(dc, kSilver);
-    const std::wstring link = widen(wtext::kAboutLink);
-    ::TextOutW(dc, layout::kAboutLink.left, layout::kAboutLink.top, link.c_str(),
-               static_cast<int>(link.size()));
-    ::SelectObject(dc, old);
-}
-
-void TmainForm::drawStatus(const DRAWITEMSTRUCT& item)
-{
-    RECT area = item.rcItem;
-    RECT bar;
-    ::GetClientRect(item.hwndItem, &bar);
-    area.right = bar.right - 2; // the one panel reaches to the bar's right edge
-    area.left += 2;
-    ::SetBkMode(item.hDC, TRANSPARENT);
-    HGDIOBJ old = ::SelectObject(item.hDC, font_);
-    ::DrawTextW(item.hDC, status_.c_str(), static_cast<int>(status_.size()), &area,
-                DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
-    ::SelectObject(item.hDC, old);
 }
 
 } // namespace sorvane::win32ui

@@ -8,7 +8,7 @@
 
 #include "fsys/win32_api.h"
 #include "run/run_window.h"
-#include "run/window_logic.h"
+#include "run/yield_pacer.h"
 
 namespace sorvane::win32ui {
 

@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 #include "cli/cli_main.h"
-#include "cli_process.h"
 #include "file_states.h"
+#include "support/command.h"
 #include "support/temp_dir.h"
 
 namespace sorvane::robustness {
@@ -109,7 +109,7 @@ protected:
     void SetUp() override
     {
         std::string whyNot;
-        if (!canRunUnprivileged(whyNot))
+        if (!testing::canRunUnprivileged(whyNot))
             GTEST_SKIP() << whyNot;
         ASSERT_EQ(::chmod(tmp_.path().c_str(), 0755), 0);
         sorvane::testing::makeDirs(tree_);
@@ -153,14 +153,14 @@ protected:
         const auto outside = snapshot(victim_);
         for (int run = 0; run < kRuns; ++run) {
             SCOPED_TRACE("run " + std::to_string(run));
-            CliResult result;
+            testing::CommandResult result;
             {
                 auto attack = makeAttack();
                 std::vector<std::string> args = extraArgs;
                 args.push_back(tree_);
-                CliOptions options;
+                testing::CliRunOptions options;
                 options.timeoutSeconds = kGuardSeconds;
-                result = runCli(args, options);
+                result = testing::runSorvaneCli(args, options);
             }
             EXPECT_FALSE(result.timedOut) << "the run did not end";
             EXPECT_TRUE(result.exitStatus == 0 || result.exitStatus == 1 || result.exitStatus == 3)
@@ -247,7 +247,7 @@ TEST_F(Attack, AReportLogSharedWithAnotherFileIsRefused)
     ASSERT_EQ(::link((victim_ + "/shadow").c_str(), (tree_ + "/report-sorvane.log").c_str()), 0);
     nobodysFile("a.php", kBom + "a");
     const auto outside = snapshot(victim_);
-    CliResult result = runCli({"--report", tree_});
+    testing::CommandResult result = testing::runSorvaneCli({"--report", tree_});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
     EXPECT_EQ(snapshot(victim_), outside);
     EXPECT_EQ(readFile(tree_ + "/a.php"), kBom + "a") << "refused before anything changed";
@@ -260,7 +260,7 @@ TEST_F(Attack, ASparseFileStaysSparse)
     writeFile(big, kBom);
     ASSERT_EQ(::truncate(big.c_str(), 1L << 30), 0);
     giveToNobody(big);
-    CliResult result = runCli({tree_});
+    testing::CommandResult result = testing::runSorvaneCli({tree_});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
     for (const std::string& path : {big, big + ".backup.bak"}) {
         struct stat st;
@@ -295,9 +295,9 @@ TEST_F(Attack, ANonRootRunnersBackupIsItsOwnAlone)
     writeFile(tree_ + "/a.php", kBom + "a");
     ASSERT_EQ(::chown((tree_ + "/a.php").c_str(), 1234, kNobody), 0);
     ASSERT_EQ(::chmod((tree_ + "/a.php").c_str(), 0660), 0);
-    CliOptions options;
+    testing::CliRunOptions options;
     options.unprivileged = true;
-    CliResult result = runCli({tree_}, options);
+    testing::CommandResult result = testing::runSorvaneCli({tree_}, options);
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
     struct stat st;
     ASSERT_EQ(::stat((tree_ + "/a.php.backup.bak").c_str(), &st), 0);
@@ -306,7 +306,7 @@ TEST_F(Attack, ANonRootRunnersBackupIsItsOwnAlone)
     const std::string closed = tmp_ / "closed";
     writeFile(closed + "/b.php", kBom + "b");
     ASSERT_EQ(::chmod((closed + "/b.php").c_str(), 0666), 0);
-    result = runCli({closed}, options);
+    result = testing::runSorvaneCli({closed}, options);
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
     EXPECT_EQ(readFile(closed + "/b.php"), kBom + "b");
 }
@@ -320,11 +320,11 @@ TEST(Interrupt, TheTemporaryFileInProgressIsRemoved)
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         writeFile(tmp / "site/big.php", big);
-        CliProcess process({"--no-backup", tmp / "site"});
+        testing::ChildProcess process(testing::cliCommand({"--no-backup", tmp / "site"}));
         for (int waited = 0; waited < 500 && temporaryFiles(tmp / "site").empty(); ++waited)
             ::usleep(2000);
         process.kill(signal);
-        const CliResult result = process.wait();
+        const testing::CommandResult result = process.wait();
         if (result.exitStatus == cli::kDone)
             continue; // the rewrite was over before the signal came
         EXPECT_EQ(result.exitStatus, 128 + signal);

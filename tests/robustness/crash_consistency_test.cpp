@@ -19,7 +19,7 @@
 
 #include <signal.h>
 
-#include "cli_process.h"
+#include "support/command.h"
 #include "file_states.h"
 #include "support/temp_dir.h"
 
@@ -134,7 +134,7 @@ void expectNothingLost(const Tree& tree, const std::string& when)
 }
 
 // The checks after a run that ended by itself.
-void expectCompletedRun(const Tree& tree, const CliResult& result,
+void expectCompletedRun(const Tree& tree, const testing::CommandResult& result,
                         const std::set<std::string>& temporaryBefore)
 {
     ASSERT_EQ(result.exitStatus, 0) << result.err;
@@ -174,7 +174,7 @@ TEST(CrashConsistency, NoByteIsLostWhenTheRunIsKilledAtAnyMoment)
     Tree tree = makeTree(tmp / "tree0", rng);
     const std::vector<std::string> planted = temporaryFiles(tree.root);
     const auto start = std::chrono::steady_clock::now();
-    CliResult first = runCli(cliArgs(tree));
+    testing::CommandResult first = testing::runSorvaneCli(cliArgs(tree));
     const auto runLength = std::chrono::steady_clock::now() - start;
     expectCompletedRun(tree, first, std::set<std::string>(planted.begin(), planted.end()));
     std::printf(
@@ -197,10 +197,10 @@ TEST(CrashConsistency, NoByteIsLostWhenTheRunIsKilledAtAnyMoment)
         tree = makeTree(tmp / ("tree" + std::to_string(treesUsed++)), rng);
         for (int round = 0; round < kKillsPerTree && kills < wanted; ++round) {
             const double delayUs = std::uniform_real_distribution<double>(0, maxDelayUs)(rng);
-            CliProcess process(cliArgs(tree));
+            testing::ChildProcess process(testing::cliCommand(cliArgs(tree)));
             std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(delayUs)));
             process.kill(SIGKILL);
-            CliResult result = process.wait();
+            testing::CommandResult result = process.wait();
             expectNothingLost(tree, "after kill " + std::to_string(kills));
             filesChecked += tree.phpFiles.size();
             if (result.signal != SIGKILL) {
@@ -218,7 +218,7 @@ TEST(CrashConsistency, NoByteIsLostWhenTheRunIsKilledAtAnyMoment)
         // killed runs left behind.
         const std::vector<std::string> leftovers = temporaryFiles(tree.root);
         leftoverTemporaries += leftovers.size() - planted.size();
-        CliResult last = runCli(cliArgs(tree));
+        testing::CommandResult last = testing::runSorvaneCli(cliArgs(tree));
         expectCompletedRun(tree, last, std::set<std::string>(leftovers.begin(), leftovers.end()));
         filesChecked += tree.phpFiles.size();
     }

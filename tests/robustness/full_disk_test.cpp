@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "cli/cli_main.h"
-#include "cli_process.h"
+#include "support/command.h"
 #include "file_states.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
@@ -70,7 +70,7 @@ std::string marked(std::size_t size)
 TEST_F(FullDisk, AtTheBackupCopyTheFileIsStillChanged)
 {
     prepare({{"a.php", marked(kPage + 3)}}, 1);
-    CliResult result = runCli({"-d", site_});
+    testing::CommandResult result = testing::runSorvaneCli({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
     EXPECT_EQ(expectNothingLost(), 1u);
     EXPECT_FALSE(sorvane::testing::exists(site_ + "/a.php.backup.bak"));
@@ -81,7 +81,7 @@ TEST_F(FullDisk, AtTheBackupCopyTheFileIsStillChanged)
 TEST_F(FullDisk, AtTheRewriteTheRunEndsAndTheFileIsKept)
 {
     prepare({{"a.php", marked(2 * kPage + 3)}}, 1);
-    CliResult result = runCli({"-d", site_, "--no-backup"});
+    testing::CommandResult result = testing::runSorvaneCli({"-d", site_, "--no-backup"});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
     EXPECT_EQ(result.err, dirError());
     EXPECT_EQ(expectNothingLost(), 0u);
@@ -92,7 +92,7 @@ TEST_F(FullDisk, AtTheRewriteTheRunEndsAndTheFileIsKept)
 TEST_F(FullDisk, AtBothTheBackupIsAbsentAndTheFileIsKept)
 {
     prepare({{"a.php", marked(16 * kPage + 3)}}, 4);
-    CliResult result = runCli({"-d", site_});
+    testing::CommandResult result = testing::runSorvaneCli({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
     EXPECT_EQ(result.err, dirError());
     EXPECT_EQ(expectNothingLost(), 0u);
@@ -108,7 +108,7 @@ TEST_F(FullDisk, PartwayTheFilesDoneStayDoneAndTheRestAreKept)
     for (char c = 'a'; c <= 'f'; ++c)
         files[std::string(1, c) + ".php"] = marked(2 * kPage + 3);
     prepare(files, 9);
-    CliResult result = runCli({"-d", site_});
+    testing::CommandResult result = testing::runSorvaneCli({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
     EXPECT_EQ(result.err, dirError());
     const std::size_t stripped = expectNothingLost();
@@ -135,7 +135,7 @@ TEST_F(FullDisk, AtTheReportLogTheRunEndsWithTheDirectoryError)
     }
     prepare({}, 0);
     files_ = files;
-    CliResult result = runCli({"-d", site_, "--report", "--no-backup"});
+    testing::CommandResult result = testing::runSorvaneCli({"-d", site_, "--report", "--no-backup"});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
     EXPECT_EQ(result.err, dirError());
     EXPECT_EQ(expectNothingLost(), 3u);

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "cli/cli_main.h"
-#include "cli_process.h"
+#include "support/command.h"
 #include "support/temp_dir.h"
 
 namespace sorvane::robustness {
@@ -66,7 +66,7 @@ TEST(LargeFiles, FilesOfTwoGibibytesOrMoreAreNeverTouched)
     for (std::uint64_t size : sizes)
         makeSparse(dir + "/" + std::to_string(size) + ".php", size);
 
-    CliResult result = runCli({"-d", dir});
+    testing::CommandResult result = testing::runSorvaneCli({"-d", dir});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
     EXPECT_NE(
         result.out.find("Найдено 3 файлов в 1 каталогах\nПоиск завершен. Найдено и поправленно 0 файлов"),
@@ -97,7 +97,7 @@ TEST(LargeFiles, TheLargestFileThatIsChangedIsStrippedInBoundedMemory)
 
     const std::string file = tmp / "big.php";
     makeSparse(file, kSize);
-    CliResult result = runCli({"-f", file, "--no-backup"});
+    testing::CommandResult result = testing::runSorvaneCli({"-f", file, "--no-backup"});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
     const Ends ends = endsOf(file);
     EXPECT_EQ(ends.size, kSize - 3);

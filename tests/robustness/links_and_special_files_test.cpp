@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "cli/cli_main.h"
-#include "cli_process.h"
+#include "support/command.h"
 #include "support/temp_dir.h"
 
 namespace sorvane::robustness {
@@ -26,11 +26,11 @@ constexpr int kHangGuardSeconds = 60;
 
 class Links : public ::testing::Test {
 protected:
-    CliResult run(const std::vector<std::string>& args)
+    testing::CommandResult run(const std::vector<std::string>& args)
     {
-        CliOptions options;
+        testing::CliRunOptions options;
         options.timeoutSeconds = kHangGuardSeconds;
-        CliResult result = runCli(args, options);
+        testing::CommandResult result = testing::runSorvaneCli(args, options);
         EXPECT_FALSE(result.timedOut) << "the run hung";
         return result;
     }
@@ -57,7 +57,7 @@ TEST_F(Links, LoopsAndLinksToAncestorsEndTheWalk)
     fs::create_symlink("loop2", site_ + "/loop1");
     fs::create_symlink("loop1", site_ + "/loop2");
 
-    CliResult result = run({"-d", site_});
+    testing::CommandResult result = run({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
     EXPECT_NE(result.out.find("Найдено 2 файлов в 2 каталогах"), std::string::npos) << result.out;
     EXPECT_EQ(readFile(site_ + "/a.php"), "a");
@@ -73,7 +73,7 @@ TEST_F(Links, ALinkToAFileOutsideTheTreeStaysALink)
     sorvane::testing::makeDirs(site_);
     fs::create_symlink("../outside/target.php", site_ + "/x.php");
 
-    CliResult result = run({"-d", site_});
+    testing::CommandResult result = run({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
     EXPECT_TRUE(isLinkTo(site_ + "/x.php", "../outside/target.php"));
     EXPECT_EQ(readFile(target), "outside");
@@ -90,7 +90,7 @@ TEST_F(Links, ADanglingLinkAndAFifoAreLeftAlone)
     ASSERT_EQ(::mkfifo((site_ + "/fifo/x.php").c_str(), 0644), 0);
 
     for (const std::string& single : {site_ + "/x.php", site_ + "/fifo/x.php"}) {
-        CliResult result = run({"-d", site_, "-f", single});
+        testing::CommandResult result = run({"-d", site_, "-f", single});
         EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
         EXPECT_NE(result.out.find("Найдено 0 файлов в 2 каталогах"), std::string::npos) << result.out;
     }
@@ -109,7 +109,7 @@ TEST_F(Links, AReportLogPlantedAsALinkIsRefused)
         writeFile(site_ + "/a.php", kBom + "a");
         fs::remove(site_ + "/report-sorvane.log");
         fs::create_symlink(target, site_ + "/report-sorvane.log");
-        CliResult result = run({"-d", site_, "--report"});
+        testing::CommandResult result = run({"-d", site_, "--report"});
         EXPECT_EQ(result.exitStatus, cli::kRunFailed);
         EXPECT_EQ(result.err, "Ошибка при обработке каталога: " + site_ + ".\n");
         EXPECT_TRUE(isLinkTo(site_ + "/report-sorvane.log", target));
@@ -131,7 +131,7 @@ TEST_F(Links, ABackupNamePlantedAsALinkIsNotFollowed)
     fs::create_symlink(victim, site_ + "/a.php.backup.bak");
     fs::create_symlink(tmp_ / "created.txt", site_ + "/b.php.backup.bak");
 
-    CliResult result = run({"-d", site_});
+    testing::CommandResult result = run({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
     EXPECT_EQ(readFile(site_ + "/a.php"), "a");
     EXPECT_EQ(readFile(site_ + "/b.php"), "b");

@@ -14,7 +14,7 @@
 
 #include "case_name.h"
 #include "cli/cli_main.h"
-#include "cli_process.h"
+#include "support/command.h"
 #include "file_states.h"
 #include "run/encoding.h"
 #include "run/texts.h"
@@ -47,7 +47,7 @@ TEST(StrangeNames, EveryNameIsProcessedWithItsOwnBytes)
     writeFile(dir + "/new\nline dir/inner.php", kBom + "inner");
     files["new\nline dir/inner.php"] = kBom + "inner";
 
-    CliResult result = runCli({"-d", dir, "--report"});
+    testing::CommandResult result = testing::runSorvaneCli({"-d", dir, "--report"});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
     std::size_t stripped = 0;
     std::size_t backups = 0;
@@ -83,9 +83,9 @@ TEST_P(DashNames, AreTakenAsFileNames)
     TempDir tmp;
     const DashCase& c = GetParam();
     writeFile(tmp / c.file, kBom + "x");
-    CliOptions options;
+    testing::CliRunOptions options;
     options.workDir = tmp.path();
-    CliResult result = runCli(c.args, options);
+    testing::CommandResult result = testing::runSorvaneCli(c.args, options);
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
     EXPECT_EQ(result.out, "Файл " + c.file + " успешно изменен\n");
     EXPECT_EQ(readFile(tmp / c.file), "x");
@@ -186,7 +186,7 @@ TEST(LongPaths, AtTheLimitAndBeyondItTheFileIsStripped)
     ASSERT_GE(beyondFd, 0);
     writeAt(beyondFd, "b.php", kBom + "beyond");
 
-    CliResult result = runCli({"-d", root});
+    testing::CommandResult result = testing::runSorvaneCli({"-d", root});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
     EXPECT_EQ(readAt(atLimitFd, "a.php"), "at the limit");
     EXPECT_EQ(readAt(beyondFd, "b.php"), "beyond");
@@ -211,7 +211,7 @@ TEST(DeepTree, AThousandLevelsAreWalked)
     ASSERT_GE(deepestFd, 0);
     writeAt(deepestFd, "deep.php", kBom + "deep");
 
-    CliResult result = runCli({"-d", dir});
+    testing::CommandResult result = testing::runSorvaneCli({"-d", dir});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
     EXPECT_NE(result.out.find("Найдено 2 файлов в 1001 каталогах"), std::string::npos)
         << result.out.substr(0, 200);

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "cli/cli_main.h"
-#include "cli_process.h"
+#include "support/command.h"
 #include "file_states.h"
 #include "support/temp_dir.h"
 
@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         std::string whyNot;
-        if (!canRunUnprivileged(whyNot))
+        if (!testing::canRunUnprivileged(whyNot))
             GTEST_SKIP() << whyNot;
         ASSERT_EQ(::chmod(tmp_.path().c_str(), 0755), 0); // nobody may pass through
     }
@@ -45,11 +45,11 @@ protected:
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     }
 
-    CliResult runAsNobody(const std::vector<std::string>& args)
+    testing::CommandResult runAsNobody(const std::vector<std::string>& args)
     {
-        CliOptions options;
+        testing::CliRunOptions options;
         options.unprivileged = true;
-        return runCli(args, options);
+        return testing::runSorvaneCli(args, options);
     }
 
     std::string dirError() const { return "Ошибка при обработке каталога: " + site_ + ".\n"; }
@@ -64,7 +64,7 @@ protected:
 TEST_F(Unprivileged, AFileInADirectoryThatCannotBeWrittenIsKeptAndTheRunFails)
 {
     siteWith(0755, 0666);
-    CliResult result = runAsNobody({"-d", site_});
+    testing::CommandResult result = runAsNobody({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
     EXPECT_EQ(result.err, dirError());
     EXPECT_EQ(readFile(site_ + "/a.php"), kMarked);
@@ -76,7 +76,7 @@ TEST_F(Unprivileged, AFileInADirectoryThatCannotBeWrittenIsKeptAndTheRunFails)
 TEST_F(Unprivileged, AFileThatCannotBeWrittenIsKeptAndTheRunFails)
 {
     siteWith(0777, 0644);
-    CliResult result = runAsNobody({"-d", site_});
+    testing::CommandResult result = runAsNobody({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
     EXPECT_EQ(result.err, dirError());
     EXPECT_EQ(readFile(site_ + "/a.php"), kMarked);
@@ -91,7 +91,7 @@ TEST_F(Unprivileged, ADirectoryThatCannotBeReadIsPassedOver)
     writeFile(site_ + "/closed/b.php", kMarked);
     chmodOrFail(site_ + "/closed/b.php", 0666);
     chmodOrFail(site_ + "/closed", 0700);
-    CliResult result = runAsNobody({"-d", site_});
+    testing::CommandResult result = runAsNobody({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
     EXPECT_NE(result.out.find("Найдено 1 файлов в 2 каталогах"), std::string::npos) << result.out;
     EXPECT_EQ(readFile(site_ + "/a.php"), kMarked.substr(3));
@@ -102,7 +102,7 @@ TEST_F(Unprivileged, ADirectoryThatCannotBeReadIsPassedOver)
 TEST_F(Unprivileged, AReportLogThatCannotBeCreatedEndsTheRunBeforeTheWalk)
 {
     siteWith(0755, 0666);
-    CliResult result = runAsNobody({"-d", site_, "--report"});
+    testing::CommandResult result = runAsNobody({"-d", site_, "--report"});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
     EXPECT_EQ(result.err, dirError());
     EXPECT_EQ(readFile(site_ + "/a.php"), kMarked);
@@ -115,7 +115,7 @@ TEST_F(Unprivileged, AReportLogThatCannotBeWrittenIsKept)
     siteWith(0777, 0666);
     writeFile(site_ + "/report-sorvane.log", "earlier report\r\n");
     chmodOrFail(site_ + "/report-sorvane.log", 0644);
-    CliResult result = runAsNobody({"-d", site_, "--report"});
+    testing::CommandResult result = runAsNobody({"-d", site_, "--report"});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
     EXPECT_EQ(result.err, dirError());
     EXPECT_EQ(readFile(site_ + "/report-sorvane.log"), "earlier report\r\n");

@@ -8,7 +8,7 @@
 
 // Dialogs answered in advance: message boxes are recorded and closed at
 // once, the pickers record where they were started and give the prepared answer.
-class FakeDialogs : public WindowDialogs {
+class FakeDialogs : public sorvane::ui::WindowDialogs {
 public:
     struct Box {
         std::string text;

@@ -18,18 +18,20 @@
 #include <functional>
 #include <memory>
 
-#include "fake_dialogs.h"
+#include "clipped_captions.h"
 #include "run/encoding.h"
 #include "run/texts.h"
-#include "run/window_logic.h"
 #include "support/temp_dir.h"
 #include "ui/mainUnit.h"
 #include "ui/status_panel.h"
+#include "window_fixture.h"
 
 using sorvane::testing::kBom;
 using sorvane::testing::readFile;
 using sorvane::testing::TempDir;
 using sorvane::testing::writeFile;
+using sorvane::ui::StatusPanel;
+using sorvane::ui::TmainForm;
 
 namespace {
 
@@ -42,36 +44,18 @@ const QColor kSilver(0xC0, 0xC0, 0xC0);
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public WindowFixture {
     Q_OBJECT
 
 private:
-    template <typename T> T* find(const char* name)
-    {
-        auto* widget = form_->findChild<T*>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no widget named %s", name);
-        return widget;
-    }
     QLineEdit* box(const char* name) { return find<QLineEdit>(name); }
     QString status() { return find<StatusPanel>("StatusBar")->text(); }
     void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
 
-    FakeDialogs* dialogs_ = nullptr;
-    std::unique_ptr<TmainForm> form_;
-
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
-    void init()
-    {
-        auto dialogs = std::make_unique<FakeDialogs>();
-        dialogs_ = dialogs.get();
-        form_ = std::make_unique<TmainForm>(std::move(dialogs));
-        form_->show();
-        QApplication::setActiveWindow(form_.get());
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    }
+    void init() { QVERIFY(openWindow()); }
 
     void cleanup() { form_.reset(); }
 
@@ -94,28 +78,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), box("fileNameEdt"));
     }
 
-    // Every caption fits its control in the fonts this machine has: the
-    // header's two-line description, the labels above the boxes, the check boxes.
-    void noCaptionIsClipped()
-    {
-        for (QLabel* label : form_->findChildren<QLabel*>()) {
-            if (label->objectName() == QLatin1String("RTFLabel1"))
-                continue; // the about panel's text, checked when shown
-            if (label->wordWrap())
-                QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
-                         qPrintable(label->objectName()));
-            else
-                QVERIFY2(label->sizeHint().width() <= label->width() + 1, qPrintable(label->objectName()));
-        }
-        for (QCheckBox* check : form_->findChildren<QCheckBox*>()) {
-            const int needed = check->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, check) +
-                               check->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, check) +
-                               check->fontMetrics().horizontalAdvance(check->text());
-            QVERIFY2(needed <= check->width(), qPrintable(check->objectName()));
-        }
-        auto* about = find<QLabel>("RTFLabel1");
-        QVERIFY(about->heightForWidth(about->width()) <= 228 - about->y());
-    }
+    // Every caption fits its control in the fonts this machine has.
+    void noCaptionIsClipped() { QCOMPARE(clippedCaptions(*form_), QStringList()); }
 
     void tabMovesThroughTheFourBoxes()
     {
@@ -272,7 +236,8 @@ private slots:
             box->button(QMessageBox::Ok)->click();
         };
         QTimer::singleShot(0, answer);
-        makeQtDialogs()->messageBox(form_.get(), "Ошибка при обработке файла: a.php.", "Sorvane");
+        sorvane::ui::makeQtDialogs()->messageBox(form_.get(), "Ошибка при обработке файла: a.php.",
+                                                 "Sorvane");
         QCOMPARE(caption, QStringLiteral("Sorvane"));
         QCOMPARE(text, QStringLiteral("Ошибка при обработке файла: a.php."));
         QCOMPARE(icon, QMessageBox::Critical);

@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     }
     const QString output = parser.positionalArguments().constFirst();
 
-    TmainForm form;
+    sorvane::ui::TmainForm form;
     form.show();
     if (parser.isSet(about))
         form.Label3Click();

@@ -81,7 +81,7 @@ TEST_F(WinSite, AReadOnlyMarkedFileEndsTheRunWithTheDirectoryError)
 
 TEST_F(WinSite, CliRunsTheSiteEndToEnd)
 {
-    const CommandResult result = runCli({"--report", "--dir", site});
+    const CommandResult result = runSorvaneCli({"--report", "--dir", site});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     // Standard output is in text mode, as usual on Windows: lines end in CR LF.
     EXPECT_EQ(result.out, "Найдено 3 файлов в 2 каталогах\r\n"
@@ -98,7 +98,7 @@ TEST_F(WinSite, CliTakesNamesOutsideTheCodePage)
     const std::string name =
         site + "\\\xE6\x96\x87\xF0\x9F\x98\x80 \xD1\x84.php"; // CJK, emoji, blank, Cyrillic
     writeFile(name, kBom + "x");
-    const CommandResult result = runCli({"--file", name});
+    const CommandResult result = runSorvaneCli({"--file", name});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out, "Файл " + name + " успешно изменен\r\n");
     EXPECT_EQ(readFile(name), "x");
@@ -108,7 +108,7 @@ TEST_F(WinSite, CliTakesNamesOutsideTheCodePage)
 TEST_F(WinSite, CliReportsTheDirectoryErrorWithItsStatus)
 {
     setAttributes(site + "\\index.php", FILE_ATTRIBUTE_READONLY);
-    const CommandResult result = runCli({"--dir", site});
+    const CommandResult result = runSorvaneCli({"--dir", site});
     EXPECT_EQ(result.exitStatus, 3);
     EXPECT_EQ(result.err, sorvane::text::kDirErrorPrefix + site + ".\r\n");
     EXPECT_EQ(readFile(site + "\\index.php"), kBom + "<?php echo 1;\r\n");

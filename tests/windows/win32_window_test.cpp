@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "run/texts.h"
-#include "run/window_logic.h"
+#include "run/run_settings.h"
+#include "run/window_layout.h"
 #include "ui_win32/control_ids.h"
 #include "win32_fixture.h"
 #include "window_driver.h"
@@ -23,7 +24,7 @@ TEST(WinWindow, StartsAtItsDefaultsAndRunsATree)
     WindowDriver driver;
     ASSERT_TRUE(driver.start(SORVANE_EXE));
     EXPECT_EQ(driver.text(0), "Sorvane");
-    const sorvane::run::ControlDefaults defaults = sorvane::run::controlDefaults();
+    const sorvane::run::ControlDefaults defaults;
     EXPECT_EQ(driver.text(kFileNameEdt), defaults.fileName);
     EXPECT_EQ(driver.text(kDirNameEdt), defaults.dirName);
     EXPECT_EQ(driver.text(kFilesType), defaults.types);

@@ -12,7 +12,7 @@ dir=build-fuzz
 targets="pattern backup_name error_display encoding"
 
 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_FUZZ=ON \
-    -DSORVANE_SANITIZE=ON -DSORVANE_BUILD_TESTS=OFF >/dev/null
+    -DSORVANE_SANITIZE=ON -DSORVANE_BUILD_TESTS=OFF -DSORVANE_WERROR=ON >/dev/null
 for t in $targets; do set -- "$@" "fuzz_$t"; done
 cmake --build "$dir" -j2 --target "$@"
 

@@ -30,9 +30,18 @@ trap cleanup EXIT INT TERM
 "$wine" wineboot --init >/dev/null 2>&1
 
 cmake -S . -B build-win --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DSORVANE_BUILD_GUI=OFF -DSORVANE_GTEST_SOURCE_DIR=/usr/src/googletest >/dev/null
+  -DSORVANE_WERROR=ON >/dev/null
 cmake --build build-win -j2
-ctest --test-dir build-win --output-on-failure -j2
+# Wine takes Windows' display language from LC_MESSAGES: the tests check the
+# source texts, so they run in Russian (tools/install-deps generates the locale).
+env -u LC_ALL -u LANGUAGE LC_MESSAGES=ru_RU.UTF-8 ctest --test-dir build-win --output-on-failure -j2
+
+# In English, sorvane-cli.exe speaks English.
+english=$(env -u LC_ALL -u LANGUAGE LC_MESSAGES=en_US.UTF-8 "$wine" build-win/src/sorvane-cli.exe --no-such-option 2>&1 || true)
+case "$english" in
+  *"unknown option: --no-such-option"*) ;;
+  *) echo "50-windows: sorvane-cli.exe did not answer in English: $english" >&2; exit 1 ;;
+esac
 
 ls -l build-win/src/sorvane-cli.exe build-win/src/ui_win32/sorvane.exe
 echo "50-windows: passed in $(($(date +%s) - started)) s"

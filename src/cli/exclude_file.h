@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fsys/file_services.h"
+
+namespace sorvane::cli {
+
+// Reads the globs of every --exclude-from file: one a line, blank lines and
+// lines that begin with "#" left out, a CR before the line end dropped.
+// Appends them to `globs`; returns the usage error for a file that cannot be
+// read, or an empty text. The files are read through `services`.
+std::string readExcludeFiles(const fsys::FileServices& services, const std::vector<std::string>& fileNames,
+                             std::vector<std::string>& globs);
+
+} // namespace sorvane::cli

@@ -1,0 +1,117 @@
+#include "cli/json_lines.h"
+
+#include "fsys/utf8.h"
+
+namespace sorvane::cli::json {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendEscapedByte(std::string& out, const char* prefix, unsigned char byte)
+{
+    out += prefix;
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+}
+
+// The length of the valid UTF-8 sequence at `pos` (a surrogate is not one), or 0.
+std::size_t validSequenceLength(std::string_view bytes, std::size_t pos)
+{
+    char32_t codePoint = 0;
+    const std::size_t length = fsys::decodeUtf8(bytes, pos, codePoint);
+    return fsys::isSurrogate(codePoint) ? 0 : length;
+}
+
+void appendMember(std::string& out, const char* name, std::uint64_t value)
+{
+    out += ",\"";
+    out += name;
+    out += "\":";
+    out += std::to_string(value);
+}
+
+} // namespace
+
+std::string quoted(std::string_view bytes, bool& exact)
+{
+    std::string out = "\"";
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[pos]);
+        const std::size_t length = validSequenceLength(bytes, pos);
+        if (length == 0) {
+            appendEscapedByte(out, "\\\\x", byte);
+            exact = false;
+            ++pos;
+            continue;
+        }
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20) {
+            appendEscapedByte(out, "\\u00", byte);
+        } else {
+            out.append(bytes.substr(pos, length));
+        }
+        pos += length;
+    }
+    out += '"';
+    return out;
+}
+
+std::string base64(std::string_view bytes)
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
+        std::uint32_t group = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k)
+            out += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
+    }
+    return out;
+}
+
+std::string fileObject(std::string_view type, const std::string& path, const std::string& extra)
+{
+    bool exact = true;
+    std::string out = "{\"type\":\"";
+    out += type;
+    out += "\",\"path\":";
+    out += quoted(path, exact);
+    if (!exact)
+        out += ",\"path_base64\":\"" + base64(path) + "\"";
+    out += extra;
+    out += '}';
+    return out;
+}
+
+std::string summaryObject(const Summary& summary)
+{
+    std::string out = "{\"type\":\"summary\",\"mode\":\"";
+    out += summary.check ? "check" : "strip";
+    out += '"';
+    appendMember(out, "files", summary.files);
+    appendMember(out, "directories", summary.directories);
+    appendMember(out, summary.check ? "marked" : "changed", summary.check ? summary.marked : summary.changed);
+    if (summary.check)
+        appendMember(out, "other_marks", summary.otherMarks);
+    out += ",\"exit_status\":" + std::to_string(summary.exitStatus);
+    if (!summary.error.empty()) {
+        bool exact = true;
+        out += ",\"error\":" + quoted(summary.error, exact);
+    }
+    out += '}';
+    return out;
+}
+
+} // namespace sorvane::cli::json

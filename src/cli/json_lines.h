@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The objects that --json prints, one a line (JSON Lines).
+namespace sorvane::cli::json {
+
+// A JSON string for `bytes`: quotes, backslashes and control characters are
+// escaped as JSON requires, valid UTF-8 is kept, and each byte that is not
+// part of valid UTF-8 becomes the text \xHH (a backslash in the decoded
+// string). `exact` is set to false when such a byte was met.
+std::string quoted(std::string_view bytes, bool& exact);
+
+// Standard base64 (RFC 4648, with padding).
+std::string base64(std::string_view bytes);
+
+// {"type":TYPE,"path":PATH}: PATH as given; when it holds bytes that are not
+// UTF-8, "path_base64" carries its exact bytes. `extra` is appended as
+// further members (",\"mark\":\"UTF-16 LE\"").
+std::string fileObject(std::string_view type, const std::string& path,
+                       const std::string& extra = std::string());
+
+struct Summary {
+    bool check = false;
+    std::uint64_t files = 0;
+    std::uint64_t directories = 0;
+    std::uint64_t changed = 0;
+    std::uint64_t marked = 0;
+    std::uint64_t otherMarks = 0;
+    int exitStatus = 0;
+    std::string error; // the error message, empty when the run ended well
+};
+std::string summaryObject(const Summary& summary);
+
+} // namespace sorvane::cli::json

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "fsys/file_services.h"
+
+namespace sorvane::fileops {
+
+// Byte order marks of encodings other than UTF-8. A file that begins with one
+// is not UTF-8 text: the check mode reports it, and nothing ever changes it.
+enum class OtherMark { none, utf16le, utf16be, utf32le, utf32be };
+
+// The mark that `head`, a file's first bytes (four where the file has them),
+// begins with. FF FE 00 00 is taken for UTF-32 LE rather than UTF-16 LE
+// followed by a zero character.
+OtherMark otherMarkOf(std::string_view head);
+
+// "UTF-16 LE", "UTF-16 BE", "UTF-32 LE", "UTF-32 BE"; empty for none.
+const char* otherMarkName(OtherMark mark);
+
+// What a file begins with, for the check mode.
+struct FileMarks {
+    bool utf8 = false; // as beginsWithMark answers
+    OtherMark other = OtherMark::none;
+};
+
+// Reads only the first four bytes of the file (and, for one that begins with
+// the UTF-8 mark, asks its size as beginsWithMark does). A file that is not a
+// regular file (or a link the services do not follow), or cannot be read,
+// begins with nothing.
+FileMarks marksOf(const fsys::FileServices& services, const fsys::FileRef& file);
+
+} // namespace sorvane::fileops

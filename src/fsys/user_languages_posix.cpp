@@ -1,0 +1,13 @@
+#include <cstdlib>
+
+#include "fsys/user_languages.h"
+
+namespace sorvane::fsys {
+
+std::vector<std::string> userLanguages()
+{
+    return languagesFromLocaleVariables(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
+                                        std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+} // namespace sorvane::fsys

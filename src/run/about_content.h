@@ -1,0 +1,27 @@
+#pragma once
+
+// The about panel's content, whatever toolkit draws it.
+
+#include <array>
+#include <string>
+
+namespace sorvane::run {
+
+// The about panel's text: a greeting, five acknowledgements, an empty line,
+// the author's heading and line, a date. Each acknowledgement and the author
+// read "name (short name) - web address", the name part in bold.
+struct Acknowledgement {
+    std::string name;
+    std::string shortName;
+    std::string address; // may be empty: then no " - address" part
+};
+struct AboutContent {
+    std::string greeting;
+    std::array<Acknowledgement, 5> acknowledgements;
+    std::string authorHeading;
+    Acknowledgement author;
+    std::string date;
+};
+AboutContent aboutContent();
+
+} // namespace sorvane::run

@@ -1,0 +1,39 @@
+#include "run/picker_rules.h"
+
+#include "fsys/fsys.h"
+
+namespace sorvane::run {
+
+std::string withoutTrailingSeparator(const std::string& text)
+{
+    if (text.size() > 1 && text.back() == fsys::kSeparator)
+        return text.substr(0, text.size() - 1);
+    return text;
+}
+
+std::string filePickerStart(const std::string& boxText)
+{
+    return withoutTrailingSeparator(boxText);
+}
+
+std::string folderPickerStart(const std::string& boxText, const std::string& currentDir)
+{
+    if (boxText.empty())
+        return currentDir;
+    return withoutTrailingSeparator(boxText);
+}
+
+std::optional<std::string> folderPickerResult(const std::string& boxText,
+                                              const std::optional<std::string>& chosen)
+{
+    if (!chosen || chosen->empty() || *chosen == boxText || *chosen == withoutTrailingSeparator(boxText))
+        return std::nullopt;
+    return chosen;
+}
+
+DropTarget dropTargetFor(const std::string& path)
+{
+    return fsys::isDir(path) ? DropTarget::dirBox : DropTarget::fileBox;
+}
+
+} // namespace sorvane::run

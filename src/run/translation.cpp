@@ -1,0 +1,71 @@
+#include "run/translation.h"
+
+#include "fsys/user_languages.h"
+#include "run/builtin_catalogues.h"
+#include "run/mo_catalogue.h"
+
+namespace sorvane::text {
+
+namespace {
+
+struct Language {
+    std::string name = kSourceLanguage;
+    MoCatalogue catalogue;
+};
+
+// "sr_RS@latin" -> "sr_RS@latin", "sr@latin", "sr_RS", "sr".
+std::vector<std::string> candidates(const std::string& locale)
+{
+    const std::size_t at = locale.find('@');
+    const std::string base = locale.substr(0, at);
+    const std::string modifier = at == std::string::npos ? std::string() : locale.substr(at);
+    const std::string language = base.substr(0, base.find('_'));
+    std::vector<std::string> names;
+    for (const std::string& name : {base + modifier, language + modifier, base, language})
+        if (!name.empty() && (names.empty() || names.back() != name))
+            names.push_back(name);
+    return names;
+}
+
+Language pick(const std::vector<std::string>& languages)
+{
+    for (const std::string& locale : languages) {
+        for (const std::string& name : candidates(locale)) {
+            if (name == kSourceLanguage)
+                return Language();
+            for (std::size_t i = 0; i < kBuiltInCatalogueCount; ++i) {
+                const BuiltInCatalogue& builtIn = kBuiltInCatalogues[i];
+                if (name == builtIn.language)
+                    return Language{name, MoCatalogue::fromBytes(builtIn.data, builtIn.size)};
+            }
+        }
+    }
+    return Language();
+}
+
+Language& inUse()
+{
+    static Language language = pick(fsys::userLanguages());
+    return language;
+}
+
+} // namespace
+
+std::string chooseLanguage(const std::vector<std::string>& languages)
+{
+    inUse() = pick(languages);
+    return inUse().name;
+}
+
+std::string currentLanguage()
+{
+    return inUse().name;
+}
+
+const char* tr(const char* source)
+{
+    const char* translated = inUse().catalogue.find(source);
+    return translated ? translated : source;
+}
+
+} // namespace sorvane::text

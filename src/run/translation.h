@@ -1,0 +1,28 @@
+#pragma once
+
+// The language the program speaks. The texts in texts.cpp are the source (in
+// Russian); a catalogue of po/ built into the program translates them.
+
+#include <string>
+#include <vector>
+
+namespace sorvane::text {
+
+// The language of the source texts.
+inline constexpr char kSourceLanguage[] = "ru";
+
+// Switches to the first of `languages` (locale names, most wanted first) that
+// is the source language or has a catalogue, trying each as "ll_CC@mod",
+// "ll@mod", "ll_CC" and "ll"; to the source language when none is. Returns the
+// name chosen ("en", "pt_BR", "ru").
+std::string chooseLanguage(const std::vector<std::string>& languages);
+
+// The language in use: the user's (fsys::userLanguages) unless chooseLanguage
+// picked another.
+std::string currentLanguage();
+
+// The text in the language in use: its translation, or `source` itself when
+// the catalogue has none.
+const char* tr(const char* source);
+
+} // namespace sorvane::text

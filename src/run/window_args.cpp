@@ -1,0 +1,50 @@
+#include "run/window_args.h"
+
+#include "run/texts.h"
+#include "run/picker_rules.h"
+
+namespace sorvane::run {
+
+WindowArgs parseWindowArgs(const std::vector<std::string>& args)
+{
+    WindowArgs parsed;
+    bool help = false;
+    bool version = false;
+    bool optionsEnded = false;
+    auto fail = [&parsed](std::string error) {
+        if (parsed.error.empty())
+            parsed.error = std::move(error);
+    };
+
+    for (const std::string& arg : args) {
+        if (arg.empty())
+            continue; // an empty name leaves its box empty
+        const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (isOption) {
+            if (arg == "--")
+                optionsEnded = true;
+            else if (arg == "-h" || arg == "--help")
+                help = true;
+            else if (arg == "--version")
+                version = true;
+            else
+                fail(text::cli::unknownOption(arg));
+            continue;
+        }
+        std::string& box = dropTargetFor(arg) == DropTarget::dirBox ? parsed.dirName : parsed.fileName;
+        if (box.empty())
+            box = arg;
+        else
+            fail(text::cli::extraArgument(arg));
+    }
+
+    if (help)
+        parsed.action = WindowArgs::Action::help;
+    else if (version)
+        parsed.action = WindowArgs::Action::version;
+    else if (!parsed.error.empty())
+        parsed.action = WindowArgs::Action::usageError;
+    return parsed;
+}
+
+} // namespace sorvane::run

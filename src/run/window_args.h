@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sorvane::run {
+
+// What the window's command line asks for: `sorvane [-h|--help] [--version] [PATH...]`.
+struct WindowArgs {
+    enum class Action {
+        openWindow, // with the paths below in their boxes
+        help,       // print the usage and end, no window
+        version,    // print the version and end, no window
+        usageError, // print `error` and end
+    };
+    Action action = Action::openWindow;
+    std::string fileName; // for the file box; empty when no file was named
+    std::string dirName;  // for the directory box; empty when no directory was named
+    std::string error;    // the first usage error, for usageError
+};
+
+// Parses the arguments after the program name. A path that names an existing
+// directory goes to the directory box, any other to the file box (as a path
+// dropped on the window); at most one path for each box. "--" ends the
+// options. --help and --version win over any error, so they answer even
+// among options meant for the toolkit, which the caller removes before it
+// asks for the paths.
+WindowArgs parseWindowArgs(const std::vector<std::string>& args);
+
+} // namespace sorvane::run

@@ -1,0 +1,17 @@
+#pragma once
+
+// What the native window's drawing code shares.
+
+#include "fsys/win32_api.h"
+#include "run/window_layout.h"
+
+namespace sorvane::win32ui {
+
+inline constexpr COLORREF kSilver = RGB(192, 192, 192);
+
+inline RECT toRect(const run::Rect& r)
+{
+    return RECT{r.left, r.top, r.left + r.width, r.top + r.height};
+}
+
+} // namespace sorvane::win32ui

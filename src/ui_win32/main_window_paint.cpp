@@ -1,0 +1,59 @@
+// The parts of the native window that it paints itself: the header and the
+// status bar's one panel.
+
+#include "fsys/win32_path.h"
+#include "run/texts.h"
+#include "run/translation.h"
+#include "run/window_layout.h"
+#include "ui_win32/drawing.h"
+#include "ui_win32/main_window.h"
+
+namespace sorvane::win32ui {
+
+namespace {
+using fsys::win32::widen;
+namespace layout = run::layout;
+namespace wtext = text::window;
+} // namespace
+
+void TmainForm::paintHeader(HDC dc)
+{
+    RECT client;
+    ::GetClientRect(window_, &client);
+    RECT header{0, 0, client.right, layout::kHeaderHeight};
+    ::FillRect(dc, &header, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+    RECT bevel{0, layout::kHeaderBevel.top, client.right,
+               layout::kHeaderBevel.top + layout::kHeaderBevel.height};
+    ::DrawEdge(dc, &bevel, EDGE_ETCHED, BF_BOTTOM);
+
+    ::SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ old = ::SelectObject(dc, titleFont_);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    const std::wstring title = widen(wtext::kHeaderTitle);
+    ::TextOutW(dc, layout::kTitle.left, layout::kTitle.top, title.c_str(), static_cast<int>(title.size()));
+    ::SelectObject(dc, font_);
+    RECT description = toRect(layout::kDescription);
+    const std::wstring about = widen(text::tr(wtext::kHeaderDescription));
+    ::DrawTextW(dc, about.c_str(), static_cast<int>(about.size()), &description, DT_WORDBREAK | DT_NOPREFIX);
+    ::SetTextColor(dc, kSilver);
+    const std::wstring link = widen(wtext::kAboutLink);
+    ::TextOutW(dc, layout::kAboutLink.left, layout::kAboutLink.top, link.c_str(),
+               static_cast<int>(link.size()));
+    ::SelectObject(dc, old);
+}
+
+void TmainForm::drawStatus(const DRAWITEMSTRUCT& item)
+{
+    RECT area = item.rcItem;
+    RECT bar;
+    ::GetClientRect(item.hwndItem, &bar);
+    area.right = bar.right - 2; // the one panel reaches to the bar's right edge
+    area.left += 2;
+    ::SetBkMode(item.hDC, TRANSPARENT);
+    HGDIOBJ old = ::SelectObject(item.hDC, font_);
+    ::DrawTextW(item.hDC, status_.c_str(), static_cast<int>(status_.size()), &area,
+                DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
+    ::SelectObject(item.hDC, old);
+}
+
+} // namespace sorvane::win32ui

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""sorvane-cli --json, parsed back by Python's own JSON reader.
+
+Every line of standard output must be one JSON object; the objects name the
+files with their exact bytes (through path_base64 where a name is not UTF-8),
+and the summary object agrees with the files and the exit status.
+"""
+import base64
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+CLI = os.environ["SORVANE_CLI"]
+BOM = b"\xef\xbb\xbf"
+
+
+def run(*args):
+    done = subprocess.run([CLI, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    lines = done.stdout.decode("utf-8").splitlines()  # valid UTF-8, or this raises
+    return done.returncode, [json.loads(line) for line in lines], done.stderr
+
+
+def path_bytes(record):
+    if "path_base64" in record:
+        return base64.b64decode(record["path_base64"], validate=True)
+    return record["path"].encode("utf-8")
+
+
+def expect(what, got, wanted):
+    if got != wanted:
+        sys.exit(f"{what}: got {got!r}, wanted {wanted!r}")
+
+
+def main():
+    with tempfile.TemporaryDirectory() as tmp:
+        root = os.fsencode(tmp)
+        tree = root + b"/t"
+        os.mkdir(tree)
+        names = [b'q"uote\\.php', b"new\nline.php", b"caf\xe9.php", b"\xd0\x96.php"]
+        for name in names:
+            with open(tree + b"/" + name, "wb") as f:
+                f.write(BOM + b"<?php")
+        with open(tree + b"/plain.php", "wb") as f:
+            f.write(b"<?php")
+        marked = sorted(tree + b"/" + name for name in names)
+
+        status, records, _ = run("--check", "--json", tree)
+        expect("check: exit status", status, 1)
+        expect("check: types", [r["type"] for r in records], ["marked"] * 4 + ["summary"])
+        expect("check: paths", [path_bytes(r) for r in records[:-1]], marked)
+        expect("check: summary", records[-1],
+               {"type": "summary", "mode": "check", "files": 5, "directories": 1, "marked": 4, "other_marks": 0,
+                "exit_status": 1})
+        latin = next(r for r in records if r.get("path_base64"))
+        expect("a name that is not UTF-8 is shown escaped", latin["path"], os.fsdecode(tree) + "/caf\\xe9.php")
+        expect("only that name needs its bytes", sum("path_base64" in r for r in records), 1)
+
+        readonly = tree + "/я.php".encode()  # sorted after every other name
+        with open(readonly, "wb") as f:
+            f.write(BOM)
+        os.chmod(readonly, 0o444)
+        status, records, err = run("--json", "--no-backup", tree)
+        expect("failed run: exit status", status, 3)
+        expect("failed run: the files changed before the failure", [path_bytes(r) for r in records[:-1]], marked)
+        summary = records[-1]
+        expect("failed run: summary",
+               {k: summary[k] for k in ("type", "mode", "files", "directories", "changed", "exit_status")},
+               {"type": "summary", "mode": "strip", "files": 6, "directories": 1, "changed": 4, "exit_status": 3})
+        expect("failed run: the error", summary["error"], "Ошибка при обработке каталога: " + os.fsdecode(tree) + ".")
+        expect("the error also on standard error", err.decode("utf-8"), summary["error"] + "\n")
+
+        os.chmod(readonly, 0o644)
+        status, records, _ = run("--json", "--exit-changed", tree)
+        expect("second run: exit status", status, 1)
+        expect("second run: changes only the file left", [path_bytes(r) for r in records[:-1]], [readonly])
+        expect("second run: summary", (records[-1]["changed"], records[-1]["exit_status"]), (1, 1))
+        utf16 = root + b"/u.php"
+        with open(utf16, "wb") as f:
+            f.write(b"\xff\xfe<\x00")
+        status, records, _ = run("--check", "--json", utf16)
+        expect("another mark: exit status", status, 0)
+        expect("another mark: records", records, [
+            {"type": "other-mark", "path": os.fsdecode(utf16), "mark": "UTF-16 LE"},
+            {"type": "summary", "mode": "check", "files": 1, "directories": 0, "marked": 0, "other_marks": 1,
+             "exit_status": 0}])
+    print("cli_json_test: passed")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,180 @@
+// sorvane-cli over many paths, with excludes and hidden directories: the real
+// binary on real trees.
+
+#include <gtest/gtest.h>
+
+#include "support/command.h"
+#include "support/temp_dir.h"
+
+using namespace sorvane::testing;
+
+namespace {
+
+// site/index.php (marked), site/lib/db.php, site/lib/util.php (marked),
+// site/vendor/pkg/x.php (marked), site/.cache/h.php (marked) and the loose
+// files a.php (marked) and b.inc (marked) beside the site.
+struct CliPaths : ::testing::Test {
+    TempDir dir;
+    std::string site = dir / "site";
+
+    void SetUp() override { makeFixture(); }
+
+    // Writes the fixture's files afresh.
+    void makeFixture()
+    {
+        writeFile(site + "/index.php", kBom + "index");
+        writeFile(site + "/lib/db.php", "db");
+        writeFile(site + "/lib/util.php", kBom + "util");
+        writeFile(site + "/vendor/pkg/x.php", kBom + "x");
+        writeFile(site + "/.cache/h.php", kBom + "h");
+        writeFile(dir / "a.php", kBom + "a");
+        writeFile(dir / "b.inc", kBom + "b");
+    }
+
+    // `text` with every "@" replaced by dir.
+    std::string at(std::string text) const
+    {
+        for (std::size_t i; (i = text.find('@')) != std::string::npos;)
+            text.replace(i, 1, dir.path());
+        return text;
+    }
+
+    // The paths that --check lists (its summary line left out), relative to dir.
+    std::vector<std::string> listed(const std::string& out)
+    {
+        std::vector<std::string> paths;
+        std::size_t start = 0;
+        for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = out.substr(start, end - start);
+            if (line.compare(0, dir.path().size() + 1, dir.path() + "/") == 0)
+                paths.push_back(line.substr(dir.path().size() + 1));
+        }
+        return paths;
+    }
+};
+
+} // namespace
+
+TEST_F(CliPaths, OneRunOverFilesAndTreesInTheOrderGiven)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args; // "@" stands for dir
+        std::string out;               // "@" stands for dir
+    } cases[] = {
+        {"files and a tree",
+         {"@/a.php", "@/site", "@/b.inc"},
+         "Найдено 6 файлов в 4 каталогах\n"
+         "Файл @/a.php успешно изменен\n"
+         "Удаляем BOM из файла: @/site/index.php\n"
+         "Удаляем BOM из файла: @/site/lib/util.php\n"
+         "Удаляем BOM из файла: @/site/vendor/pkg/x.php\n"
+         "Файл @/b.inc успешно изменен\n"
+         "Поиск завершен. Найдено и поправленно 5 файлов\n"},
+        {"a path named twice is taken once",
+         {"@/site/lib", "@/site/lib", "-d", "@/site/lib"},
+         "Найдено 2 файлов в 1 каталогах\n"
+         "Удаляем BOM из файла: @/site/lib/util.php\n"
+         "Поиск завершен. Найдено и поправленно 1 файлов\n"},
+        {"nested trees and a file in them: each file once, where first reached",
+         {"@/site/lib/util.php", "@/site/lib", "@/site"},
+         "Найдено 4 файлов в 4 каталогах\n"
+         "Файл @/site/lib/util.php успешно изменен\n"
+         "Удаляем BOM из файла: @/site/index.php\n"
+         "Удаляем BOM из файла: @/site/vendor/pkg/x.php\n"
+         "Поиск завершен. Найдено и поправленно 3 файлов\n"},
+        {"only files: no found text, one final text",
+         {"@/b.inc", "-f", "@/a.php", "@/missing.php"},
+         "Файл @/b.inc успешно изменен\n"
+         "Файл @/a.php успешно изменен\n"
+         "Поиск завершен. Найдено и поправленно 2 файлов\n"},
+        {"one file alone: as before", {"@/a.php"}, "Файл @/a.php успешно изменен\n"},
+        {"-f on a directory and -d on a file take nothing", {"-f", "@/site", "-d", "@/a.php"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeFixture();
+        std::vector<std::string> args{"--no-backup"};
+        for (const std::string& a : c.args)
+            args.push_back(at(a));
+        CommandResult r = runSorvaneCli(args);
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(r.out, at(c.out));
+    }
+}
+
+TEST_F(CliPaths, EachNamedTreeGetsTheReportLogOfARunOverItAlone)
+{
+    CommandResult r =
+        runSorvaneCli({"--report", "--no-backup", site + "/lib", dir / "a.php", site + "/vendor"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(readFile(site + "/lib/report-sorvane.log"),
+              "\xCD\xE0\xE9\xE4\xE5\xED\xEE 2 \xF4\xE0\xE9\xEB\xEE\xE2 \xE2 1 "
+              "\xEA\xE0\xF2\xE0\xEB\xEE\xE3\xE0\xF5\r\n"
+              "-------------------\r\n"
+              "\xD3\xE4\xE0\xEB\xFF\xE5\xEC BOM \xE8\xE7 \xF4\xE0\xE9\xEB\xE0: " +
+                  site +
+                  "/lib/util.php\r\n"
+                  "-------------------\r\n"
+                  "\xCF\xEE\xE8\xF1\xEA \xE7\xE0\xE2\xE5\xF0\xF8\xE5\xED. \xCD\xE0\xE9\xE4\xE5\xED\xEE \xE8 "
+                  "\xEF\xEE\xEF\xF0\xE0\xE2\xEB\xE5\xED\xED\xEE 1 \xF4\xE0\xE9\xEB\xEE\xE2\r\n");
+    EXPECT_TRUE(exists(site + "/vendor/report-sorvane.log"));
+    EXPECT_FALSE(exists(site + "/report-sorvane.log"));
+    EXPECT_FALSE(exists(dir / "report-sorvane.log")); // a named file's folder gets none
+}
+
+TEST_F(CliPaths, ExcludesAndHiddenDirectories)
+{
+    writeFile(dir / "patterns.txt", "# generated\r\nvendor\r\n\r\n*.INC\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args; // "@" stands for dir
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"no exclude: hidden directories are skipped",
+         {"@/site"},
+         {"site/index.php", "site/lib/util.php", "site/vendor/pkg/x.php"}},
+        {"a directory is skipped with everything below it",
+         {"--exclude", "vendor", "@/site"},
+         {"site/index.php", "site/lib/util.php"}},
+        {"a file is skipped; letters regardless of case",
+         {"--exclude", "UTIL.*", "--exclude", "x.php", "@/site"},
+         {"site/index.php"}},
+        {"a named path inside an excluded directory",
+         {"--exclude=lib", "@/site/lib/util.php", "@/site/lib", "@/a.php"},
+         {"a.php"}},
+        {"patterns from a file",
+         {"--exclude-from", "@/patterns.txt", "@/site", "@/b.inc"},
+         {"site/index.php", "site/lib/util.php"}},
+        {"--hidden walks hidden directories",
+         {"--hidden", "@/site"},
+         {"site/index.php", "site/.cache/h.php", "site/lib/util.php", "site/vendor/pkg/x.php"}},
+        {"--hidden with an exclude of the hidden directory",
+         {"--hidden", "--exclude", ".c*", "--exclude", "pkg", "@/site"},
+         {"site/index.php", "site/lib/util.php"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"--check", "--types", "*.php;*.inc"};
+        for (const std::string& a : c.args)
+            args.push_back(at(a));
+        CommandResult r = runSorvaneCli(args);
+        EXPECT_EQ(r.exitStatus, 1) << r.err;
+        EXPECT_EQ(listed(r.out), c.listed);
+    }
+}
+
+TEST_F(CliPaths, HiddenNeverTakesSorvanesOwnTemporaryFiles)
+{
+    writeFile(site + "/.cache/.sorvane-tmp-Ab12Cd", kBom + "left by a killed run");
+    CommandResult r = runSorvaneCli({"--check", "--hidden", "--types", "*", site + "/.cache"});
+    EXPECT_EQ(r.out, site + "/.cache/h.php\nПроверено 1 файлов, начинаются с BOM: 1\n");
+}
+
+TEST_F(CliPaths, AnUnreadablePatternFileIsAUsageError)
+{
+    CommandResult r = runSorvaneCli({"--exclude-from", dir / "none.txt", site});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_NE(r.err.find("не удается прочитать файл шаблонов: " + dir / "none.txt"), std::string::npos);
+    EXPECT_EQ(readFile(site + "/index.php"), kBom + "index");
+}

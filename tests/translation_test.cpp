@@ -1,0 +1,173 @@
+// Choosing the language and reading the compiled catalogues.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fsys/user_languages.h"
+#include "run/mo_catalogue.h"
+#include "run/texts.h"
+#include "run/translation.h"
+
+using sorvane::text::MoCatalogue;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// A .mo file as msgfmt lays it out (no hash table), in either byte order.
+std::string moFile(const std::vector<std::pair<std::string, std::string>>& entries, bool bigEndian)
+{
+    std::string out;
+    const auto word = [&out, bigEndian](std::size_t value) {
+        for (int k = 0; k < 4; ++k)
+            out += static_cast<char>((value >> (bigEndian ? 8 * (3 - k) : 8 * k)) & 0xFF);
+    };
+    const std::size_t n = entries.size();
+    std::size_t at = 28 + 16 * n; // header, then the two tables, then the strings
+    word(0x950412de);
+    word(0);
+    word(n);
+    word(28);
+    word(28 + 8 * n);
+    word(0);
+    word(0);
+    std::string strings;
+    for (int side = 0; side < 2; ++side) {
+        for (const auto& entry : entries) {
+            const std::string& text = side == 0 ? entry.first : entry.second;
+            word(text.size());
+            word(at + strings.size());
+            strings += text + '\0';
+        }
+    }
+    return out + strings;
+}
+
+MoCatalogue read(const std::string& bytes)
+{
+    return MoCatalogue::fromBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+struct Translation : ::testing::Test {
+    void TearDown() override { sorvane::text::chooseLanguage({}); }
+};
+
+} // namespace
+
+TEST(MoCatalogue, ReadsEitherByteOrderAndSkipsTheHeaderEntry)
+{
+    for (bool bigEndian : {false, true}) {
+        const std::string bytes =
+            moFile({{"", "Language: en\n"}, {"Файл:", "File:"}, {"Отчет", "Report"}}, bigEndian);
+        const MoCatalogue catalogue = read(bytes);
+        EXPECT_STREQ(catalogue.find("Файл:"), "File:");
+        EXPECT_STREQ(catalogue.find("Отчет"), "Report");
+        EXPECT_EQ(catalogue.find(""), nullptr);
+        EXPECT_EQ(catalogue.find("Файл"), nullptr);
+    }
+}
+
+TEST(MoCatalogue, DamagedBytesGiveAnEmptyCatalogue)
+{
+    const std::string good = moFile({{"Файл:", "File:"}}, false);
+    std::string noNul = good;
+    noNul.back() = 'x'; // the last string loses its terminating NUL
+    std::string outside = good;
+    outside[28 + 12] = '\x7f'; // the translation's offset points past the end
+    const std::vector<std::pair<const char*, std::string>> damaged = {
+        {"empty", ""},
+        {"cut inside the header", good.substr(0, 19)},
+        {"cut inside the tables", good.substr(0, 40)},
+        {"cut inside the strings", good.substr(0, good.size() - 2)},
+        {"no terminating NUL", noNul},
+        {"offset outside", outside},
+        {"not a catalogue", std::string(64, 'x')},
+    };
+    for (const auto& [what, bytes] : damaged) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(read(bytes).empty());
+    }
+    EXPECT_FALSE(read(good).empty());
+}
+
+TEST(UserLanguages, FollowTheLocaleVariablesAsGettextDoes)
+{
+    struct Case {
+        const char* what;
+        const char* language;
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        Strings expected;
+    };
+    const Case cases[] = {
+        {"nothing set", nullptr, nullptr, nullptr, nullptr, {}},
+        {"LANG", nullptr, nullptr, nullptr, "en_US.UTF-8", {"en_US"}},
+        {"LC_MESSAGES over LANG", nullptr, nullptr, "ru_RU.UTF-8", "en_US.UTF-8", {"ru_RU"}},
+        {"LC_ALL over both", nullptr, "en_GB.UTF-8", "ru_RU.UTF-8", "ru_RU.UTF-8", {"en_GB"}},
+        {"an empty LC_ALL counts as unset", nullptr, "", nullptr, "en_US.UTF-8", {"en_US"}},
+        {"LANGUAGE over the locale", "de:en_GB", nullptr, nullptr, "ru_RU.UTF-8", {"de", "en_GB"}},
+        {"LANGUAGE's empty parts", ":en::", nullptr, nullptr, "ru_RU.UTF-8", {"en"}},
+        {"an empty LANGUAGE", "", nullptr, nullptr, "en_US.UTF-8", {"en_US"}},
+        {"C ignores LANGUAGE", "en", "C", nullptr, "ru_RU.UTF-8", {}},
+        {"POSIX", "en", nullptr, nullptr, "POSIX", {}},
+        {"C.UTF-8", "en", nullptr, nullptr, "C.UTF-8", {}},
+        {"LANGUAGE alone", "en", nullptr, nullptr, nullptr, {}},
+        {"codeset dropped, modifier kept", nullptr, nullptr, nullptr, "sr_RS.UTF-8@latin", {"sr_RS@latin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sorvane::fsys::languagesFromLocaleVariables(c.language, c.lcAll, c.lcMessages, c.lang),
+                  c.expected);
+    }
+}
+
+TEST_F(Translation, TheFirstLanguageWithACatalogueOrTheSourceWins)
+{
+    const std::vector<std::pair<Strings, std::string>> cases = {
+        {{}, "ru"},
+        {{"en_US"}, "en"},
+        {{"en"}, "en"},
+        {{"en_GB@oxford"}, "en"},
+        {{"ru_RU"}, "ru"},
+        {{"ru_RU", "en"}, "ru"},
+        {{"de_DE", "en_US"}, "en"},
+        {{"de_DE"}, "ru"}, // no catalogue: the source texts, as gettext does
+    };
+    for (const auto& [languages, expected] : cases) {
+        EXPECT_EQ(sorvane::text::chooseLanguage(languages), expected);
+        EXPECT_EQ(sorvane::text::currentLanguage(), expected);
+    }
+}
+
+TEST_F(Translation, TextsInEnglishAndTheLogInTheSourceLanguage)
+{
+    namespace text = sorvane::text;
+    text::chooseLanguage({"en_US"});
+    EXPECT_STREQ(text::tr(text::window::kFileLabel), "File:");
+    EXPECT_EQ(text::cli::progress(3, 10), "Processed 3 of 10 files");
+    EXPECT_EQ(text::foundText(3, 2), "Found 3 files in 2 directories");
+    EXPECT_EQ(text::foundText(3, 2, text::In::sourceLanguage), "Найдено 3 файлов в 2 каталогах");
+    EXPECT_EQ(text::finalText(1, text::In::sourceLanguage), "Поиск завершен. Найдено и поправленно 1 файлов");
+    EXPECT_EQ(text::window_args::usage("sorvane").rfind("Usage: sorvane [OPTIONS] [FILE] [DIRECTORY]\n", 0),
+              0u);
+    const char* unknown = "не текст программы";
+    EXPECT_EQ(text::tr(unknown), unknown);
+
+    text::chooseLanguage({"ru_RU"});
+    EXPECT_STREQ(text::tr(text::window::kFileLabel), "Файл:");
+    EXPECT_EQ(text::cli::progress(3, 10), "Обработано 3 из 10 файлов");
+}
+
+TEST(Format, ReplacesEachPlaceholderOnce)
+{
+    using sorvane::text::format;
+    using sorvane::text::In;
+    EXPECT_EQ(format("%1 и %2", {"%2", "x"}, In::sourceLanguage), "%2 и x"); // an argument's "%2" stays
+    EXPECT_EQ(format("%2%1", {"a", "b"}, In::sourceLanguage), "ba");
+    EXPECT_EQ(format("100% %3 %", {"a"}, In::sourceLanguage), "100% %3 %"); // no such argument
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QApplication>
+#include <QObject>
+#include <QtTest>
+
+#include <memory>
+
+#include "fake_dialogs.h"
+#include "ui/mainUnit.h"
+
+// What each window test starts from: a fresh, shown and active window whose
+// dialogs FakeDialogs answers, and its widgets found by their object names.
+class WindowFixture : public QObject {
+protected:
+    template <typename T> T* find(const char* name)
+    {
+        auto* widget = form_->findChild<T*>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no widget named %s", name);
+        return widget;
+    }
+
+    // Call from the test's init() with QVERIFY.
+    bool openWindow()
+    {
+        auto dialogs = std::make_unique<FakeDialogs>();
+        dialogs_ = dialogs.get();
+        form_ = std::make_unique<sorvane::ui::TmainForm>(std::move(dialogs));
+        form_->show();
+        QApplication::setActiveWindow(form_.get());
+        return QTest::qWaitForWindowActive(form_.get());
+    }
+
+    FakeDialogs* dialogs_ = nullptr;
+    std::unique_ptr<sorvane::ui::TmainForm> form_;
+};

@@ -1,0 +1,89 @@
+// The window's command line: which path goes to which box, and what ends the
+// program before the window opens.
+
+#include "run/window_args.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+using sorvane::run::parseWindowArgs;
+using sorvane::run::WindowArgs;
+using Action = WindowArgs::Action;
+
+namespace {
+
+struct Case {
+    const char* name;
+    // "F" stands for an existing file, "D" and "E" for two existing directories.
+    std::vector<std::string> args;
+    Action action;
+    std::string fileName; // expected, with the same stand-ins
+    std::string dirName;
+    std::string error;    // expected, followed by the argument it names
+    std::string errorArg; // with the same stand-ins
+};
+
+class WindowArgsTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(WindowArgsTest, SortsPathsAndAnswers)
+{
+    sorvane::testing::TempDir tmp;
+    sorvane::testing::writeFile(tmp / "a.php", "x");
+    sorvane::testing::makeDirs(tmp / "site");
+    sorvane::testing::makeDirs(tmp / "lib");
+    auto real = [&tmp](const std::string& s) {
+        if (s == "F")
+            return tmp / "a.php";
+        if (s == "D")
+            return tmp / "site";
+        if (s == "E")
+            return tmp / "lib";
+        return s;
+    };
+    const Case& c = GetParam();
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args)
+        args.push_back(real(arg));
+
+    const WindowArgs parsed = parseWindowArgs(args);
+    EXPECT_EQ(parsed.action, c.action);
+    if (c.action == Action::openWindow) {
+        EXPECT_EQ(parsed.fileName, real(c.fileName));
+        EXPECT_EQ(parsed.dirName, real(c.dirName));
+    } else if (c.action == Action::usageError) {
+        EXPECT_EQ(parsed.error, c.error + real(c.errorArg));
+    }
+}
+
+const Case kCases[] = {
+    {"Nothing", {}, Action::openWindow, "", "", "", ""},
+    {"AFile", {"F"}, Action::openWindow, "F", "", "", ""},
+    {"ADirectory", {"D"}, Action::openWindow, "", "D", "", ""},
+    {"OneOfEachInEitherOrder", {"D", "F"}, Action::openWindow, "F", "D", "", ""},
+    // A name that does not exist yet is a file name, as in the file box.
+    {"AMissingPathIsAFile", {"/no/such/file.php"}, Action::openWindow, "/no/such/file.php", "", "", ""},
+    {"AnEmptyNameIsPassedOver", {"", "D"}, Action::openWindow, "", "D", "", ""},
+    {"ADashNameAfterTheEnd", {"--", "-x.php"}, Action::openWindow, "-x.php", "", "", ""},
+    {"ALoneDashIsAName", {"-"}, Action::openWindow, "-", "", "", ""},
+    {"Help", {"--help"}, Action::help, "", "", "", ""},
+    {"ShortHelp", {"-h"}, Action::help, "", "", "", ""},
+    {"Version", {"--version"}, Action::version, "", "", "", ""},
+    // Help answers even among options meant for the toolkit.
+    {"HelpWinsOverAnError", {"-platform", "offscreen", "--help"}, Action::help, "", "", "", ""},
+    {"HelpBeforeVersion", {"--version", "--help"}, Action::help, "", "", "", ""},
+    {"HelpAfterTheEndIsAName", {"--", "--help"}, Action::openWindow, "--help", "", "", ""},
+    {"UnknownOption", {"--bogus", "F"}, Action::usageError, "", "", "неизвестный параметр: ", "--bogus"},
+    {"TwoFiles", {"F", "/no/such"}, Action::usageError, "", "", "лишний аргумент: ", "/no/such"},
+    {"TwoDirectories", {"D", "E"}, Action::usageError, "", "", "лишний аргумент: ", "E"},
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowArgs, WindowArgsTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& row) {
+                             return std::string(row.param.name);
+                         });
+
+} // namespace

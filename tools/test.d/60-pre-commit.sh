@@ -1,0 +1,72 @@
+#!/bin/sh
+# The real pre-commit tool on a scratch git repository that uses this project
+# as its hook repository: sorvane-check refuses a commit with a marked file and
+# changes nothing; sorvane-fix strips the mark (no backup), refuses that commit
+# and lets the next one through. Offline: the hook repository is a local clone
+# and the hooks run the sorvane-cli of the build (language: system).
+set -eu
+cd "$(dirname "$0")/../.."
+project=$(pwd)
+cli=${SORVANE_CLI:-$project/build/src/sorvane-cli}
+[ -x "$cli" ] || { echo "60-pre-commit: $cli is missing: build first (tools/build build)" >&2; exit 1; }
+command -v pre-commit >/dev/null || { echo "60-pre-commit: pre-commit is missing (tools/deps)" >&2; exit 1; }
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-pre-commit.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT INT TERM
+bin=$tmp/bin
+mkdir "$bin"
+ln -s "$cli" "$bin/sorvane-cli"
+export PATH="$bin:$PATH" PRE_COMMIT_HOME="$tmp/cache"
+export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.invalid
+export GIT_COMMITTER_NAME=test GIT_COMMITTER_EMAIL=test@example.invalid
+export GIT_CONFIG_NOSYSTEM=1 HOME="$tmp"
+fail() { echo "60-pre-commit: $*" >&2; exit 1; }
+
+# The hook repository: this project, with the hook file of the working tree.
+hooks=$tmp/hook-repo
+git clone -q "$project" "$hooks"
+cp .pre-commit-hooks.yaml "$hooks/.pre-commit-hooks.yaml"
+git -C "$hooks" add .pre-commit-hooks.yaml
+git -C "$hooks" commit -q --allow-empty -m "hooks as in the working tree"
+rev=$(git -C "$hooks" rev-parse HEAD)
+
+bom=$(printf '\357\273\277')
+
+# scratch HOOK_ID: a fresh repository with pre-commit installed for that hook.
+scratch() {
+  work=$tmp/$1
+  git init -q "$work"
+  cat >"$work/.pre-commit-config.yaml" <<YAML
+repos:
+  - repo: $hooks
+    rev: $rev
+    hooks:
+      - id: $1
+YAML
+  (cd "$work" && pre-commit install && git add .pre-commit-config.yaml && git commit -q -m config) >"$tmp/out" 2>&1 ||
+    fail "$1: setting up the scratch repository failed: $(cat "$tmp/out")"
+}
+
+# The check: a marked file is refused, listed and left as it is.
+scratch sorvane-check
+printf '%s<?php echo 1;\n' "$bom" >"$work/index.php"
+printf 'plain\n' >"$work/readme.txt"
+git -C "$work" add index.php readme.txt
+if (cd "$work" && git commit -q -m marked >"$tmp/out" 2>&1); then fail "sorvane-check let a marked file through"; fi
+grep -q "^index.php$" "$tmp/out" || fail "sorvane-check did not name index.php: $(cat "$tmp/out")"
+[ "$(head -c 3 "$work/index.php")" = "$bom" ] || fail "sorvane-check changed index.php"
+printf '<?php echo 1;\n' >"$work/index.php"
+git -C "$work" add index.php
+(cd "$work" && git commit -q -m clean >"$tmp/out" 2>&1) || fail "sorvane-check refused clean files: $(cat "$tmp/out")"
+
+# The fix: the mark is stripped, that commit refused, the next one taken.
+scratch sorvane-fix
+printf '%s<?php echo 2;\n' "$bom" >"$work/index.php"
+git -C "$work" add index.php
+if (cd "$work" && git commit -q -m marked >"$tmp/out" 2>&1); then fail "sorvane-fix did not fail after a change"; fi
+[ "$(cat "$work/index.php")" = "<?php echo 2;" ] || fail "sorvane-fix did not strip the mark"
+[ -z "$(find "$work" -name '*.backup.*')" ] || fail "sorvane-fix left a backup copy"
+git -C "$work" add index.php
+(cd "$work" && git commit -q -m stripped >"$tmp/out" 2>&1) || fail "sorvane-fix refused a clean file: $(cat "$tmp/out")"
+
+echo "60-pre-commit: both hooks passed ($(pre-commit --version))"
