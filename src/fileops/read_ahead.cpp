@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fsys/interrupt.h"
+
 namespace sorvane::fileops {
 
 unsigned defaultJobs()
@@ -15,8 +17,10 @@ unsigned defaultJobs()
 ReadAhead::ReadAhead(unsigned workers)
 {
     threads_.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i)
-        threads_.emplace_back([this] { work(); });
+    fsys::startThreadsWithoutInterrupts([this, workers] {
+        for (unsigned i = 0; i < workers; ++i)
+            threads_.emplace_back([this] { work(); });
+    });
 }
 
 ReadAhead::~ReadAhead()

@@ -2,6 +2,8 @@
 
 // Removing the temporary file in progress when the program is interrupted.
 
+#include <functional>
+
 namespace sorvane::fsys {
 
 // From now on, SIGINT, SIGTERM and SIGHUP (on Windows: the console's close,
@@ -13,5 +15,12 @@ void removeTemporaryFilesOnInterrupt();
 // Removes the temporary files in progress now; for a window told that the
 // session ends. Safe to call from a signal handler.
 void removeTemporaryFilesInProgress();
+
+// Calls `start` with the interrupting signals blocked, so that the threads it
+// starts inherit the block and an interrupt is always handled by a thread
+// that keeps its temporary files entered in the table (never by a reader
+// while a rewrite holds a file it has not entered yet). Where the platform
+// has no signals, it only calls `start`.
+void startThreadsWithoutInterrupts(const std::function<void()>& start);
 
 } // namespace sorvane::fsys

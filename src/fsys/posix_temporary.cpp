@@ -143,6 +143,12 @@ void removeTemporaryFilesInProgress()
     }
 }
 
+void startThreadsWithoutInterrupts(const std::function<void()>& start)
+{
+    const posix::InterruptsHeld held;
+    start();
+}
+
 void removeTemporaryFilesOnInterrupt()
 {
     struct sigaction action;

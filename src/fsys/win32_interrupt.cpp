@@ -59,6 +59,11 @@ void removeTemporaryFilesInProgress()
     inProgress().clear();
 }
 
+void startThreadsWithoutInterrupts(const std::function<void()>& start)
+{
+    start(); // console events come on a thread of their own
+}
+
 void removeTemporaryFilesOnInterrupt()
 {
     ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
