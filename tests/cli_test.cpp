@@ -198,6 +198,12 @@ TEST_F(Cli, RunningOutOfDescriptorsFailsTheRunInsteadOfPassingFoldersOver)
 {
     if (::access("/usr/bin/prlimit", X_OK) != 0)
         GTEST_SKIP() << "needs prlimit";
+#ifdef SORVANE_SANITIZE_BUILD
+    // The sanitizers' runtime itself needs descriptors to check a type (it
+    // reads /proc/self/maps), so under a limit this low it reports a false
+    // invalid-vptr error of its own.
+    GTEST_SKIP() << "the sanitizer runtime cannot run under a limit of 40 descriptors";
+#endif
     // Every folder of a tree stays open for the run: 60 folders need more
     // descriptors than a limit of 40 allows.
     for (int d = 0; d < 60; ++d)
