@@ -5,8 +5,12 @@
 //  - toCp1251 gives one byte per character of valid UTF-8: the character's
 //    Windows-1251 byte, or "?" where the code page lacks it;
 //  - the input read as Windows-1251 bytes, decoded to UTF-8, encodes back to
-//    the same bytes.
+//    the same bytes;
+//  - shownPath and loggedPath give valid UTF-8 without a control byte, from
+//    which the escapes lead back to the input's exact bytes; loggedPath's text
+//    encodes to Windows-1251 without a single replacement.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -111,6 +115,51 @@ void checkCp1251RoundTrip(const std::string& input)
         std::abort();
 }
 
+// The bytes that a shown path stands for (the POSIX form, where a backslash
+// is not the separator): "\\n", "\\r", "\\t", "\\xHH" and "\\\\" undone, every
+// other byte as it is. A backslash that starts none of them cannot come out
+// of the escaping.
+std::string unescaped(const std::string& shown)
+{
+    const auto hex = [](char c) { return std::string("0123456789abcdef").find(c); };
+    std::string bytes;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != '\\') {
+            bytes += shown[i];
+            continue;
+        }
+        const char next = i + 1 < shown.size() ? shown[i + 1] : '\0';
+        if (next == 'n' || next == 'r' || next == 't' || next == '\\') {
+            bytes += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : '\\';
+            ++i;
+        } else if (next == 'x' && i + 3 < shown.size() && hex(shown[i + 2]) < 16 && hex(shown[i + 3]) < 16) {
+            bytes += static_cast<char>(hex(shown[i + 2]) * 16 + hex(shown[i + 3]));
+            i += 3;
+        } else {
+            std::abort();
+        }
+    }
+    return bytes;
+}
+
+void checkEscapedPaths(const std::string& input)
+{
+    for (const std::string& shown : {sorvane::text::shownPath(input), sorvane::text::loggedPath(input)}) {
+        if (!isValidUtf8(shown))
+            std::abort();
+        for (char c : shown) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                std::abort();
+        }
+        if (unescaped(shown) != input)
+            std::abort();
+    }
+    const std::string logged = sorvane::text::loggedPath(input);
+    const std::string encoded = sorvane::text::toCp1251(logged);
+    if (std::count(encoded.begin(), encoded.end(), '?') != std::count(logged.begin(), logged.end(), '?'))
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -121,5 +170,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkDisplayable(input);
     checkCp1251OfUtf8(input);
     checkCp1251RoundTrip(input);
+    checkEscapedPaths(input);
     return 0;
 }

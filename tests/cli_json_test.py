@@ -68,7 +68,9 @@ def main():
         expect("failed run: summary",
                {k: summary[k] for k in ("type", "mode", "files", "directories", "changed", "exit_status")},
                {"type": "summary", "mode": "strip", "files": 6, "directories": 1, "changed": 4, "exit_status": 3})
-        expect("failed run: the error", summary["error"], "Ошибка при обработке каталога: " + os.fsdecode(tree) + ".")
+        first, second = summary["error"].split("\n")
+        expect("failed run: the error", first, "Ошибка при обработке каталога: " + os.fsdecode(tree) + ".")
+        expect("failed run: the file that failed", second.startswith(os.fsdecode(readonly) + ": "), True)
         expect("the error also on standard error", err.decode("utf-8"), summary["error"] + "\n")
 
         os.chmod(readonly, 0o644)

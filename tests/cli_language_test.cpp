@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <locale.h>
 #include <sys/stat.h>
 
 #include "run/encoding.h"
@@ -29,9 +33,31 @@ const Locale kLocales[] = {
 
 struct Case {
     std::vector<std::string> args;
-    std::string russian; // what the user sees (standard output and error)
+    std::string russian; // what the user sees (standard output and error); "@" the system's reason
     std::string english;
 };
+
+// The system's text for refused access in `locale`, as the C library gives
+// it there (untranslated where the locale or its messages are not installed).
+std::string accessRefusedIn(const Locale& locale)
+{
+    std::string name = "C";
+    for (const std::string& variable : locale.variables)
+        name = variable.substr(variable.find('=') + 1);
+    locale_t base = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    locale_t messages = ::newlocale(LC_MESSAGES_MASK, name.c_str(), base);
+    if (messages == static_cast<locale_t>(0))
+        messages = base;
+    const std::string text = ::strerror_l(EACCES, messages);
+    ::freelocale(messages);
+    return text;
+}
+
+std::string withReason(std::string text, const std::string& reason)
+{
+    const std::size_t at = text.find('@');
+    return at == std::string::npos ? text : text.replace(at, 1, reason);
+}
 
 std::string usage(const char* language)
 {
@@ -77,11 +103,12 @@ std::vector<Case> cases()
          "Removing the BOM from the file: site/lib/b.php\nSearch finished. Found and fixed 2 files\n"},
         {{"--no-backup", "one.txt"}, "Файл one.txt успешно изменен\n", "File one.txt changed successfully\n"},
         {{"ro"},
-         "Найдено 1 файлов в 1 каталогах\nОшибка при обработке каталога: ro.\n",
-         "Found 1 files in 1 directories\nError while processing the directory: ro.\n"},
+         "Найдено 1 файлов в 1 каталогах\nОшибка при обработке каталога: ro.\nro/a.php: @.\n",
+         "Found 1 files in 1 directories\nError while processing the directory: ro.\nro/a.php: @.\n"},
         {{"-f", "ro/a.php", "--backup-ext", "x."},
-         "Ошибка при обработке файла: ro/a.php.\n",
-         "Error while processing the file: ro/a.php.\n"},
+         "Ошибка при обработке файла: ro/a.php.\nro/a.php: @.\n",
+         "Error while processing the file: ro/a.php.\nro/a.php: @.\n"},
+        {{"-d", "none"}, "Каталог не найден: none.\n", "Directory not found: none.\n"},
     };
 }
 
@@ -128,7 +155,8 @@ TEST(CliLanguage, EachTextInEachLocale)
             TempDir dir;
             makeFixture(dir);
             const CommandResult r = runIn(locale, c.args, dir.path());
-            EXPECT_EQ(r.out + r.err, locale.english ? c.english : c.russian);
+            EXPECT_EQ(r.out + r.err,
+                      withReason(locale.english ? c.english : c.russian, accessRefusedIn(locale)));
             if (!c.args.empty() && c.args.front() == "--report") {
                 EXPECT_EQ(readFile(dir / "site/report-sorvane.log"), russianLog);
             }

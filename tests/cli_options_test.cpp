@@ -24,18 +24,35 @@ TEST(CliOptions, DefaultsAreTheWindowsDefaults)
     EXPECT_EQ(parsed.options.types, "*.php");
     EXPECT_FALSE(parsed.options.makeReport);
     EXPECT_FALSE(parsed.options.keepMtime || parsed.options.hidden || parsed.options.exitChanged ||
-                 parsed.options.noFollow);
+                 parsed.options.noFollow || parsed.options.keepGoing);
     EXPECT_EQ(parsed.options.output, OutputFormat::text);
 }
 
 TEST(CliOptions, ValuesAndFlags)
 {
-    auto parsed =
-        parseOptions({"--dir=site",     "--backup-ext",  "",          "--types",      "*.inc",
-                      "--no-backup",    "--report",      "--check",   "-q",           "-v",
-                      "--file",         "-odd-name.php", "--exclude", "vendor",       "--exclude=*.min.php",
-                      "--exclude-from", "ignore.txt",    "--hidden",  "--keep-mtime", "--exit-changed",
-                      "--no-follow",    "--jobs=16"});
+    auto parsed = parseOptions({"--dir=site",
+                                "--backup-ext",
+                                "",
+                                "--types",
+                                "*.inc",
+                                "--no-backup",
+                                "--report",
+                                "--check",
+                                "-q",
+                                "-v",
+                                "--file",
+                                "-odd-name.php",
+                                "--exclude",
+                                "vendor",
+                                "--exclude=*.min.php",
+                                "--exclude-from",
+                                "ignore.txt",
+                                "--hidden",
+                                "--keep-mtime",
+                                "--exit-changed",
+                                "--no-follow",
+                                "--jobs=16",
+                                "--keep-going"});
     ASSERT_EQ(parsed.error, "");
     const auto& o = parsed.options;
     EXPECT_EQ(o.paths, (std::vector<NamedPath>{{"site", PathKind::tree}, {"-odd-name.php", PathKind::file}}));
@@ -43,7 +60,7 @@ TEST(CliOptions, ValuesAndFlags)
     EXPECT_EQ(o.types, "*.inc");
     EXPECT_FALSE(o.makeBackup);
     EXPECT_TRUE(o.makeReport && o.check && o.quiet && o.verbose && o.hidden && o.keepMtime && o.exitChanged &&
-                o.noFollow);
+                o.noFollow && o.keepGoing);
     EXPECT_EQ(o.excludes, (std::vector<std::string>{"vendor", "*.min.php"}));
     EXPECT_EQ(o.excludeFiles, (std::vector<std::string>{"ignore.txt"}));
     EXPECT_EQ(o.jobs, 16u);

@@ -84,12 +84,13 @@ TEST_F(CliPaths, OneRunOverFilesAndTreesInTheOrderGiven)
          "Удаляем BOM из файла: @/site/vendor/pkg/x.php\n"
          "Поиск завершен. Найдено и поправленно 3 файлов\n"},
         {"only files: no found text, one final text",
-         {"@/b.inc", "-f", "@/a.php", "@/missing.php"},
+         {"@/b.inc", "-f", "@/a.php"},
          "Файл @/b.inc успешно изменен\n"
          "Файл @/a.php успешно изменен\n"
          "Поиск завершен. Найдено и поправленно 2 файлов\n"},
         {"one file alone: as before", {"@/a.php"}, "Файл @/a.php успешно изменен\n"},
-        {"-f on a directory and -d on a file take nothing", {"-f", "@/site", "-d", "@/a.php"}, ""},
+        // A path that is missing or of the other kind (-f DIR, -d FILE) is a
+        // usage error: CliFailures.NamedPathsThatDoNotExistExitWithTwo.
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

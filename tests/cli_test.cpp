@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fsys/io_error.h"
 #include "run/encoding.h"
 #include "support/command.h"
 #include "support/temp_dir.h"
@@ -111,27 +112,43 @@ TEST_F(Cli, ErrorsAndExitStatuses)
 
     writeFile(dir / "ro/a.php", kBom + "x");
     ::chmod((dir / "ro/a.php").c_str(), 0444);
+    const std::string denied = dir / "ro/a.php: " + sorvane::fsys::systemMessage(EACCES) + ".\n";
     CommandResult failed = runSorvaneCli({dir / "ro"});
     EXPECT_EQ(failed.exitStatus, 3);
-    EXPECT_EQ(failed.err, "Ошибка при обработке каталога: " + dir / "ro" + ".\n"); // the "." rule
+    EXPECT_EQ(failed.err, "Ошибка при обработке каталога: " + dir / "ro" + ".\n" + denied); // the "." rule
     EXPECT_EQ(readFile(dir / "ro/a.php"), kBom + "x");
 
     CommandResult fileFailed = runSorvaneCli({"-f", dir / "ro/a.php", "--backup-ext", "x."});
     EXPECT_EQ(fileFailed.exitStatus, 3);
-    EXPECT_EQ(fileFailed.err, "Ошибка при обработке файла: " + dir / "ro/a.php" + ".\n");
+    EXPECT_EQ(fileFailed.err, "Ошибка при обработке файла: " + dir / "ro/a.php" + ".\n" + denied);
 
     CommandResult help = runSorvaneCli({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_NE(help.out.find("Использование"), std::string::npos);
 }
 
-TEST_F(Cli, InvalidUtf8InPathsIsShownReplacedButUsedAsIs)
+TEST_F(Cli, NamesAreShownEscapedButUsedAsTheyAre)
 {
-    const std::string name = dir / "caf\xE9.php";
-    writeFile(name, kBom + "x");
-    CommandResult r = runSorvaneCli({"--no-backup", name});
-    EXPECT_EQ(r.out, "Файл " + dir / "caf\xEF\xBF\xBD.php" + " успешно изменен\n");
-    EXPECT_EQ(readFile(name), "x");
+    struct Case {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"caf\xE9.php", "caf\\xe9.php"},         // not UTF-8
+        {"two\nlines.php", "two\\nlines.php"},   // would forge a line
+        {"cr\rhere.php", "cr\\rhere.php"},       // would overwrite the line on a terminal
+        {"esc\x1b[31m.php", "esc\\x1b[31m.php"}, // a terminal escape sequence
+        {"файл.php", "файл.php"},                // valid UTF-8 stays as it is
+    };
+    for (const Case& c : cases) {
+        const std::string name = dir / c.name;
+        writeFile(name, kBom + "x");
+        CommandResult r = runSorvaneCli({"--no-backup", name});
+        EXPECT_EQ(r.out, "Файл " + dir / c.shown + " успешно изменен\n");
+        EXPECT_EQ(readFile(name), "x");
+        writeFile(name, kBom + "x");
+        CommandResult check = runSorvaneCli({"--check", name});
+        EXPECT_EQ(check.out.substr(0, check.out.find('\n')), dir / c.shown);
+    }
 }
 
 TEST_F(Cli, RefusedReadLeavesTheFileAloneAsAnUnprivilegedUser)

@@ -1,3 +1,4 @@
+#include "fsys/fsys.h"
 #include "run/encoding.h"
 #include "run/error_display.h"
 
@@ -51,4 +52,42 @@ TEST(ErrorDisplay, AppendsAFullStopAfterBytesAboveIt)
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorDisplayText(c.message), c.shown);
+}
+
+TEST(ShownPath, EscapesWhatWouldBreakALineAndKeepsTheRest)
+{
+    struct Case {
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"/srv/сайт/index.php", "/srv/сайт/index.php"}, // valid UTF-8 stays
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {"esc\x1b[2J", "esc\\x1b[2J"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"del\x7f", "del\\x7f"},
+        {"c1\xC2\x85", "c1\\xc2\\x85"},      // U+0085, a line break to some viewers
+        {"caf\xE9", "caf\\xe9"},             // not UTF-8
+        {"\xED\xA0\x80", "\\xed\\xa0\\x80"}, // a surrogate
+        {"日本", "日本"},
+        // A backslash that is part of a name is doubled; on Windows it is the separator.
+        {"back\\slash", sorvane::fsys::kSeparator == '\\' ? "back\\slash" : "back\\\\slash"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shownPath(c.bytes), c.shown) << c.shown;
+}
+
+TEST(LoggedPath, EncodesEveryNameInWindows1251Whole)
+{
+    struct Case {
+        std::string bytes;
+        std::string logged; // in Windows-1251, as the report log holds it
+    } cases[] = {
+        {"/srv/сайт/Ёж.php", "/srv/\xF1\xE0\xE9\xF2/\xA8\xE6.php"},
+        {"/srv/日本.php", "/srv/\\xe6\\x97\\xa5\\xe6\\x9c\\xac.php"}, // not in the code page
+        {"a\nb", "a\\nb"},
+        {"caf\xE9", "caf\\xe9"},
+        {"what?.php", "what?.php"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toCp1251(loggedPath(c.bytes)), c.logged) << c.logged;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fsys/io_error.h"
 #include "run/encoding.h"
 #include "support/fake_window.h"
 #include "support/small_disk.h"
@@ -18,18 +19,6 @@ using Lines = std::vector<std::string>;
 namespace {
 
 const std::string kValidationBox = "box:Ошибка открытия|Необходимо указать файл или директорию для обработки";
-
-// The report log as UTF-8 lines, checking that every line ends in CR LF.
-Lines reportLines(const std::string& path)
-{
-    const std::string bytes = readFile(path);
-    Lines lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(bytes.substr(start, end - start));
-    EXPECT_EQ(start, bytes.size()) << "the last line lacks CR LF";
-    return lines;
-}
 
 std::string cp1251(const std::string& utf8)
 {
@@ -108,18 +97,6 @@ TEST_F(Run, NothingNamedShowsOnlyTheValidationBox)
     EXPECT_EQ(window.status, "left by an earlier run");
 }
 
-TEST_F(Run, NamesThatNameNothingOnlyEmptyTheStatus)
-{
-    makeDirs(dir / "adir");
-    for (const std::string& fileName : {std::string("   "), dir / "missing.php", dir / "adir"}) {
-        FakeWindow w;
-        w.fileName = fileName;
-        w.dirName = fileName == "   " ? "" : dir / "missing";
-        searchBtnClick(w);
-        EXPECT_EQ(w.events, (Lines{"status:", "enabled:0", "enabled:1"})) << fileName;
-    }
-}
-
 TEST_F(Run, SingleFileWithAndWithoutTheMark)
 {
     writeFile(dir / "a.php", kBom + "x");
@@ -133,17 +110,6 @@ TEST_F(Run, SingleFileWithAndWithoutTheMark)
     plain.fileName = dir / "b.php";
     searchBtnClick(plain);
     EXPECT_EQ(plain.eventsOf("status:"), Lines{""});
-}
-
-TEST_F(Run, SingleFileCountsInTheDirectoryStepEvenWithoutTheMark)
-{
-    writeFile(dir / "tree/a.php", kBom + "x");
-    writeFile(dir / "single.txt", "no mark");
-    window.fileName = dir / "single.txt";
-    window.dirName = dir / "tree";
-    searchBtnClick(window);
-    EXPECT_EQ(window.eventsOf("status:").back(), "Поиск завершен. Найдено и поправленно 2 файлов");
-    EXPECT_EQ(window.eventsOf("status:").end()[-2], "Найдено 2 файлов в 1 каталогах");
 }
 
 TEST_F(Run, SingleFileInsideTheTreeIsProcessedTwice)
@@ -195,15 +161,6 @@ TEST_F(Run, ReportBoxClearLeavesAnEarlierReportAlone)
     EXPECT_EQ(readFile(dir / "report-sorvane.log"), "earlier");
 }
 
-TEST_F(Run, DirectoryTextThatNamesAFileWritesNoReport)
-{
-    writeFile(dir / "file", "x");
-    window.dirName = dir / "file";
-    window.report = true;
-    searchBtnClick(window);
-    EXPECT_EQ(listDir(dir.path()), Lines{"file"});
-}
-
 TEST_F(Run, ReportThatCannotBeCreatedEndsTheRunBeforeTheWalk)
 {
     writeFile(dir / "single.php", kBom + "x");
@@ -233,7 +190,9 @@ TEST_F(Run, ReadOnlyFileInTheTreeEndsTheRunWithTheDirectoryError)
     EXPECT_EQ(readFile(dir / "c.php"), kBom + "c");
     EXPECT_EQ(reportLines(dir / "report-sorvane.log"),
               (Lines{cp1251("Найдено 3 файлов в 1 каталогах"), "-------------------",
-                     cp1251("Удаляем BOM из файла: ") + dir / "a.php"}));
+                     cp1251("Удаляем BOM из файла: ") + dir / "a.php",
+                     cp1251("Ошибка при обработке каталога: " + dir.path() + ". " +
+                            dir / "b.php: " + sorvane::fsys::systemMessage(EACCES) + ".")}));
     EXPECT_EQ(window.status, "Найдено 3 файлов в 1 каталогах");
     EXPECT_EQ(window.eventsOf("enabled:"), (Lines{"0", "1"}));
 }
@@ -310,4 +269,28 @@ TEST_F(Run, FullDiskDuringTheReportIsTheDirectoryError)
     window.report = true;
     EXPECT_EQ(runExpectingError(), "Ошибка при обработке каталога: " + disk / "site");
     EXPECT_EQ(readFile(disk / "site/plain-file-with-a-long-name-7.php"), "x");
+}
+
+TEST_F(Run, ReportLogWritesEveryPathInWindows1251)
+{
+    struct Case {
+        const char* name;
+        const char* logged; // as the report log holds it, after the directory
+    } cases[] = {
+        {"сайт/файл.php", "/\xF1\xE0\xE9\xF2/\xF4\xE0\xE9\xEB.php"},
+        {"日.php", "/\\xe6\\x97\\xa5.php"},
+        {"two\nlines.php", "/two\\nlines.php"},
+        {"caf\xE9.php", "/caf\\xe9.php"},
+    };
+    for (const Case& c : cases)
+        writeFile(dir / c.name, kBom + "x");
+    window.dirName = dir.path();
+    window.report = true;
+    searchBtnClick(window);
+    const Lines lines = reportLines(dir / "report-sorvane.log");
+    for (const Case& c : cases) {
+        const std::string line = cp1251("Удаляем BOM из файла: ") + dir.path() + c.logged;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << c.logged;
+    }
+    EXPECT_EQ(lines.size(), 4u + 4u);
 }

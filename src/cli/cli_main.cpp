@@ -84,7 +84,16 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     try {
         run::runPaths(window, request, window, summary);
     } catch (const run::RunError& error) {
-        const std::string message = text::errorDisplayText(error.what());
+        // A named path that is not there is a mistake in the command, found
+        // before anything was changed.
+        const int exitStatus = dynamic_cast<const run::NamedPathError*>(&error) ? kUsageError : kRunFailed;
+        const std::string message = text::errorBoxText(error);
+        window.printError(message);
+        finish(window, options, summary, exitStatus, message);
+        return exitStatus;
+    }
+    if (window.filesFailed() != 0) {
+        const std::string message = text::cli::failedCount(window.filesFailed());
         window.printError(message);
         finish(window, options, summary, kRunFailed, message);
         return kRunFailed;

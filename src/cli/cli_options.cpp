@@ -51,6 +51,8 @@ bool* flagSlot(Options& options, const std::string& name)
         return &options.hidden;
     if (name == "--no-follow")
         return &options.noFollow;
+    if (name == "--keep-going")
+        return &options.keepGoing;
     if (name == "-q" || name == "--quiet")
         return &options.quiet;
     if (name == "-v" || name == "--verbose")

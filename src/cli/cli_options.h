@@ -23,6 +23,7 @@ struct Options : run::RunSettings {
     bool hidden = false;
     bool noFollow = false;
     unsigned jobs = 0;                     // threads reading ahead; 0: the program chooses
+    bool keepGoing = false;                // a file that fails is reported and the run goes on
     std::vector<std::string> excludes;     // --exclude GLOB
     std::vector<std::string> excludeFiles; // --exclude-from FILE, read when the run starts
     OutputFormat output = OutputFormat::text;

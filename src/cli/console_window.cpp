@@ -2,6 +2,7 @@
 
 #include "cli/json_lines.h"
 #include "run/encoding.h"
+#include "run/error_display.h"
 #include "run/texts.h"
 #include "run/translation.h"
 
@@ -67,27 +68,39 @@ void ConsoleWindow::linkPassedOver(const std::string& path)
 void ConsoleWindow::fileFound(const std::string& path)
 {
     if (options_.verbose)
-        printLine(path);
+        printLine(text::shownPath(path));
 }
 
 void ConsoleWindow::markRemoved(const std::string& path, bool named)
 {
-    printLine(named ? text::fileChangedText(path) : text::tr(text::kChangedLinePrefix) + path);
+    const std::string shown = text::shownPath(path);
+    printLine(named ? text::fileChangedText(shown) : text::tr(text::kChangedLinePrefix) + shown);
     printRecord(path, json::fileObject("changed", path));
 }
 
 void ConsoleWindow::markFound(const std::string& path)
 {
-    printLine(path);
+    printLine(text::shownPath(path));
     printRecord(path, json::fileObject("marked", path));
 }
 
 void ConsoleWindow::otherMarkFound(const std::string& path, const std::string& markName)
 {
     if (!options_.quiet)
-        printError(text::cli::otherMarkNote(path, markName));
+        printError(text::cli::otherMarkNote(text::shownPath(path), markName));
     if (options_.output == OutputFormat::json)
         printRecord(path, json::fileObject("other-mark", path, ",\"mark\":\"" + markName + "\""));
+}
+
+void ConsoleWindow::backupSkipped(const std::string& warning)
+{
+    printError(warning);
+}
+
+void ConsoleWindow::fileFailed(const run::RunError& error)
+{
+    ++filesFailed_;
+    printError(text::errorBoxText(error));
 }
 
 void ConsoleWindow::printRecord(const std::string& path, const std::string& jsonObject)

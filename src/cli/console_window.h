@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -40,6 +41,12 @@ public:
     void fileFound(const std::string& path) override;
     void linkPassedOver(const std::string& path) override;
     void progress(std::size_t done, std::size_t total) override;
+    void backupSkipped(const std::string& warning) override;
+    bool keepGoing() override { return options_.keepGoing; }
+    void fileFailed(const run::RunError& error) override;
+
+    // How many files failed and were reported (with --keep-going).
+    std::uint64_t filesFailed() const { return filesFailed_; }
 
     void markRemoved(const std::string& path, bool named) override;
     void markFound(const std::string& path) override;
@@ -64,6 +71,7 @@ private:
     std::FILE* err_;
     bool progressOnTerminal_;
     bool progressShown_ = false;
+    std::uint64_t filesFailed_ = 0;
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point lastProgress_;
 };

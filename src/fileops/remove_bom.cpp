@@ -1,6 +1,7 @@
 #include "fileops/remove_bom.h"
 
 #include "fileops/backup_name.h"
+#include "fsys/io_error.h"
 
 namespace sorvane::fileops {
 
@@ -16,27 +17,38 @@ fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef&
 }
 
 bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,
-               const std::string& backupExtensionText, const YieldFn& yieldToWindow, fsys::ModTime modTime)
+               const std::string& backupExtensionText, const YieldFn& yieldToWindow, fsys::ModTime modTime,
+               const BackupSkippedFn& backupSkipped)
 {
     return removeBomAfterHead(services, file, readMarkHead(services, file), makeBackup, backupExtensionText,
-                              yieldToWindow, modTime);
+                              yieldToWindow, modTime, backupSkipped);
 }
 
 bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef& file, fsys::Head head,
                         bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow,
-                        fsys::ModTime modTime)
+                        fsys::ModTime modTime, const BackupSkippedFn& backupSkipped)
 {
     if (head == fsys::Head::noFile)
         return false;
     yieldToWindow();
     if (head != fsys::Head::matches)
         return false;
+    std::string backup;
+    int backupError = 0;
     if (makeBackup) {
         // The extension is taken from the whole path, as the user sees it.
-        services.copyIfAbsent(file, file.name + ".backup." + backupExtension(file.path, backupExtensionText),
-                              modTime);
+        backup = file.name + ".backup." + backupExtension(file.path, backupExtensionText);
+        // A backup left by an earlier run that holds these very bytes (the
+        // run ended before the rewrite) keeps the file's content as well.
+        if (services.copyIfAbsent(file, backup, modTime, &backupError) ||
+            (backupError == fsys::kErrorExists && services.sameContent(file, backup)))
+            backupError = 0;
     }
-    return services.dropPrefix(file, kMarkBytes, modTime);
+    if (!services.dropPrefix(file, kMarkBytes, modTime))
+        return false;
+    if (backupError != 0 && backupSkipped) // with the backup's path as the run shows it
+        backupSkipped(file.path + backup.substr(file.name.size()), backupError);
+    return true;
 }
 
 bool beginsWithMark(const fsys::FileServices& services, const fsys::FileRef& file)

@@ -23,9 +23,11 @@ inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 //  - A file that does not begin with the mark, cannot be read, or is too
 //    large: false, untouched, no backup.
 //  - With `makeBackup`, a backup copy (see backupName) is made first beside
-//    the file's name; its outcome is not looked at: an existing backup stays
-//    as it is, and none is made where the backup name would lie in another
-//    folder.
+//    the file's name; an existing backup stays as it is, and none is made
+//    where the backup name would lie in another folder. When no copy could
+//    be made and no file with the same bytes stands under the backup name
+//    already, the file is still changed, and then `backupSkipped` (if given)
+//    hears of it with the backup's path.
 //  - The file is then rewritten without its first three bytes, atomically.
 //  - With ModTime::kept the rewritten file and its backup keep the file's
 //    modification time.
@@ -33,7 +35,7 @@ inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 // the file then keeps its old content.
 bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,
                const std::string& backupExtensionText, const YieldFn& yieldToWindow,
-               fsys::ModTime modTime = fsys::ModTime::fresh);
+               fsys::ModTime modTime = fsys::ModTime::fresh, const BackupSkippedFn& backupSkipped = nullptr);
 
 // The head check removeBom begins with; only reads, so it may run ahead of
 // the run on another thread.
@@ -42,7 +44,8 @@ fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef&
 // removeBom with its head check already made (by readMarkHead).
 bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef& file, fsys::Head head,
                         bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow,
-                        fsys::ModTime modTime = fsys::ModTime::fresh);
+                        fsys::ModTime modTime = fsys::ModTime::fresh,
+                        const BackupSkippedFn& backupSkipped = nullptr);
 
 // Whether the file begins with the mark; reads only its first bytes. Used by
 // the check mode, which changes nothing.

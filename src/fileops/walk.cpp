@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 
+#include "fileops/backup_filter.h"
 #include "fileops/read_ahead.h"
 
 namespace sorvane::fileops {
@@ -37,6 +38,7 @@ struct Walker {
         if (!self.listed)
             self.listing = services.list(*self.folder, patterns, filter.hidden);
         if (files) {
+            dropBackupCopies(self.listing.files);
             for (const fsys::DirEntry& entry : self.listing.files) {
                 if (!filter.excludesName(entry.name))
                     files->add(self.index, entry.name);
@@ -141,7 +143,9 @@ void collectFiles(const fsys::FileServices& services, const FolderList& dirs, Fi
 {
     for (const fsys::FolderPtr& dir : dirs) {
         const std::size_t index = files.addFolder(dir);
-        for (const fsys::DirEntry& entry : services.scan(*dir, patterns, kFileMask)) {
+        std::vector<fsys::DirEntry> entries = services.scan(*dir, patterns, kFileMask);
+        dropBackupCopies(entries);
+        for (const fsys::DirEntry& entry : entries) {
             if (filter.excludesName(entry.name))
                 continue;
             setStatus(joinPath(dir->path(), entry.name));

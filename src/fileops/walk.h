@@ -29,7 +29,9 @@ struct Tree {
 // endless; a link is followed only where the file services allow, and each
 // link they refuse is passed to `linkPassedOver` with its path. Each folder
 // is read once, for its subfolders and for its files answering to
-// `patterns` (hidden and read-only ones included). Calls `yieldToWindow`
+// `patterns` (hidden and read-only ones included; a file named as the backup
+// copy of another such file of the same folder left out, see
+// dropBackupCopies). Calls `yieldToWindow`
 // once for `root` and once for every subfolder walked. `filter` can leave
 // out subfolders and files by name (a folder with everything below it) and
 // let hidden folders in. With `jobs` above 1, that many worker threads open
@@ -48,7 +50,9 @@ void findSubDirs(const fsys::FileServices& services, const fsys::FolderPtr& root
 // folders and whose names answer to `patterns`, hidden and read-only ones
 // included, and appends them to `files`. `setStatus` is called with each
 // file's path before it is appended. A file whose name `filter` excludes is
-// left out.
+// left out, and so is a file named as the backup copy of another file of the
+// same folder that answers to `patterns` (see dropBackupCopies; excluded or
+// not), so Sorvane never takes its own backups for source files.
 void collectFiles(const fsys::FileServices& services, const FolderList& dirs, FileList& files,
                   const fsys::PatternList& patterns, const StatusFn& setStatus,
                   const WalkFilter& filter = WalkFilter());

@@ -133,9 +133,16 @@ public:
     // and is not followed). The copy is complete or absent, has the source's
     // owner and group where they can be set and only its owner's read and
     // write bits, and keeps its holes; with ModTime::kept it also gets the
-    // source's modification time. Returns whether a copy was made.
-    virtual bool copyIfAbsent(const FileRef& source, const std::string& backupName,
-                              ModTime modTime) const = 0;
+    // source's modification time. Returns whether a copy was made; when none
+    // was, `whyNot` (if given) gets the system's error code: kErrorExists when
+    // something stands under the name already.
+    virtual bool copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime,
+                              int* whyNot = nullptr) const = 0;
+
+    // Whether `otherName` in the folder that holds `file`'s name is a regular
+    // file (not followed when it is a link) with the same bytes as `file`.
+    // False when either cannot be read.
+    virtual bool sameContent(const FileRef& file, const std::string& otherName) const = 0;
 
     // Rewrites `file` without its first `prefix.size()` bytes, provided it
     // still begins with `prefix`, through a temporary file beside it that is

@@ -9,7 +9,9 @@
 #include "fsys/posix_services.h"
 #include "fsys/posix_temporary.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -181,43 +183,84 @@ std::optional<std::string> PosixServices::readHead(const FileRef& file, std::siz
     return head;
 }
 
-bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime) const
+bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime,
+                                 int* whyNot) const
 {
-    if (!source.folder || backupName.find('/') != std::string::npos)
+    const auto fail = [whyNot](int error) {
+        if (whyNot)
+            *whyNot = error;
         return false;
+    };
+    if (!source.folder || backupName.find('/') != std::string::npos)
+        return fail(ENOENT); // the backup name would lie in a folder of its own
     const int dirFd = fdOf(*source.folder);
     struct stat st;
-    if (::fstatat(dirFd, backupName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
-        return false;
+    if (::fstatat(dirFd, backupName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return fail(EEXIST);
+    if (errno != ENOENT)
+        return fail(errno);
     Holder holder;
     UniqueFd in = openSource(source, holder);
-    if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    if (!in.valid() || ::fstat(in.get(), &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return fail(EINVAL);
 
     TemporaryFile temporary(calls_, dirFd, source.path);
     if (!temporary.created())
-        return false;
+        return fail(errno);
     // The copy belongs to the original's owner where the runner may say so,
     // and only its owner may read it: never a set-ID bit, never access for
     // the group or others.
     calls_.fchown(temporary.fd(), st.st_uid, st.st_gid, source.path);
-    if (calls_.fchmod(temporary.fd(), st.st_mode & (S_IRUSR | S_IWUSR), source.path) != 0 ||
-        copySparse(calls_, in.get(), 0, temporary.fd(), source.path) != 0 ||
-        carryOverModTime(calls_, temporary.fd(), st, modTime, source.path) != 0 || temporary.close() != 0)
-        return false;
+    int error = calls_.fchmod(temporary.fd(), st.st_mode & (S_IRUSR | S_IWUSR), source.path) != 0 ? errno : 0;
+    if (error == 0)
+        error = copySparse(calls_, in.get(), 0, temporary.fd(), source.path);
+    if (error == 0)
+        error = carryOverModTime(calls_, temporary.fd(), st, modTime, source.path);
+    if (error == 0)
+        error = temporary.close();
+    if (error != 0)
+        return fail(error);
 
     // link() never replaces an existing name and never follows a link planted
     // there, so the backup appears complete or not at all.
     if (calls_.linkAt(dirFd, temporary.name(), dirFd, backupName.c_str(), source.path) == 0)
         return true;
     if (errno != EPERM && errno != EOPNOTSUPP)
-        return false;
+        return fail(errno);
     // A file system without hard links: an exclusive rename instead.
     if (::renameat2(dirFd, temporary.name(), dirFd, backupName.c_str(), RENAME_NOREPLACE) == 0) {
         temporary.keep();
         return true;
     }
-    return false;
+    return fail(errno);
+}
+
+bool PosixServices::sameContent(const FileRef& file, const std::string& otherName) const
+{
+    if (!file.folder || otherName.find('/') != std::string::npos)
+        return false;
+    Holder holder;
+    UniqueFd first = openSource(file, holder);
+    UniqueFd second(calls_.openAt(fdOf(*file.folder), otherName.c_str(), kReadFlags, 0, file.path));
+    struct stat stFirst;
+    struct stat stSecond;
+    if (!first.valid() || !second.valid() || ::fstat(first.get(), &stFirst) != 0 ||
+        ::fstat(second.get(), &stSecond) != 0 || !S_ISREG(stSecond.st_mode) ||
+        stFirst.st_size != stSecond.st_size)
+        return false;
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::vector<char> bufferFirst(kChunk);
+    std::vector<char> bufferSecond(kChunk);
+    for (;;) {
+        const ssize_t got = readFully(first.get(), bufferFirst.data(), kChunk);
+        if (got < 0 || readFully(second.get(), bufferSecond.data(), kChunk) != got ||
+            !std::equal(bufferFirst.begin(), bufferFirst.begin() + got, bufferSecond.begin()))
+            return false;
+        if (got == 0)
+            return true;
+    }
 }
 
 bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const

@@ -48,7 +48,9 @@ public:
     FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const override;
     Head readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit) const override;
     std::optional<std::string> readHead(const FileRef& file, std::size_t count) const override;
-    bool copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime) const override;
+    bool copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime,
+                      int* whyNot) const override;
+    bool sameContent(const FileRef& file, const std::string& otherName) const override;
     bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
 

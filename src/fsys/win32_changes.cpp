@@ -11,6 +11,7 @@
 #include "fsys/win32_io.h"
 #include "fsys/win32_path.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace sorvane::fsys {
@@ -170,17 +171,22 @@ std::optional<std::string> Win32Services::readHead(const FileRef& fileRef, std::
     return head;
 }
 
-bool Win32Services::copyIfAbsent(const FileRef& source, const std::string& backupName,
-                                 ModTime /*modTime*/) const
+bool Win32Services::copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime /*modTime*/,
+                                 int* whyNot) const
 {
-    if (backupName.find_first_of("\\/") != std::string::npos)
+    const auto fail = [whyNot](DWORD error) {
+        if (whyNot)
+            *whyNot = static_cast<int>(error);
         return false;
+    };
+    if (backupName.find_first_of("\\/") != std::string::npos)
+        return fail(ERROR_PATH_NOT_FOUND); // the backup name would lie in a folder of its own
     const std::wstring from = pathToOpen(source);
     if (from.empty())
-        return false;
+        return fail(ERROR_FILE_NOT_FOUND);
     const std::wstring to = childOf(folderPath(*source.folder), widen(backupName));
     if (existsAsEntry(to))
-        return false;
+        return fail(ERROR_FILE_EXISTS);
 
     // CopyFileW (which keeps the modification time) with fail-if-exists onto a
     // fresh name beside the target, then a rename that never replaces: the
@@ -195,14 +201,51 @@ bool Win32Services::copyIfAbsent(const FileRef& source, const std::string& backu
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
                 continue;
             win32::deleteOwnFile(temporary); // a copy cut short
-            return false;
+            return fail(error);
         }
         if (::MoveFileExW(temporary.c_str(), to.c_str(), 0))
             return true;
+        const DWORD error = ::GetLastError();
         win32::deleteOwnFile(temporary);
-        return false;
+        return fail(error == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : error);
     }
-    return false;
+    return fail(ERROR_FILE_EXISTS);
+}
+
+bool Win32Services::sameContent(const FileRef& file, const std::string& otherName) const
+{
+    if (otherName.find_first_of("\\/") != std::string::npos)
+        return false;
+    const std::wstring first = pathToOpen(file);
+    if (first.empty())
+        return false;
+    const std::wstring second = childOf(folderPath(*file.folder), widen(otherName));
+    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    UniqueHandle a(::CreateFileW(first.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    UniqueHandle b(::CreateFileW(second.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION infoA;
+    BY_HANDLE_FILE_INFORMATION infoB;
+    if (!a.valid() || !b.valid() || !win32::isDiskFile(b.get()) || !win32::fileInformation(a.get(), infoA) ||
+        !win32::fileInformation(b.get(), infoB) ||
+        (infoB.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        infoA.nFileSizeHigh != infoB.nFileSizeHigh || infoA.nFileSizeLow != infoB.nFileSizeLow)
+        return false;
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::vector<char> bufferA(kChunk);
+    std::vector<char> bufferB(kChunk);
+    for (;;) {
+        std::size_t gotA = 0;
+        std::size_t gotB = 0;
+        if (!win32::readFully(a.get(), bufferA.data(), kChunk, gotA) ||
+            !win32::readFully(b.get(), bufferB.data(), kChunk, gotB) || gotA != gotB ||
+            !std::equal(bufferA.begin(), bufferA.begin() + static_cast<std::ptrdiff_t>(gotA),
+                        bufferB.begin()))
+            return false;
+        if (gotA == 0)
+            return true;
+    }
 }
 
 bool Win32Services::dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "fsys/fsys.h"
 #include "fsys/utf8.h"
 
 namespace sorvane::text {
@@ -74,6 +75,72 @@ std::string toDisplayable(std::string_view bytes)
         bytes, [&](char32_t, std::string_view sequence) { out.append(sequence); },
         [&] { out += "\xEF\xBF\xBD"; });
     return out;
+}
+
+namespace {
+
+bool isControl(char32_t cp)
+{
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
+
+void appendEscaped(std::string& out, unsigned char byte)
+{
+    static const char kHex[] = "0123456789abcdef";
+    switch (byte) {
+    case '\n':
+        out += "\\n";
+        return;
+    case '\r':
+        out += "\\r";
+        return;
+    case '\t':
+        out += "\\t";
+        return;
+    default:
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
+    }
+}
+
+void appendEscaped(std::string& out, std::string_view sequence)
+{
+    for (char byte : sequence)
+        appendEscaped(out, static_cast<unsigned char>(byte));
+}
+
+// shownPath, with `keep` deciding which valid, non-control characters stand as they are.
+template <typename Keep> std::string escapedPath(std::string_view bytes, Keep keep)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t pos = 0;
+    forEachSequence(
+        bytes,
+        [&](char32_t cp, std::string_view sequence) {
+            pos += sequence.size();
+            if (cp == '\\' && fsys::kSeparator != '\\')
+                out += "\\\\";
+            else if (isControl(cp) || !keep(cp))
+                appendEscaped(out, sequence);
+            else
+                out.append(sequence);
+        },
+        [&] { appendEscaped(out, static_cast<unsigned char>(bytes[pos++])); });
+    return out;
+}
+
+} // namespace
+
+std::string shownPath(std::string_view bytes)
+{
+    return escapedPath(bytes, [](char32_t) { return true; });
+}
+
+std::string loggedPath(std::string_view bytes)
+{
+    return escapedPath(bytes, [](char32_t cp) { return cp1251Byte(cp) != '?' || cp == '?'; });
 }
 
 } // namespace sorvane::text

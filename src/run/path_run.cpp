@@ -9,6 +9,9 @@
 #include "fileops/remove_bom.h"
 #include "fsys/fsys.h"
 #include "fsys/io_error.h"
+#include "run/encoding.h"
+#include "run/mark_removal.h"
+#include "run/named_paths.h"
 #include "run/processing_run.h"
 #include "run/report_log.h"
 #include "run/texts.h"
@@ -51,12 +54,27 @@ public:
                 fileStep(item);
         }
         if (strip && (anyTree || items_.size() > 1))
-            window_.setStatus(text::finalText(static_cast<std::uint32_t>(summary_.changed)));
+            window_.setStatus(text::finalText(static_cast<std::uint32_t>(summary_.changed),
+                                              static_cast<std::uint32_t>(withoutBackup_)));
     }
 
 private:
+    // Every named path must be there, before anything is walked or changed.
+    void requireAll() const
+    {
+        for (const NamedPath& p : request_.paths) {
+            if (request_.filter.excludesPath(p.path))
+                continue;
+            if (p.kind == PathKind::tree)
+                requireDir(p.path);
+            else if (p.kind == PathKind::file || !fsys::isDir(p.path))
+                requireFile(p.path);
+        }
+    }
+
     void collect()
     {
+        requireAll();
         std::set<std::pair<bool, std::string>> named;
         std::unordered_set<std::string> seenDirs;
         for (const NamedPath& p : request_.paths) {
@@ -103,13 +121,15 @@ private:
         try {
             return collectTree(window_, item.root, request_.filter);
         } catch (const fsys::IoError&) {
-            throw RunError(text::tr(text::kDirErrorPrefix) + item.path);
+            throw runErrorFromCurrent(text::kDirErrorPrefix, item.path);
         }
     }
 
     // Looks at one file, as read ahead (`ahead`) or now; answers whether it
-    // lost its mark.
-    bool look(const fsys::FileRef& file, bool named, const fileops::HeadRead* ahead = nullptr)
+    // lost its mark. With the window's keepGoing, a file that fails is
+    // reported (also in `report`) and the answer is false.
+    bool look(const fsys::FileRef& file, bool named, ReportLog* report,
+              const fileops::HeadRead* ahead = nullptr)
     {
         const std::string& path = file.path;
         if (request_.mode == PathRunMode::check) {
@@ -123,14 +143,28 @@ private:
             }
             return false;
         }
-        const auto yield = [this] { window_.yieldToWindow(); };
         const auto modTime = request_.keepModTime ? fsys::ModTime::kept : fsys::ModTime::fresh;
         const fsys::Head head = ahead ? ahead->head : fileops::readMarkHead(services(), file);
-        if (!fileops::removeBomAfterHead(services(), file, head, window_.backupChecked(),
-                                         window_.backupExtText(), yield, modTime))
+        MarkRemoval removal;
+        try {
+            removal = removeMark(window_, file, head, modTime);
+        } catch (const fsys::IoError& failure) {
+            if (reportedAndGoingOn(window_, report, path, failure))
+                return false;
+            throw;
+        }
+        if (!removal.changed)
             return false;
         ++summary_.changed;
         listener_.markRemoved(path, named);
+        if (report)
+            report->line(text::kChangedLinePrefix + text::loggedPath(path));
+        if (!removal.skippedWarning.empty()) {
+            ++withoutBackup_;
+            ++treeWithoutBackup_;
+            if (report)
+                report->line(removal.skippedWarning);
+        }
         return true;
     }
 
@@ -139,24 +173,26 @@ private:
     void fileStep(const Item& item)
     {
         try {
-            look(item.file, true);
+            look(item.file, true, nullptr);
         } catch (...) {
-            throw RunError(text::tr(text::kFileErrorPrefix) + item.path);
+            throw runErrorFromCurrent(text::kFileErrorPrefix, item.path);
         }
         advance();
     }
 
     void treeStep(const Item& item)
     {
+        // A named folder that cannot be opened is the directory error.
+        if (!item.root)
+            throw RunError(text::kDirErrorPrefix, item.path);
+        ReportLog report(window_);
         try {
-            // A named folder that cannot be opened is the directory error.
-            if (!item.root)
-                throw RunError(item.path);
-            ReportLog report(window_);
             processTree(item, report);
             report.close();
         } catch (...) {
-            throw RunError(text::tr(text::kDirErrorPrefix) + item.path);
+            RunError error = runErrorFromCurrent(text::kDirErrorPrefix, item.path);
+            report.closeAfterError(error);
+            throw error;
         }
     }
 
@@ -169,6 +205,7 @@ private:
             text::foundText(item.lists.files.size(), item.lists.dirs.size(), text::In::sourceLanguage));
         report.line(text::kReportSeparator);
         std::uint32_t changed = 0;
+        treeWithoutBackup_ = 0;
         // Workers read the heads ahead; every step that shows or changes
         // anything is taken here, in list order, and the first error ends
         // the run before any later file is touched.
@@ -177,14 +214,13 @@ private:
                                   strip ? fileops::HeadKind::mark : fileops::HeadKind::allMarks);
         for (std::size_t i = 0; i < files.size(); ++i) {
             const fileops::HeadRead& read = heads.take(i);
-            if (look(read.file, false, &read)) {
+            if (look(read.file, false, &report, &read))
                 ++changed;
-                report.line(text::kChangedLinePrefix, read.file.path);
-            }
             advance();
         }
         report.line(text::kReportSeparator);
-        report.line(text::finalText(changed, text::In::sourceLanguage));
+        report.line(text::finalText(changed, static_cast<std::uint32_t>(treeWithoutBackup_),
+                                    text::In::sourceLanguage));
     }
 
     RunWindow& window_;
@@ -194,6 +230,8 @@ private:
     std::unordered_set<std::string> seenFiles_;
     std::size_t treeCount_ = 0;
     std::size_t done_ = 0;
+    std::uint64_t withoutBackup_ = 0;     // files changed without a new backup copy
+    std::uint64_t treeWithoutBackup_ = 0; // the same, in the tree being processed
     PathRunSummary& summary_;
 };
 

@@ -61,8 +61,12 @@ public:
 //    the lines a run over that tree alone would write.
 //  - Check mode changes nothing and writes no report log; it also reports
 //    files that begin with the byte order mark of UTF-16 or UTF-32.
+// A named path that is not there (not excluded, and not a file or directory
+// as its kind asks): NamedPathError before anything is walked or changed.
 // Throws RunError with the file or the directory error of the path being
-// processed; what was done before stays done. `summary` holds the counts so
+// processed, naming the file that failed and the reason (a tree's report log
+// gets it as its last line); what was done before stays done. With the
+// window's keepGoing a file that fails is reported and the run goes on. `summary` holds the counts so
 // far, also when the run throws.
 void runPaths(RunWindow& window, const PathRunRequest& request, PathRunListener& listener,
               PathRunSummary& summary);

@@ -6,6 +6,10 @@
 #include "fileops/remove_bom.h"
 #include "fileops/walk.h"
 #include "fsys/fsys.h"
+#include "fsys/io_error.h"
+#include "run/encoding.h"
+#include "run/mark_removal.h"
+#include "run/named_paths.h"
 #include "run/report_log.h"
 #include "run/scope_exit.h"
 #include "run/texts.h"
@@ -16,71 +20,103 @@ namespace sorvane::run {
 
 namespace {
 
-void singleFileStep(RunWindow& window, std::uint32_t& changed)
+// What a run has counted so far.
+struct Counts {
+    bool singleFound = false;        // the named file was processed
+    std::uint32_t changed = 0;       // files that lost their mark
+    std::uint32_t withoutBackup = 0; // of those, files without a new backup copy
+};
+
+void singleFileStep(RunWindow& window, Counts& counts)
 {
     if (!fsys::isFile(window.fileNameText()))
         return;
+    counts.singleFound = true;
     try {
-        const auto yield = [&window] { window.yieldToWindow(); };
         const fsys::FileRef file = window.fileServices().openNamedFile(window.fileNameText());
-        if (fileops::removeBom(window.fileServices(), file, window.backupChecked(), window.backupExtText(),
-                               yield))
-            window.setStatus(text::fileChangedText(window.fileNameText()));
-        ++changed;
+        const MarkRemoval removal = removeMark(
+            window, file, fileops::readMarkHead(window.fileServices(), file), fsys::ModTime::fresh);
+        if (removal.changed) {
+            ++counts.changed;
+            counts.withoutBackup += removal.skippedWarning.empty() ? 0 : 1;
+            window.setStatus(text::fileChangedText(text::shownPath(window.fileNameText()),
+                                                   !removal.skippedWarning.empty()));
+        }
+    } catch (const fsys::IoError& failure) {
+        if (!reportedAndGoingOn(window, nullptr, window.fileNameText(), failure))
+            throw RunError(text::kFileErrorPrefix, window.fileNameText(), failure.path(),
+                           fsys::systemMessage(failure.code()));
     } catch (...) {
-        throw RunError(text::tr(text::kFileErrorPrefix) + window.fileNameText());
+        throw runErrorFromCurrent(text::kFileErrorPrefix, window.fileNameText());
     }
 }
 
-void processTree(RunWindow& window, const fsys::FolderPtr& root, ReportLog& report, std::uint32_t& changed)
+void processFile(RunWindow& window, ReportLog& report, const fileops::HeadRead& read, Counts& counts)
+{
+    const fsys::FileRef& file = read.file;
+    const std::string& path = file.path;
+    MarkRemoval removal;
+    try {
+        removal = removeMark(window, file, read.head, fsys::ModTime::fresh);
+    } catch (const fsys::IoError& failure) {
+        if (reportedAndGoingOn(window, &report, path, failure))
+            return;
+        throw;
+    }
+    if (!removal.changed)
+        return;
+    ++counts.changed;
+    report.line(text::kChangedLinePrefix + text::loggedPath(path));
+    if (!removal.skippedWarning.empty()) {
+        ++counts.withoutBackup;
+        report.line(removal.skippedWarning);
+    }
+    window.fileChanged(path);
+}
+
+void processTree(RunWindow& window, const fsys::FolderPtr& root, ReportLog& report, Counts& counts)
 {
     if (window.reportChecked())
         report.openIn(*root);
 
     const TreeLists lists = collectTree(window, root);
     const fileops::FileList& files = lists.files;
-    const std::uint64_t found = std::uint64_t{files.size()} + changed;
+    const std::uint64_t found = std::uint64_t{files.size()} + (counts.singleFound ? 1 : 0);
     window.setStatus(text::foundText(found, lists.dirs.size()));
     report.line(text::foundText(found, lists.dirs.size(), text::In::sourceLanguage));
     report.line(text::kReportSeparator);
 
-    const auto yield = [&window] { window.yieldToWindow(); };
     window.progress(0, files.size());
     // Workers read the heads ahead; every step that shows or changes
-    // anything is taken here, in list order, and the first error ends the
-    // run before any later file is touched.
+    // anything is taken here, in list order, and an error that ends the run
+    // does so before any later file is touched.
     fileops::HeadsAhead heads(window.fileServices(), files, window.jobs());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const fileops::HeadRead& read = heads.take(i);
-        const fsys::FileRef& file = read.file;
-        if (fileops::removeBomAfterHead(window.fileServices(), file, read.head, window.backupChecked(),
-                                        window.backupExtText(), yield)) {
-            ++changed;
-            report.line(text::kChangedLinePrefix, file.path);
-            window.fileChanged(file.path);
-        }
+        processFile(window, report, heads.take(i), counts);
         window.progress(i + 1, files.size());
     }
 
-    window.setStatus(text::finalText(changed));
+    window.setStatus(text::finalText(counts.changed, counts.withoutBackup));
     report.line(text::kReportSeparator);
-    report.line(text::finalText(changed, text::In::sourceLanguage));
+    report.line(text::finalText(counts.changed, counts.withoutBackup, text::In::sourceLanguage));
 }
 
-void directoryStep(RunWindow& window, std::uint32_t& changed)
+void directoryStep(RunWindow& window, Counts& counts)
 {
     if (!fsys::isDir(window.dirNameText()))
         return;
+    // A named folder that cannot be opened is the directory error.
+    const fsys::FolderPtr root = window.fileServices().openNamedFolder(window.dirNameText());
+    if (!root)
+        throw RunError(text::kDirErrorPrefix, window.dirNameText());
+    ReportLog report(window);
     try {
-        // A named folder that cannot be opened is the directory error.
-        const fsys::FolderPtr root = window.fileServices().openNamedFolder(window.dirNameText());
-        if (!root)
-            throw RunError(window.dirNameText());
-        ReportLog report(window);
-        processTree(window, root, report, changed);
+        processTree(window, root, report, counts);
         report.close();
     } catch (...) {
-        throw RunError(text::tr(text::kDirErrorPrefix) + window.dirNameText());
+        RunError error = runErrorFromCurrent(text::kDirErrorPrefix, window.dirNameText());
+        report.closeAfterError(error);
+        throw error;
     }
 }
 
@@ -97,12 +133,13 @@ void searchBtnClick(RunWindow& window)
         window.showMessageBox(text::tr(text::kValidationMessage), text::tr(text::kValidationCaption));
         return;
     }
+    requireNamedPaths(window);
     window.setStatus(std::string());
-    std::uint32_t changed = 0;
+    Counts counts;
     setBusy(window, true);
     const ScopeExit ready([&window] { setBusy(window, false); });
-    singleFileStep(window, changed);
-    directoryStep(window, changed);
+    singleFileStep(window, counts);
+    directoryStep(window, counts);
 }
 
 } // namespace sorvane::run

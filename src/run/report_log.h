@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fsys/text_sink.h"
+#include "run/run_error.h"
 #include "run/run_window.h"
 
 namespace sorvane::run {
@@ -18,12 +19,19 @@ public:
     // file services, which refuse a log that others could have planted;
     // throws IoError.
     void openIn(const fsys::Folder& dir);
-    // One line: the UTF-8 text in Windows-1251, then `rawTail` as it stands.
-    void line(const std::string& utf8Text, const std::string& rawTail = std::string());
+    // One line: the UTF-8 text in Windows-1251. Paths in it are to be given
+    // as loggedPath gives them, so that they come out whole.
+    void line(const std::string& utf8Text);
 
     // Closes the log and reports a failure. On the error path the log is left
-    // to its destructor, which writes out and closes it without a second error.
+    // to closeAfterError or to its destructor, which close it without a second error.
     void close() { sink_.close(); }
+
+    // Ends the log of a step that failed with `error`: the error as the last
+    // line, so a log read later shows that the run did not finish, then the
+    // close. A failure of either is not reported: the step already ends with
+    // its error.
+    void closeAfterError(const RunError& error) noexcept;
 
 private:
     RunWindow& window_;

@@ -8,6 +8,8 @@
 
 namespace sorvane::run {
 
+class RunError;
+
 // What the processing run needs of a window. The Qt window, the command-line
 // tool and the tests each provide one. Read-outs return the control's state
 // at the moment of the call: the run reads each value afresh where it uses it,
@@ -37,12 +39,20 @@ public:
     // A modal box with the error icon and one OK button; returns when dismissed.
     virtual void showMessageBox(const std::string& text, const std::string& caption) = 0;
 
-    // A file of the tree was found; by default its path becomes the status text.
-    virtual void fileFound(const std::string& path) { setStatus(path); }
+    // A file of the tree was found; by default its path, as shownPath shows
+    // it, becomes the status text.
+    virtual void fileFound(const std::string& path);
     // A link in the tree that the run does not follow (the link rules refused it).
     virtual void linkPassedOver(const std::string& /*path*/) {}
     // A file of the tree lost its mark.
     virtual void fileChanged(const std::string& /*path*/) {}
+    // A file was changed without a new backup copy; `warning` says which and why.
+    virtual void backupSkipped(const std::string& /*warning*/) {}
+    // Whether a file that fails is only reported (fileFailed) and the run goes
+    // on, instead of the run ending with the file or the directory error.
+    virtual bool keepGoing() { return false; }
+    // With keepGoing: a file failed; `error` names it and the reason.
+    virtual void fileFailed(const RunError& /*error*/) {}
     // `done` of the tree's `total` files have been processed.
     virtual void progress(std::size_t /*done*/, std::size_t /*total*/) {}
 };

@@ -13,6 +13,10 @@ const char kValidationCaption[] = N_("Ошибка открытия");
 const char kFileErrorPrefix[] = N_("Ошибка при обработке файла: ");
 const char kDirErrorPrefix[] = N_("Ошибка при обработке каталога: ");
 const char kChangedLinePrefix[] = N_("Удаляем BOM из файла: ");
+const char kFileNotFound[] = N_("Файл не найден: ");
+const char kDirNotFound[] = N_("Каталог не найден: ");
+const char kDirNamedAsFile[] = N_("Это каталог, а не файл: ");
+const char kFileNamedAsDir[] = N_("Это файл, а не каталог: ");
 
 std::string format(const char* pattern, std::initializer_list<std::string> args, In in)
 {
@@ -31,8 +35,12 @@ std::string format(const char* pattern, std::initializer_list<std::string> args,
     return out;
 }
 
-std::string fileChangedText(const std::string& fileName)
+std::string fileChangedText(const std::string& fileName, bool withoutBackup)
 {
+    if (withoutBackup) {
+        // TRANSLATORS: %1 is the file's name; no backup copy could be made of it.
+        return format(N_("Файл %1 успешно изменен, без новой копии"), {fileName});
+    }
     // TRANSLATORS: %1 is the file's name.
     return format(N_("Файл %1 успешно изменен"), {fileName});
 }
@@ -47,6 +55,22 @@ std::string finalText(std::uint32_t changed, In in)
 {
     // TRANSLATORS: %1 is the number of files changed.
     return format(N_("Поиск завершен. Найдено и поправленно %1 файлов"), {std::to_string(changed)}, in);
+}
+
+std::string finalText(std::uint32_t changed, std::uint32_t withoutBackup, In in)
+{
+    if (withoutBackup == 0)
+        return finalText(changed, in);
+    // TRANSLATORS: %1 files changed, %2 of them without a new backup copy.
+    return format(N_("Поиск завершен. Найдено и поправленно %1 файлов, из них без новой копии: %2"),
+                  {std::to_string(changed), std::to_string(withoutBackup)}, in);
+}
+
+std::string backupSkippedText(const std::string& backupName, const std::string& reason, In in)
+{
+    // TRANSLATORS: %1 is the backup copy's name, %2 the system's reason why it
+    // could not be made; the file was changed all the same.
+    return format(N_("Новая копия не создана: %1: %2"), {backupName, reason}, in);
 }
 
 } // namespace sorvane::text
@@ -115,6 +139,7 @@ std::string usage(const std::string& program)
            "      --report             записать отчет report-sorvane.log в каждый КАТАЛОГ\n"
            "      --check              ничего не менять: вывести файлы, которые начинаются с BOM\n"
            "      --exit-changed       код возврата 1, если изменен хотя бы один файл\n"
+           "      --keep-going         при ошибке в файле сообщить о ней и продолжить\n"
            "  -0, --null               выводить только пути, каждый с байтом NUL в конце\n"
            "      --json               выводить по одному объекту JSON в строке\n"
            "      --no-follow          не переходить по символическим ссылкам внутри КАТАЛОГА\n"
@@ -127,8 +152,9 @@ std::string usage(const std::string& program)
            "Копия файла: имя файла + \".backup.\" + расширение; существующая копия не перезаписывается.\n"
            "\n"
            "Код возврата: 0 - готово (с --check: файлов с BOM нет); 1 - --check нашел файлы с BOM\n"
-           "или, с --exit-changed, изменен хотя бы один файл; 2 - ошибка в параметрах или ничего\n"
-           "не указано; 3 - ошибка при обработке.\n"),
+           "или, с --exit-changed, изменен хотя бы один файл; 2 - ошибка в параметрах, ничего\n"
+           "не указано или указанный файл или каталог не найден; 3 - ошибка при обработке\n"
+           "(с --keep-going: хотя бы в одном файле).\n"),
         {program, defaults.backupExt, defaults.types});
 }
 
@@ -176,6 +202,12 @@ std::string otherMarkNote(const std::string& path, const std::string& markName)
 std::string seeHelp(const std::string& program)
 {
     return format(N_("Подробнее: %1 --help"), {program});
+}
+
+std::string failedCount(std::uint64_t failed)
+{
+    // TRANSLATORS: after a run with --keep-going; %1 files failed.
+    return format(N_("Не удалось обработать файлов: %1"), {std::to_string(failed)});
 }
 
 } // namespace sorvane::text::cli

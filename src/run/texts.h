@@ -25,13 +25,25 @@ extern const char kValidationCaption[];
 extern const char kFileErrorPrefix[];
 extern const char kDirErrorPrefix[];
 extern const char kChangedLinePrefix[];
+// A named path that cannot be processed: nothing of that name, a dangling
+// link, or a name of the other kind (a directory named as the file, a file
+// named as the directory). Followed by the path.
+extern const char kFileNotFound[];
+extern const char kDirNotFound[];
+extern const char kDirNamedAsFile[];
+extern const char kFileNamedAsDir[];
 
-// "Файл <name> успешно изменен"
-std::string fileChangedText(const std::string& fileName);
+// "Файл <name> успешно изменен"; with `withoutBackup` ", без новой копии" after it.
+std::string fileChangedText(const std::string& fileName, bool withoutBackup = false);
 // "Найдено <files> файлов в <dirs> каталогах"
 std::string foundText(std::uint64_t files, std::uint64_t dirs, In in = In::userLanguage);
-// "Поиск завершен. Найдено и поправленно <changed> файлов"
+// "Поиск завершен. Найдено и поправленно <changed> файлов"; when some of them
+// got no new backup copy, ", из них без новой копии: <withoutBackup>" after it.
 std::string finalText(std::uint32_t changed, In in = In::userLanguage);
+std::string finalText(std::uint32_t changed, std::uint32_t withoutBackup, In in = In::userLanguage);
+// "Новая копия не создана: <backup name>: <the system's reason>"
+std::string backupSkippedText(const std::string& backupName, const std::string& reason,
+                              In in = In::userLanguage);
 
 // `pattern` in the user's language (or the source text) with "%1", "%2", ...
 // replaced by args[0], args[1], ... in one pass: a "%n" that an argument
@@ -87,6 +99,8 @@ std::string unreadableExcludeFile(const std::string& fileName);
 // The note on a file that begins with another byte order mark ("UTF-16 LE", ...).
 std::string otherMarkNote(const std::string& path, const std::string& markName);
 std::string seeHelp(const std::string& program);
+// "Не удалось обработать файлов: N" (after a run with --keep-going)
+std::string failedCount(std::uint64_t failed);
 
 } // namespace sorvane::text::cli
 

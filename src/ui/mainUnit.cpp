@@ -337,12 +337,12 @@ void TmainForm::searchBtnClick()
     try {
         sorvane::run::searchBtnClick(*this);
     } catch (const std::exception& e) {
-        error = e.what();
+        error = sorvane::text::errorBoxText(e);
     }
     // The default error display: the message with its full stop, under the
     // application title; the window stays as the run left it.
     if (!error.empty())
-        showMessageBox(sorvane::text::errorDisplayText(error), sorvane::text::kAppTitle);
+        showMessageBox(error, sorvane::text::kAppTitle);
 }
 
 void TmainForm::makeBackupClick()

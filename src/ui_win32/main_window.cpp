@@ -130,7 +130,7 @@ LRESULT CALLBACK TmainForm::windowProc(HWND window, UINT message, WPARAM wParam,
     try {
         return self->handle(message, wParam, lParam);
     } catch (const std::exception& error) {
-        self->showMessageBox(text::errorDisplayText(error.what()), text::kAppTitle);
+        self->showMessageBox(text::errorBoxText(error), text::kAppTitle);
     }
     return 0;
 }

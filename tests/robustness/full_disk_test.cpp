@@ -11,6 +11,7 @@
 #include "cli/cli_main.h"
 #include "support/command.h"
 #include "file_states.h"
+#include "fsys/io_error.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
 
@@ -41,7 +42,12 @@ protected:
         ASSERT_EQ(disk_.freeBytes(), pagesLeft * kPage);
     }
 
-    std::string dirError() const { return "Ошибка при обработке каталога: " + site_ + ".\n"; }
+    // The directory error and its second line: the file that failed and why.
+    std::string dirError(const std::string& failed, int code) const
+    {
+        return "Ошибка при обработке каталога: " + site_ + ".\n" + site_ + "/" + failed + ": " +
+               fsys::systemMessage(code) + ".\n";
+    }
 
     // Nothing lost, no partial backup, no temporary file; returns the number
     // of files that lost their mark.
@@ -72,6 +78,11 @@ TEST_F(FullDisk, AtTheBackupCopyTheFileIsStillChanged)
     prepare({{"a.php", marked(kPage + 3)}}, 1);
     testing::CommandResult result = testing::runSorvaneCli({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
+    EXPECT_EQ(result.err, "Новая копия не создана: " + site_ +
+                              "/a.php.backup.bak: " + fsys::systemMessage(ENOSPC) + "\n");
+    EXPECT_NE(result.out.find("Поиск завершен. Найдено и поправленно 1 файлов, из них без новой копии: 1\n"),
+              std::string::npos)
+        << result.out;
     EXPECT_EQ(expectNothingLost(), 1u);
     EXPECT_FALSE(sorvane::testing::exists(site_ + "/a.php.backup.bak"));
 }
@@ -83,7 +94,7 @@ TEST_F(FullDisk, AtTheRewriteTheRunEndsAndTheFileIsKept)
     prepare({{"a.php", marked(2 * kPage + 3)}}, 1);
     testing::CommandResult result = testing::runSorvaneCli({"-d", site_, "--no-backup"});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
-    EXPECT_EQ(result.err, dirError());
+    EXPECT_EQ(result.err, dirError("a.php", ENOSPC));
     EXPECT_EQ(expectNothingLost(), 0u);
 }
 
@@ -94,7 +105,7 @@ TEST_F(FullDisk, AtBothTheBackupIsAbsentAndTheFileIsKept)
     prepare({{"a.php", marked(16 * kPage + 3)}}, 4);
     testing::CommandResult result = testing::runSorvaneCli({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
-    EXPECT_EQ(result.err, dirError());
+    EXPECT_EQ(result.err, dirError("a.php", ENOSPC));
     EXPECT_EQ(expectNothingLost(), 0u);
     EXPECT_FALSE(sorvane::testing::exists(site_ + "/a.php.backup.bak"));
 }
@@ -110,8 +121,9 @@ TEST_F(FullDisk, PartwayTheFilesDoneStayDoneAndTheRestAreKept)
     prepare(files, 9);
     testing::CommandResult result = testing::runSorvaneCli({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
-    EXPECT_EQ(result.err, dirError());
     const std::size_t stripped = expectNothingLost();
+    EXPECT_EQ(result.err.substr(result.err.find("Ошибка")),
+              dirError(std::string(1, char('a' + stripped)) + ".php", ENOSPC));
     EXPECT_GT(stripped, 0u);
     EXPECT_LT(stripped, files.size());
     std::size_t i = 0;
@@ -137,7 +149,7 @@ TEST_F(FullDisk, AtTheReportLogTheRunEndsWithTheDirectoryError)
     files_ = files;
     testing::CommandResult result = testing::runSorvaneCli({"-d", site_, "--report", "--no-backup"});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
-    EXPECT_EQ(result.err, dirError());
+    EXPECT_EQ(result.err, dirError("report-sorvane.log", ENOSPC));
     EXPECT_EQ(expectNothingLost(), 3u);
 }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "cli/cli_main.h"
+#include "fsys/io_error.h"
 #include "support/command.h"
 #include "support/temp_dir.h"
 
@@ -82,7 +83,8 @@ TEST_F(Links, ALinkToAFileOutsideTheTreeStaysALink)
 }
 
 // A dangling link and a FIFO named x.php are neither files to collect nor
-// files to open, named in the tree or on their own; the run does not hang.
+// files to open: in the tree they are passed over, named on their own they
+// are not found (and nothing is changed); the run does not hang.
 TEST_F(Links, ADanglingLinkAndAFifoAreLeftAlone)
 {
     sorvane::testing::makeDirs(site_ + "/fifo");
@@ -91,9 +93,13 @@ TEST_F(Links, ADanglingLinkAndAFifoAreLeftAlone)
 
     for (const std::string& single : {site_ + "/x.php", site_ + "/fifo/x.php"}) {
         testing::CommandResult result = run({"-d", site_, "-f", single});
-        EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
-        EXPECT_NE(result.out.find("Найдено 0 файлов в 2 каталогах"), std::string::npos) << result.out;
+        EXPECT_EQ(result.exitStatus, cli::kUsageError);
+        EXPECT_EQ(result.err, "Файл не найден: " + single + ".\n");
+        EXPECT_EQ(result.out, "");
     }
+    testing::CommandResult tree = run({"-d", site_});
+    EXPECT_EQ(tree.exitStatus, cli::kDone) << tree.err;
+    EXPECT_NE(tree.out.find("Найдено 0 файлов в 2 каталогах"), std::string::npos) << tree.out;
     EXPECT_TRUE(isLinkTo(site_ + "/x.php", "nowhere.php"));
     EXPECT_TRUE(fs::is_fifo(site_ + "/fifo/x.php"));
     EXPECT_FALSE(sorvane::testing::exists(site_ + "/nowhere.php"));
@@ -111,7 +117,8 @@ TEST_F(Links, AReportLogPlantedAsALinkIsRefused)
         fs::create_symlink(target, site_ + "/report-sorvane.log");
         testing::CommandResult result = run({"-d", site_, "--report"});
         EXPECT_EQ(result.exitStatus, cli::kRunFailed);
-        EXPECT_EQ(result.err, "Ошибка при обработке каталога: " + site_ + ".\n");
+        EXPECT_EQ(result.err, "Ошибка при обработке каталога: " + site_ + ".\n" + site_ +
+                                  "/report-sorvane.log: " + fsys::systemMessage(ELOOP) + ".\n");
         EXPECT_TRUE(isLinkTo(site_ + "/report-sorvane.log", target));
         EXPECT_EQ(readFile(site_ + "/a.php"), kBom + "a") << "nothing was processed";
     }

@@ -56,11 +56,24 @@ TEST(StrangeNames, EveryNameIsProcessedWithItsOwnBytes)
     EXPECT_EQ(stripped, files.size());
     EXPECT_EQ(backups, files.size() - 1) << "only the longest name has no room for \".backup.bak\"";
 
-    // The report log holds the path's own bytes; the console shows them as
-    // valid UTF-8.
-    const std::string line = text::toCp1251(text::kChangedLinePrefix) + dir + "/\xFF\xFE not utf8.php\r\n";
-    EXPECT_NE(readFile(dir + "/report-sorvane.log").find(line), std::string::npos);
-    EXPECT_NE(result.out.find("/\xEF\xBF\xBD\xEF\xBF\xBD not utf8.php\n"), std::string::npos);
+    // The console and the report log show each name on one line, with what
+    // would break or forge a line, and bytes that are not UTF-8, escaped.
+    const std::string log = readFile(dir + "/report-sorvane.log");
+    struct Shown {
+        const char* name;
+        const char* shown;
+    } shownNames[] = {
+        {"new\nline.php", "new\\nline.php"},
+        {"tab\there.php", "tab\\there.php"},
+        {"\xFF\xFE not utf8.php", "\\xff\\xfe not utf8.php"},
+        {"back\\slash.php", "back\\\\slash.php"},
+        {"new\nline dir/inner.php", "new\\nline dir/inner.php"},
+    };
+    for (const Shown& n : shownNames) {
+        const std::string line = text::kChangedLinePrefix + dir + "/" + n.shown;
+        EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << n.shown;
+        EXPECT_NE(log.find(text::toCp1251(line) + "\r\n"), std::string::npos) << n.shown;
+    }
 }
 
 struct DashCase {

@@ -9,6 +9,7 @@
 #include "cli/cli_main.h"
 #include "support/command.h"
 #include "file_states.h"
+#include "fsys/io_error.h"
 #include "support/temp_dir.h"
 
 namespace sorvane::robustness {
@@ -52,7 +53,12 @@ protected:
         return testing::runSorvaneCli(args, options);
     }
 
-    std::string dirError() const { return "Ошибка при обработке каталога: " + site_ + ".\n"; }
+    // The directory error and its second line: the file that failed and why.
+    std::string dirError(const std::string& failed, int code) const
+    {
+        return "Ошибка при обработке каталога: " + site_ + ".\n" + site_ + "/" + failed + ": " +
+               fsys::systemMessage(code) + ".\n";
+    }
 
     TempDir tmp_;
     std::string site_ = tmp_ / "site";
@@ -66,7 +72,7 @@ TEST_F(Unprivileged, AFileInADirectoryThatCannotBeWrittenIsKeptAndTheRunFails)
     siteWith(0755, 0666);
     testing::CommandResult result = runAsNobody({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
-    EXPECT_EQ(result.err, dirError());
+    EXPECT_EQ(result.err, dirError("a.php", EACCES));
     EXPECT_EQ(readFile(site_ + "/a.php"), kMarked);
     EXPECT_EQ(sorvane::testing::listDir(site_), std::vector<std::string>{"a.php"});
 }
@@ -78,7 +84,7 @@ TEST_F(Unprivileged, AFileThatCannotBeWrittenIsKeptAndTheRunFails)
     siteWith(0777, 0644);
     testing::CommandResult result = runAsNobody({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
-    EXPECT_EQ(result.err, dirError());
+    EXPECT_EQ(result.err, dirError("a.php", EACCES));
     EXPECT_EQ(readFile(site_ + "/a.php"), kMarked);
     EXPECT_EQ(checkBackups(site_, {{"a.php", kMarked}}, "bak"), std::vector<std::string>());
     EXPECT_EQ(temporaryFiles(site_), std::vector<std::string>());
@@ -104,7 +110,7 @@ TEST_F(Unprivileged, AReportLogThatCannotBeCreatedEndsTheRunBeforeTheWalk)
     siteWith(0755, 0666);
     testing::CommandResult result = runAsNobody({"-d", site_, "--report"});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
-    EXPECT_EQ(result.err, dirError());
+    EXPECT_EQ(result.err, dirError("report-sorvane.log", EACCES));
     EXPECT_EQ(readFile(site_ + "/a.php"), kMarked);
     EXPECT_FALSE(sorvane::testing::exists(site_ + "/report-sorvane.log"));
 }
@@ -117,7 +123,7 @@ TEST_F(Unprivileged, AReportLogThatCannotBeWrittenIsKept)
     chmodOrFail(site_ + "/report-sorvane.log", 0644);
     testing::CommandResult result = runAsNobody({"-d", site_, "--report"});
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
-    EXPECT_EQ(result.err, dirError());
+    EXPECT_EQ(result.err, dirError("report-sorvane.log", EACCES));
     EXPECT_EQ(readFile(site_ + "/report-sorvane.log"), "earlier report\r\n");
     EXPECT_EQ(readFile(site_ + "/a.php"), kMarked);
 }

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "run/error_display.h"
 #include "run/run_window.h"
 
 namespace sorvane::testing {
 
 // A window whose controls are plain fields and which records every service
 // call as one line of `events`, in order: "status:<text>", "yield",
-// "enabled:0|1", "box:<caption>|<text>", "changed:<path>".
+// "enabled:0|1", "box:<caption>|<text>", "changed:<path>", "skipped:<warning>",
+// "failed:<error as the box shows it>".
 class FakeWindow : public run::RunWindow {
 public:
     std::string fileName;
@@ -24,6 +26,7 @@ public:
     // can change the tree at a chosen point of the run.
     unsigned jobCount = 1;
     std::unique_ptr<fsys::FileServices> services = fsys::makeFileServices();
+    bool keepGoingAfterFailures = false;
 
     std::vector<std::string> events;
     std::string status;
@@ -63,6 +66,12 @@ public:
         events.push_back("box:" + caption + "|" + text);
     }
     void fileChanged(const std::string& path) override { events.push_back("changed:" + path); }
+    void backupSkipped(const std::string& warning) override { events.push_back("skipped:" + warning); }
+    bool keepGoing() override { return keepGoingAfterFailures; }
+    void fileFailed(const run::RunError& error) override
+    {
+        events.push_back("failed:" + text::errorBoxText(error));
+    }
 
     // The events that start with `prefix`, prefix removed.
     std::vector<std::string> eventsOf(const std::string& prefix) const

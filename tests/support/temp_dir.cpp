@@ -68,6 +68,18 @@ void makeDirs(const std::string& path)
     fs::create_directories(path);
 }
 
+std::vector<std::string> reportLines(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(bytes.substr(start, end - start));
+    if (start != bytes.size())
+        throw std::runtime_error("the last line of " + path + " lacks CR LF");
+    return lines;
+}
+
 std::vector<std::string> listDir(const std::string& dir)
 {
     std::vector<std::string> names;

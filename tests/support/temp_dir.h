@@ -28,6 +28,9 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 bool exists(const std::string& path);
 void makeDirs(const std::string& path);
+// The lines of a report log, each without its CR LF; throws when the last
+// line lacks CR LF.
+std::vector<std::string> reportLines(const std::string& path);
 // Names in `dir`, sorted, "." and ".." left out.
 std::vector<std::string> listDir(const std::string& dir);
 

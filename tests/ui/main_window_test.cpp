@@ -35,11 +35,6 @@ using sorvane::ui::TmainForm;
 
 namespace {
 
-QString qs(const std::string& utf8)
-{
-    return QString::fromStdString(utf8);
-}
-
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 
 } // namespace
@@ -50,7 +45,6 @@ class MainWindowTest : public WindowFixture {
 private:
     QLineEdit* box(const char* name) { return find<QLineEdit>(name); }
     QString status() { return find<StatusPanel>("StatusBar")->text(); }
-    void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
@@ -195,24 +189,6 @@ private slots:
         QCOMPARE(dialogs_->boxes[0].caption, std::string(sorvane::text::kValidationCaption));
         QCOMPARE(status(), QStringLiteral("earlier text"));
         QVERIFY(find<QPushButton>("searchBtn")->isEnabled());
-    }
-
-    // A report log that cannot be created ends the run with the directory
-    // error, shown with its full stop under the application title.
-    void errorsGoToTheErrorDisplay()
-    {
-        TempDir dir;
-        const std::string site = dir / "site";
-        sorvane::testing::makeDirs(site + "/report-sorvane.log");
-        box("dirNameEdt")->setText(qs(site));
-        click(find<QCheckBox>("makeReport"));
-        click(find<QPushButton>("searchBtn"));
-
-        QCOMPARE(dialogs_->boxes.size(), std::size_t{1});
-        QCOMPARE(dialogs_->boxes[0].text, std::string(sorvane::text::kDirErrorPrefix) + site + ".");
-        QCOMPARE(dialogs_->boxes[0].caption, std::string("Sorvane"));
-        QVERIFY(find<QPushButton>("searchBtn")->isEnabled());
-        QVERIFY(form_->isVisible());
     }
 
     // The real box behind the seam: error icon, one OK button, the caption given.

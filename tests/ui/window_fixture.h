@@ -5,9 +5,15 @@
 #include <QtTest>
 
 #include <memory>
+#include <string>
 
 #include "fake_dialogs.h"
 #include "ui/mainUnit.h"
+
+inline QString qs(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
 
 // What each window test starts from: a fresh, shown and active window whose
 // dialogs FakeDialogs answers, and its widgets found by their object names.
@@ -20,6 +26,8 @@ protected:
             qFatal("no widget named %s", name);
         return widget;
     }
+
+    void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
 
     // Call from the test's init() with QVERIFY.
     bool openWindow()

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "fsys/io_error.h"
 #include "fsys/win32_path.h"
 #include "run/encoding.h"
+#include "run/error_display.h"
 #include "run/processing_run.h"
 #include "run/texts.h"
 #include "support/command.h"
@@ -110,6 +112,11 @@ TEST_F(WinSite, CliReportsTheDirectoryErrorWithItsStatus)
     setAttributes(site + "\\index.php", FILE_ATTRIBUTE_READONLY);
     const CommandResult result = runSorvaneCli({"--dir", site});
     EXPECT_EQ(result.exitStatus, 3);
-    EXPECT_EQ(result.err, sorvane::text::kDirErrorPrefix + site + ".\r\n");
+    // The directory error, then the file that failed and the system's reason.
+    EXPECT_EQ(result.err,
+              sorvane::text::kDirErrorPrefix + site + ".\r\n" +
+                  sorvane::text::errorDisplayText(
+                      site + "\\index.php: " + sorvane::fsys::systemMessage(ERROR_ACCESS_DENIED)) +
+                  "\r\n");
     EXPECT_EQ(readFile(site + "\\index.php"), kBom + "<?php echo 1;\r\n");
 }

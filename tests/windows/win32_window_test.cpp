@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fsys/io_error.h"
+#include "run/error_display.h"
 #include "run/texts.h"
 #include "run/run_settings.h"
 #include "run/window_layout.h"
@@ -73,4 +75,38 @@ TEST(WinWindow, StartsAtItsDefaultsAndRunsATree)
     EXPECT_TRUE(exists(dir / "site\\report-sorvane.log"));
 
     EXPECT_EQ(driver.close(), 0u);
+}
+
+// What goes wrong is told in a message box under the application title: a
+// name that names nothing, and the file that failed with the system's reason.
+TEST(WinWindow, ErrorsAreShownWithTheFileAndTheReason)
+{
+    WinDir dir;
+    writeFile(dir / "site\\a.php", kBom + "a");
+    setAttributes(dir / "site\\a.php", FILE_ATTRIBUTE_READONLY);
+    const std::string denied = sorvane::text::errorDisplayText(
+        dir / "site\\a.php" + ": " + sorvane::fsys::systemMessage(ERROR_ACCESS_DENIED));
+    struct Case {
+        std::string file;
+        std::string dir;
+        std::string shown;
+    } cases[] = {
+        {dir / "none.php", "", "Файл не найден: " + dir / "none.php."},
+        {"", dir / "none", "Каталог не найден: " + dir / "none."},
+        {"", dir / "site", "Ошибка при обработке каталога: " + dir / "site.\n" + denied},
+        {dir / "site\\a.php", "", "Ошибка при обработке файла: " + dir / "site\\a.php.\n" + denied},
+    };
+    WindowDriver driver;
+    ASSERT_TRUE(driver.start(SORVANE_EXE));
+    for (const Case& c : cases) {
+        driver.setText(kFileNameEdt, c.file);
+        driver.setText(kDirNameEdt, c.dir);
+        const WindowDriver::ShownBox box = driver.clickExpectingBox(kSearchBtn);
+        EXPECT_EQ(box.caption, "Sorvane") << c.shown;
+        EXPECT_EQ(box.text, c.shown);
+    }
+    EXPECT_TRUE(driver.enabled(kSearchBtn));
+    EXPECT_EQ(readFile(dir / "site\\a.php"), kBom + "a");
+    EXPECT_EQ(driver.close(), 0u);
+    setAttributes(dir / "site\\a.php", FILE_ATTRIBUTE_NORMAL);
 }

@@ -12,23 +12,34 @@ using fsys::win32::widen;
 
 namespace {
 
+// A top-level window of the process with the window class `windowClass`.
 struct Search {
     DWORD processId;
+    const wchar_t* windowClass;
     HWND found;
 };
 
-BOOL CALLBACK findMainWindow(HWND window, LPARAM data)
+BOOL CALLBACK findWindow(HWND window, LPARAM data)
 {
     auto& search = *reinterpret_cast<Search*>(data);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(window, &owner);
     wchar_t cls[64] = {};
     ::GetClassNameW(window, cls, 64);
-    if (owner == search.processId && std::wstring(cls) == win32ui::kWindowClass) {
+    if (owner == search.processId && std::wstring(cls) == search.windowClass) {
         search.found = window;
         return FALSE;
     }
     return TRUE;
+}
+
+std::string windowText(HWND window)
+{
+    const auto length = static_cast<std::size_t>(::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
+    std::vector<wchar_t> buffer(length + 1);
+    const auto got = static_cast<std::size_t>(
+        ::SendMessageW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data())));
+    return narrow(buffer.data(), got);
 }
 
 } // namespace
@@ -45,13 +56,19 @@ bool WindowDriver::start(const std::string& program)
     ::CloseHandle(process.hThread);
     process_ = fsys::win32::UniqueHandle(process.hProcess);
     ::WaitForInputIdle(process.hProcess, 60000);
-    Search search{process.dwProcessId, nullptr};
+    Search search{process.dwProcessId, win32ui::kWindowClass, nullptr};
     while (!search.found) {
-        ::EnumWindows(findMainWindow, reinterpret_cast<LPARAM>(&search));
+        ::EnumWindows(findWindow, reinterpret_cast<LPARAM>(&search));
         if (!search.found && ::WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0)
             return false;
     }
     window_ = search.found;
+    // The window is found as soon as it exists; it is shown only once its
+    // controls have been made, and only then can they be driven.
+    while (!::IsWindowVisible(window_)) {
+        if (::WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0)
+            return false;
+    }
     return true;
 }
 
@@ -63,12 +80,7 @@ WindowDriver::~WindowDriver()
 
 std::string WindowDriver::text(int id) const
 {
-    HWND box = id == 0 ? window_ : control(id);
-    const auto length = static_cast<std::size_t>(::SendMessageW(box, WM_GETTEXTLENGTH, 0, 0));
-    std::vector<wchar_t> buffer(length + 1);
-    const auto got = static_cast<std::size_t>(
-        ::SendMessageW(box, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data())));
-    return narrow(buffer.data(), got);
+    return windowText(id == 0 ? window_ : control(id));
 }
 
 void WindowDriver::setText(int id, const std::string& value) const
@@ -85,6 +97,27 @@ void WindowDriver::click(int id) const
 {
     // What a mouse click on the control sends its window; returns once handled.
     ::SendMessageW(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control(id)));
+}
+
+WindowDriver::ShownBox WindowDriver::clickExpectingBox(int id) const
+{
+    // Posted, not sent: the handler does not return while its box is open.
+    ::PostMessageW(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control(id)));
+    // A message box is a dialog of the standard class "#32770".
+    Search search{::GetProcessId(process_.get()), L"#32770", nullptr};
+    for (int waited = 0; !search.found && waited < 30000; waited += 20) {
+        ::EnumWindows(findWindow, reinterpret_cast<LPARAM>(&search));
+        if (!search.found)
+            ::Sleep(20);
+    }
+    ShownBox box;
+    if (!search.found)
+        return box;
+    box.caption = windowText(search.found);
+    // The box's text stands in its static control with the id 0xFFFF.
+    box.text = windowText(::GetDlgItem(search.found, 0xFFFF));
+    ::SendMessageW(search.found, WM_COMMAND, IDOK, 0);
+    return box;
 }
 
 DWORD WindowDriver::close()

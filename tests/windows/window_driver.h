@@ -3,6 +3,7 @@
 // Starts sorvane.exe and finds its window and controls from another process,
 // for the scripted window test and the screenshot tool.
 
+#include <cstdint>
 #include <string>
 
 #include "fsys/win32_api.h"
@@ -24,6 +25,16 @@ public:
     bool checked(int id) const;
     bool enabled(int id) const { return ::IsWindowEnabled(control(id)) != 0; }
     void click(int id) const;
+
+    // A message box the window showed: its caption and text.
+    struct ShownBox {
+        std::string caption;
+        std::string text;
+    };
+    // Clicks the control and waits (up to 30 s) for the modal message box
+    // that the click opens; reads it and dismisses it with OK. Empty caption
+    // and text when no box appeared.
+    ShownBox clickExpectingBox(int id) const;
     // Closes the window and waits for the program to end; its exit code.
     DWORD close();
 

@@ -1,0 +1,43 @@
+#include "run/mark_removal.h"
+
+#include "fileops/remove_bom.h"
+#include "run/encoding.h"
+#include "run/error_display.h"
+#include "run/texts.h"
+
+namespace sorvane::run {
+
+MarkRemoval removeMark(RunWindow& window, const fsys::FileRef& file, fsys::Head head, fsys::ModTime modTime)
+{
+    std::string backup;
+    int backupError = 0;
+    MarkRemoval result;
+    result.changed = fileops::removeBomAfterHead(
+        window.fileServices(), file, head, window.backupChecked(), window.backupExtText(),
+        [&window] { window.yieldToWindow(); }, modTime,
+        [&](const std::string& name, int error) {
+            backup = name;
+            backupError = error;
+        });
+    if (result.changed && backupError != 0) {
+        const std::string reason = fsys::systemMessage(backupError);
+        window.backupSkipped(text::backupSkippedText(text::shownPath(backup), reason));
+        result.skippedWarning =
+            text::backupSkippedText(text::loggedPath(backup), reason, text::In::sourceLanguage);
+    }
+    return result;
+}
+
+bool reportedAndGoingOn(RunWindow& window, ReportLog* report, const std::string& path,
+                        const fsys::IoError& failure)
+{
+    if (!window.keepGoing())
+        return false;
+    const RunError error(text::kFileErrorPrefix, path, failure.path(), fsys::systemMessage(failure.code()));
+    if (report)
+        report->line(text::errorLogLine(error));
+    window.fileFailed(error);
+    return true;
+}
+
+} // namespace sorvane::run

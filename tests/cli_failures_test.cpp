@@ -1,0 +1,142 @@
+// sorvane-cli end to end on what goes wrong: names that name nothing, its own
+// backups, backups that cannot be made, and --keep-going.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "fsys/io_error.h"
+#include "run/encoding.h"
+#include "support/command.h"
+#include "support/temp_dir.h"
+
+using namespace sorvane::testing;
+using sorvane::fsys::systemMessage;
+using Lines = std::vector<std::string>;
+
+// A typo in a script must not pass: a named path that is not there is a
+// usage error (exit 2) on standard error, and nothing is changed.
+TEST(CliFailures, NamedPathsThatDoNotExistExitWithTwo)
+{
+    TempDir dir;
+    writeFile(dir / "site/a.php", kBom + "a");
+    const std::string site = dir / "site";
+    const std::string file = dir / "site/a.php";
+    struct Case {
+        Lines args;
+        std::string err;
+    } cases[] = {
+        {{"-d", dir / "no/such"}, "Каталог не найден: " + dir / "no/such.\n"},
+        {{"-f", dir / "no/such.php"}, "Файл не найден: " + dir / "no/such.php.\n"},
+        {{dir / "no/such"}, "Файл не найден: " + dir / "no/such.\n"}, // a lone PATH that is no directory
+        {{"--check", dir / "no/such"}, "Файл не найден: " + dir / "no/such.\n"},
+        {{"--check", "-d", dir / "no/such"}, "Каталог не найден: " + dir / "no/such.\n"},
+        {{"-d", file}, "Это файл, а не каталог: " + file + ".\n"},
+        {{"-f", site}, "Это каталог, а не файл: " + site + ".\n"},
+        {{"-f", dir / "no/such.php", "-d", site, "--report"}, "Файл не найден: " + dir / "no/such.php.\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = runSorvaneCli(c.args);
+        EXPECT_EQ(r.exitStatus, 2) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(readFile(file), kBom + "a");
+    EXPECT_EQ(listDir(site), Lines{"a.php"});
+}
+
+// With the file's own extension for backups, a run leaves index.php.backup.php
+// beside index.php; neither a later check nor a later run takes it for a
+// source file, also when it was made under another extension setting.
+TEST(CliFailures, OwnBackupsAreNotTakenForSourceFiles)
+{
+    TempDir dir;
+    const std::string site = dir / "site";
+    writeFile(site + "/index.php", kBom + "<?php");
+    writeFile(site + "/other.php.backup.php", kBom + "no sibling other.php: a file like any other");
+
+    CommandResult first = runSorvaneCli({"--backup-ext", "", site});
+    EXPECT_EQ(first.exitStatus, 0) << first.err;
+    EXPECT_NE(first.out.find("Найдено 2 файлов в 1 каталогах"), std::string::npos) << first.out;
+    EXPECT_EQ(readFile(site + "/index.php.backup.php"), kBom + "<?php");
+
+    struct Case {
+        Lines args;
+        int exitStatus;
+        std::string out;
+    } cases[] = {
+        {{"--check", site}, 0, "Проверено 2 файлов, начинаются с BOM: 0\n"},
+        {{"--check", "--backup-ext", "", site}, 0, "Проверено 2 файлов, начинаются с BOM: 0\n"},
+        {{"--backup-ext", "", site},
+         0,
+         "Найдено 2 файлов в 1 каталогах\nПоиск завершен. Найдено и поправленно 0 файлов\n"},
+        {{"--check", "--types", "*", site}, 0, "Проверено 2 файлов, начинаются с BOM: 0\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = runSorvaneCli(c.args);
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << c.out;
+        EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_EQ(listDir(site), (Lines{"index.php", "index.php.backup.php", "other.php.backup.php",
+                                    "other.php.backup.php.backup.php"}));
+}
+
+// A backup that cannot be made: the file is still changed, the warning goes to
+// standard error (also with -q) and to the report log.
+TEST(CliFailures, ASkippedBackupIsAWarning)
+{
+    TempDir dir;
+    writeFile(dir / "site/a.php", kBom + "new");
+    writeFile(dir / "site/a.php.backup.bak", kBom + "older");
+    const std::string warning =
+        "Новая копия не создана: " + dir / "site/a.php.backup.bak: " + systemMessage(EEXIST);
+    CommandResult r = runSorvaneCli({"-q", "--report", dir / "site"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.err, warning + "\n");
+    EXPECT_EQ(readFile(dir / "site/a.php"), "new");
+    EXPECT_EQ(readFile(dir / "site/a.php.backup.bak"), kBom + "older");
+    EXPECT_NE(
+        readFile(dir / "site/report-sorvane.log").find("\r\n" + sorvane::text::toCp1251(warning) + "\r\n"),
+        std::string::npos);
+}
+
+// Without --keep-going the first failure ends the run (exit 3); with it every
+// file that fails is reported, the rest are done, and the exit status is 3.
+TEST(CliFailures, KeepGoingReportsEveryFailureAndExitsWithThree)
+{
+    const std::string reason = systemMessage(EACCES);
+    struct Case {
+        Lines options;
+        int exitStatus;
+        bool laterFilesDone;
+        int errorsShown;
+    } cases[] = {
+        {{}, 3, false, 1},
+        {{"--keep-going"}, 3, true, 2},
+        {{"--keep-going", "--types", "c.php"}, 0, true, 0}, // nothing failed
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string site = dir / "site";
+        for (const char* name : {"a.php", "b.php", "c.php", "d.php"})
+            writeFile(site + "/" + name, kBom + name);
+        ::chmod((site + "/a.php").c_str(), 0444);
+        ::chmod((site + "/b.php").c_str(), 0444);
+        Lines args = c.options;
+        args.insert(args.end(), {"--no-backup", site});
+        CommandResult r = runSorvaneCli(args);
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+        EXPECT_EQ(readFile(site + "/c.php"), c.laterFilesDone ? "c.php" : kBom + "c.php");
+        EXPECT_EQ(readFile(site + "/a.php"), kBom + "a.php");
+        std::size_t shown = 0;
+        for (std::size_t at = 0; (at = r.err.find(": " + reason + ".\n", at)) != std::string::npos; ++at)
+            ++shown;
+        EXPECT_EQ(shown, static_cast<std::size_t>(c.errorsShown)) << r.err;
+        if (c.options.size() == 1) {
+            EXPECT_EQ(r.err, "Ошибка при обработке файла: " + site + "/a.php.\n" + site + "/a.php: " +
+                                 reason + ".\nОшибка при обработке файла: " + site + "/b.php.\n" + site +
+                                 "/b.php: " + reason + ".\nНе удалось обработать файлов: 2\n");
+            EXPECT_NE(r.out.find("Поиск завершен. Найдено и поправленно 2 файлов\n"), std::string::npos);
+        }
+    }
+}
