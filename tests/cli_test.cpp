@@ -151,27 +151,103 @@ TEST_F(Cli, NamesAreShownEscapedButUsedAsTheyAre)
     }
 }
 
-TEST_F(Cli, RefusedReadLeavesTheFileAloneAsAnUnprivilegedUser)
+// A file the runner may not read is left alone, and the run says so: a
+// warning naming it and the reason, the count in the last line, exit 3.
+TEST_F(Cli, RefusedReadLeavesTheFileAloneAndIsReportedAsAnUnprivilegedUser)
 {
     if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "needs root and setpriv to run the tool as an unprivileged user";
     ::chmod(dir.path().c_str(), 0777);
-    writeFile(dir / "t/secret.php", kBom + "secret");
-    writeFile(dir / "t/open.php", kBom + "open");
-    ::chmod((dir / "t").c_str(), 0777);
-    ::chmod((dir / "t/secret.php").c_str(), 0600); // root's, unreadable for nobody
-    ::chmod((dir / "t/open.php").c_str(), 0666);
     // A copy of the tool where user nobody may run it, wherever the build lies.
     const std::string cli = dir / "sorvane-cli";
     writeFile(cli, readFile(cliPath()));
     ::chmod(cli.c_str(), 0755);
-    CommandResult r = runCommand({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", cli,
-                                  "--no-backup", dir / "t"});
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.out, "Найдено 2 файлов в 1 каталогах\nУдаляем BOM из файла: " + dir / "t/open.php" +
-                         "\nПоиск завершен. Найдено и поправленно 1 файлов\n");
-    EXPECT_EQ(readFile(dir / "t/secret.php"), kBom + "secret");
-    EXPECT_EQ(readFile(dir / "t/open.php"), "open");
+    const std::string t = dir / "t";
+    const std::string warning =
+        "Файл не прочитан: " + t + "/secret.php: " + sorvane::fsys::systemMessage(EACCES) + "\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        {{"--no-backup", "--report"},
+         "Найдено 2 файлов в 1 каталогах\nУдаляем BOM из файла: " + t +
+             "/open.php\nПоиск завершен. Найдено и поправленно 1 файлов, не прочитано файлов: 1\n"},
+        {{"--check"}, t + "/open.php\nПроверено 2 файлов, начинаются с BOM: 1, не прочитано файлов: 1\n"},
+        {{"--check", "-j", "4"},
+         t + "/open.php\nПроверено 2 файлов, начинаются с BOM: 1, не прочитано файлов: 1\n"},
+        {{"--check", "--json"},
+         "{\"type\":\"marked\",\"path\":\"" + t + "/open.php\"}\n{\"type\":\"unreadable\",\"path\":\"" + t +
+             "/secret.php\",\"reason\":\"" + sorvane::fsys::systemMessage(EACCES) +
+             "\"}\n{\"type\":\"summary\",\"mode\":\"check\",\"files\":2,\"directories\":1,\"marked\":1,"
+             "\"other_marks\":0,\"unreadable\":1,\"exit_status\":3}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.front());
+        std::filesystem::remove_all(t);
+        writeFile(t + "/secret.php", kBom + "secret");
+        writeFile(t + "/open.php", kBom + "open");
+        ::chmod(t.c_str(), 0777);
+        ::chmod((t + "/secret.php").c_str(), 0600); // root's, unreadable for nobody
+        ::chmod((t + "/open.php").c_str(), 0666);
+        std::vector<std::string> command{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                         "--clear-groups", cli};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        command.push_back(t);
+        const CommandResult r = runCommand(command);
+        EXPECT_EQ(r.exitStatus, 3);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, warning);
+        EXPECT_EQ(readFile(t + "/secret.php"), kBom + "secret");
+        if (c.options.front() == "--report") {
+            EXPECT_EQ(readFile(t + "/open.php"), "open");
+            EXPECT_EQ(readFile(t + "/report-sorvane.log"),
+                      sorvane::text::toCp1251("Найдено 2 файлов в 1 каталогах\r\n-------------------\r\n"
+                                              "Удаляем BOM из файла: " +
+                                              t + "/open.php\r\n" + "Файл не прочитан: " + t +
+                                              "/secret.php: " + sorvane::fsys::systemMessage(EACCES) +
+                                              "\r\n-------------------\r\nПоиск завершен. Найдено и "
+                                              "поправленно 1 файлов, не прочитано файлов: 1\r\n"));
+        }
+    }
+}
+
+// A file met first through a link beside it and then under its own name is
+// changed once, and its one backup holds the bytes it had; two hard-linked
+// names are two entries, each losing the mark with a backup of its own. The
+// readers run ahead of the changes, so each thread count is run a few times.
+TEST_F(Cli, AFileReachedTwiceIsChangedOnceWithATrueBackup)
+{
+    const std::string t = dir / "t";
+    for (const char* jobs : {"1", "2", "16"}) {
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(std::string("-j ") + jobs + ", round " + std::to_string(round));
+            std::filesystem::remove_all(t);
+            writeFile(t + "/target.php", kBom + "x");
+            ASSERT_EQ(::symlink("target.php", (t + "/a-link.php").c_str()), 0);
+            writeFile(t + "/h1.php", kBom + "h");
+            ASSERT_EQ(::link((t + "/h1.php").c_str(), (t + "/h2.php").c_str()), 0);
+            // Two marks: still one change of it in the run.
+            writeFile(t + "/double.php", kBom + kBom + "d");
+            ASSERT_EQ(::symlink("double.php", (t + "/d-link.php").c_str()), 0);
+
+            const CommandResult r = runSorvaneCli({"-j", jobs, t});
+            EXPECT_EQ(r.exitStatus, 0) << r.err;
+            EXPECT_EQ(r.out, "Найдено 6 файлов в 1 каталогах\nУдаляем BOM из файла: " + t +
+                                 "/a-link.php\nУдаляем BOM из файла: " + t +
+                                 "/d-link.php\nУдаляем BOM из файла: " + t +
+                                 "/h1.php\nУдаляем BOM из файла: " + t +
+                                 "/h2.php\nПоиск завершен. Найдено и поправленно 4 файлов\n");
+            EXPECT_EQ(readFile(t + "/target.php"), "x");
+            EXPECT_EQ(readFile(t + "/a-link.php.backup.bak"), kBom + "x");
+            EXPECT_FALSE(exists(t + "/target.php.backup.bak")) << "a backup of the stripped bytes";
+            EXPECT_EQ(readFile(t + "/d-link.php.backup.bak"), kBom + kBom + "d");
+            EXPECT_FALSE(exists(t + "/double.php.backup.bak"));
+            for (const char* name : {"/h1.php", "/h2.php"}) {
+                EXPECT_EQ(readFile(t + name), "h");
+                EXPECT_EQ(readFile(t + name + ".backup.bak"), kBom + "h");
+            }
+        }
+    }
 }
 
 TEST_F(Cli, OneThreadAndSixteenGiveTheSameOutputOnALargeTree)

@@ -186,7 +186,8 @@ TEST_F(Run, ReadOnlyFileInTheTreeEndsTheRunWithTheDirectoryError)
     EXPECT_EQ(runExpectingError(), "Ошибка при обработке каталога: " + dir.path());
     EXPECT_EQ(readFile(dir / "a.php"), "a");
     EXPECT_EQ(readFile(dir / "b.php"), kBom + "b");
-    EXPECT_EQ(readFile(dir / "b.php.backup.bak"), kBom + "b");
+    EXPECT_FALSE(exists(dir / "b.php.backup.bak")); // made for the rewrite that failed, then removed
+    EXPECT_TRUE(exists(dir / "a.php.backup.bak"));
     EXPECT_EQ(readFile(dir / "c.php"), kBom + "c");
     EXPECT_EQ(reportLines(dir / "report-sorvane.log"),
               (Lines{cp1251("Найдено 3 файлов в 1 каталогах"), "-------------------",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,16 +118,36 @@ TEST_F(RemoveBom, YieldsOnceForEveryExistingFileOnly)
     EXPECT_EQ(yields, 2);
 }
 
-TEST_F(RemoveBom, ReadOnlyFileIsNeverChangedButGetsItsBackup)
+// A backup made for a change that does not happen is removed again; a file
+// that stood under the backup's name before the run is never touched.
+TEST_F(RemoveBom, ReadOnlyFileIsNeverChangedAndKeepsNoNewBackup)
 {
-    const std::string name = dir / "ro.php";
-    writeFile(name, kBom + "x");
-    ::chmod(name.c_str(), 0444);
-    EXPECT_THROW(run(name), sorvane::fsys::IoError);
-    EXPECT_EQ(readFile(name), kBom + "x");
-    EXPECT_EQ(readFile(name + ".backup.bak"), kBom + "x");
-    EXPECT_EQ(listDir(dir.path()),
-              (std::vector<std::string>{"ro.php", "ro.php.backup.bak"})); // no temporary left
+    struct Case {
+        const char* what;
+        std::optional<std::string> backupBefore;
+    };
+    const Case cases[] = {
+        {"no backup before", std::nullopt},
+        {"a backup with other bytes before", std::string("older")},
+        {"a backup with the same bytes before", kBom + "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir here;
+        const std::string name = here / "ro.php";
+        writeFile(name, kBom + "x");
+        if (c.backupBefore)
+            writeFile(name + ".backup.bak", *c.backupBefore);
+        ::chmod(name.c_str(), 0444);
+        EXPECT_THROW(run(name), sorvane::fsys::IoError);
+        EXPECT_EQ(readFile(name), kBom + "x");
+        if (c.backupBefore) {
+            EXPECT_EQ(readFile(name + ".backup.bak"), *c.backupBefore);
+            EXPECT_EQ(listDir(here.path()), (std::vector<std::string>{"ro.php", "ro.php.backup.bak"}));
+        } else {
+            EXPECT_EQ(listDir(here.path()), std::vector<std::string>{"ro.php"}); // no temporary, no backup
+        }
+    }
 }
 
 TEST_F(RemoveBom, KeepsModeAndLeavesALinkALink)

@@ -13,7 +13,9 @@
 #include "run/encoding.h"
 #include "run/error_display.h"
 #include "run/processing_run.h"
+#include "fsys/posix_services.h"
 #include "support/fake_window.h"
+#include "support/faulty_calls.h"
 #include "support/temp_dir.h"
 
 using namespace sorvane::testing;
@@ -216,6 +218,55 @@ TEST(SkippedBackups, AreToldAndCounted)
         EXPECT_EQ(single.status,
                   "Файл " + dir / c.name + " успешно изменен" + (c.reason ? ", без новой копии" : ""))
             << c.what;
+    }
+}
+
+// A file that cannot be read is passed over, as before, but never silently:
+// the window hears of it with the reason, the report log gets a warning line,
+// and the final text counts it. Reading ahead or not makes no difference.
+TEST(UnreadableFiles, AreToldAndCounted)
+{
+    struct Case {
+        const char* what;
+        int error;
+        unsigned jobs;
+    } cases[] = {
+        {"access refused", EACCES, 1},
+        {"an input/output error", EIO, 1},
+        {"access refused, read ahead", EACCES, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeFile(dir / "a.php", kBom + "a");
+        writeFile(dir / "b.php", kBom + "b");
+        FaultyCalls calls;
+        calls.fail("open", "/b.php", c.error, 1, 100);
+        FakeWindow window;
+        window.services = sorvane::fsys::posix::makePosixServices(calls, sorvane::fsys::FollowLinks::yes);
+        window.jobCount = c.jobs;
+        window.dirName = dir.path();
+        window.report = true;
+        searchBtnClick(window);
+        const std::string warning = "Файл не прочитан: " + dir / "b.php: " + systemMessage(c.error);
+        const std::string final = "Поиск завершен. Найдено и поправленно 1 файлов, не прочитано файлов: 1";
+        EXPECT_EQ(window.eventsOf("unreadable:"), Lines{dir / "b.php: " + systemMessage(c.error)});
+        EXPECT_EQ(window.status, final);
+        EXPECT_EQ(readFile(dir / "a.php"), "a");
+        EXPECT_EQ(readFile(dir / "b.php"), kBom + "b");
+        EXPECT_FALSE(exists(dir / "b.php.backup.bak"));
+        EXPECT_EQ(reportLines(dir / "report-sorvane.log"),
+                  (Lines{cp1251("Найдено 2 файлов в 1 каталогах"), "-------------------",
+                         cp1251("Удаляем BOM из файла: " + dir / "a.php"), cp1251(warning),
+                         "-------------------", cp1251(final)}));
+
+        // The named file: its status says so.
+        FakeWindow single;
+        single.services = sorvane::fsys::posix::makePosixServices(calls, sorvane::fsys::FollowLinks::yes);
+        single.fileName = dir / "b.php";
+        searchBtnClick(single);
+        EXPECT_EQ(single.status, warning);
+        EXPECT_EQ(readFile(dir / "b.php"), kBom + "b");
     }
 }
 

@@ -34,11 +34,12 @@ void finish(ConsoleWindow& window, const Options& options, const run::PathRunSum
         s.changed = summary.changed;
         s.marked = summary.marked;
         s.otherMarks = summary.otherMarks;
+        s.unreadable = summary.unreadable;
         s.exitStatus = exitStatus;
         s.error = error;
         window.printRecord(std::string(), json::summaryObject(s));
     } else if (options.check && error.empty()) {
-        window.printLine(text::cli::checkSummary(summary.files, summary.marked));
+        window.printLine(text::cli::checkSummary(summary.files, summary.marked, summary.unreadable));
     }
 }
 
@@ -98,7 +99,9 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
         finish(window, options, summary, kRunFailed, message);
         return kRunFailed;
     }
-    const int exitStatus = exitStatusOf(options, summary);
+    // A file that could not be read was neither checked nor changed: the run
+    // did not do all it was asked.
+    const int exitStatus = summary.unreadable != 0 ? kRunFailed : exitStatusOf(options, summary);
     finish(window, options, summary, exitStatus, std::string());
     return exitStatus;
 }

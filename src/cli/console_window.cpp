@@ -97,6 +97,15 @@ void ConsoleWindow::backupSkipped(const std::string& warning)
     printError(warning);
 }
 
+void ConsoleWindow::fileUnreadable(const std::string& path, const std::string& reason)
+{
+    printError(text::unreadableText(text::shownPath(path), reason));
+    if (options_.output == OutputFormat::json) {
+        bool exact = true;
+        printRecord(path, json::fileObject("unreadable", path, ",\"reason\":" + json::quoted(reason, exact)));
+    }
+}
+
 void ConsoleWindow::fileFailed(const run::RunError& error)
 {
     ++filesFailed_;

@@ -42,6 +42,7 @@ public:
     void linkPassedOver(const std::string& path) override;
     void progress(std::size_t done, std::size_t total) override;
     void backupSkipped(const std::string& warning) override;
+    void fileUnreadable(const std::string& path, const std::string& reason) override;
     bool keepGoing() override { return options_.keepGoing; }
     void fileFailed(const run::RunError& error) override;
 

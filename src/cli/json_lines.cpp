@@ -105,6 +105,8 @@ std::string summaryObject(const Summary& summary)
     appendMember(out, summary.check ? "marked" : "changed", summary.check ? summary.marked : summary.changed);
     if (summary.check)
         appendMember(out, "other_marks", summary.otherMarks);
+    if (summary.unreadable != 0)
+        appendMember(out, "unreadable", summary.unreadable);
     out += ",\"exit_status\":" + std::to_string(summary.exitStatus);
     if (!summary.error.empty()) {
         bool exact = true;

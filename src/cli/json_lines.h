@@ -29,6 +29,7 @@ struct Summary {
     std::uint64_t changed = 0;
     std::uint64_t marked = 0;
     std::uint64_t otherMarks = 0;
+    std::uint64_t unreadable = 0; // a member of its own only when not 0
     int exitStatus = 0;
     std::string error; // the error message, empty when the run ended well
 };

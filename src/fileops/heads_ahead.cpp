@@ -35,8 +35,9 @@ void HeadsAhead::submitUpTo(std::size_t end)
             for (std::size_t index = first; index < last; ++index) {
                 HeadRead& read = window_[index % window_.size()];
                 read.file = files_[index];
+                read.readError = 0;
                 if (kind_ == HeadKind::mark)
-                    read.head = readMarkHead(services_, read.file);
+                    read.head = readMarkHead(services_, read.file, &read.readError);
                 else
                     read.marks = marksOf(services_, read.file);
             }

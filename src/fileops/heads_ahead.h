@@ -18,6 +18,7 @@ enum class HeadKind { mark, allMarks };
 struct HeadRead {
     fsys::FileRef file;
     fsys::Head head = fsys::Head::noFile; // HeadKind::mark
+    int readError = 0;                    // HeadKind::mark, for Head::unreadable
     FileMarks marks;                      // HeadKind::allMarks
 };
 

@@ -43,11 +43,11 @@ const char* otherMarkName(OtherMark mark)
 FileMarks marksOf(const fsys::FileServices& services, const fsys::FileRef& file)
 {
     FileMarks marks;
-    const std::optional<std::string> head = services.readHead(file, 4);
+    const std::optional<std::string> head = services.readHead(file, 4, &marks.readError);
     if (!head)
         return marks;
     if (head->compare(0, kMarkSize, kMark) == 0)
-        marks.utf8 = beginsWithMark(services, file);
+        marks.utf8 = readMarkHead(services, file, &marks.readError) == fsys::Head::matches;
     else
         marks.other = otherMarkOf(*head);
     return marks;

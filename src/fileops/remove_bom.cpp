@@ -11,9 +11,9 @@ const std::string kMarkBytes(kMark, kMarkSize);
 
 } // namespace
 
-fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef& file)
+fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef& file, int* readError)
 {
-    return services.readHead(file, kMarkBytes, kTooLarge);
+    return services.readHead(file, kMarkBytes, kTooLarge, readError);
 }
 
 bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,
@@ -35,17 +35,36 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
         return false;
     std::string backup;
     int backupError = 0;
+    bool backupMade = false;
+    fsys::FileId made;
     if (makeBackup) {
+        // The head may have been read ahead, and the file changed since (an
+        // earlier step of the run may have reached it through a link): a copy
+        // is a backup only of a file that begins with the mark now.
+        if (readMarkHead(services, file) != fsys::Head::matches)
+            return false;
         // The extension is taken from the whole path, as the user sees it.
         backup = file.name + ".backup." + backupExtension(file.path, backupExtensionText);
+        backupMade = services.copyIfAbsent(file, backup, modTime, &backupError, &made);
         // A backup left by an earlier run that holds these very bytes (the
         // run ended before the rewrite) keeps the file's content as well.
-        if (services.copyIfAbsent(file, backup, modTime, &backupError) ||
-            (backupError == fsys::kErrorExists && services.sameContent(file, backup)))
+        if (backupMade || (backupError == fsys::kErrorExists && services.sameContent(file, backup)))
             backupError = 0;
     }
-    if (!services.dropPrefix(file, kMarkBytes, modTime))
+    // A copy made for a change that does not happen is no backup of anything.
+    bool changed = false;
+    try {
+        changed = services.dropPrefix(file, kMarkBytes, modTime);
+    } catch (...) {
+        if (backupMade)
+            services.removeCopy(file, backup, made);
+        throw;
+    }
+    if (!changed) {
+        if (backupMade)
+            services.removeCopy(file, backup, made);
         return false;
+    }
     if (backupError != 0 && backupSkipped) // with the backup's path as the run shows it
         backupSkipped(file.path + backup.substr(file.name.size()), backupError);
     return true;

@@ -22,13 +22,17 @@ inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 //    was read and the file closed again.
 //  - A file that does not begin with the mark, cannot be read, or is too
 //    large: false, untouched, no backup.
-//  - With `makeBackup`, a backup copy (see backupName) is made first beside
+//  - With `makeBackup`, the mark is confirmed on the file and a backup copy
+//    (see backupName) is made first beside
 //    the file's name; an existing backup stays as it is, and none is made
 //    where the backup name would lie in another folder. When no copy could
 //    be made and no file with the same bytes stands under the backup name
 //    already, the file is still changed, and then `backupSkipped` (if given)
 //    hears of it with the backup's path.
 //  - The file is then rewritten without its first three bytes, atomically.
+//    When that does not happen (the file changed meanwhile, or the rewrite
+//    failed), the backup copy this call made is removed again; one that was
+//    there before stays.
 //  - With ModTime::kept the rewritten file and its backup keep the file's
 //    modification time.
 // Throws fsys::IoError when the rewrite fails (a read-only file among others);
@@ -38,10 +42,14 @@ bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bo
                fsys::ModTime modTime = fsys::ModTime::fresh, const BackupSkippedFn& backupSkipped = nullptr);
 
 // The head check removeBom begins with; only reads, so it may run ahead of
-// the run on another thread.
-fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef& file);
+// the run on another thread. For Head::unreadable `readError` (if given) gets
+// the system's error code.
+fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef& file,
+                        int* readError = nullptr);
 
-// removeBom with its head check already made (by readMarkHead).
+// removeBom with its head check already made (by readMarkHead), perhaps a
+// while ago: the head is a hint, confirmed on the file before anything is
+// made or changed.
 bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef& file, fsys::Head head,
                         bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow,
                         fsys::ModTime modTime = fsys::ModTime::fresh,

@@ -62,8 +62,23 @@ struct FolderListing {
     std::vector<DirEntry> files;
 };
 
-// What the head check found.
-enum class Head { noFile, differs, matches };
+// What the head check found. `unreadable`: a regular file (or what a link
+// leads to) that could not be opened or read, access refused among others;
+// the system's reason goes with it.
+enum class Head { noFile, differs, matches, unreadable };
+
+// The entry that really holds a file: the folder it stands in (device and
+// inode, volume and file index on Windows) and its name there. A file met
+// under a link beside it and under its own name is one entry; two hard-linked
+// names are two.
+struct EntryId {
+    FileId folder;
+    std::string name;
+    bool operator<(const EntryId& other) const
+    {
+        return folder == other.folder ? name < other.name : folder < other.folder;
+    }
+};
 
 // Whether a file made from another takes over the other's modification time
 // (deploys that compare times then see no change) or gets the time it is
@@ -119,14 +134,22 @@ public:
     // Whether `file` is a regular file of fewer than `sizeLimit` bytes whose
     // content begins with `prefix`: noFile when it is no regular file (or a
     // link that may not be followed), otherwise whether it matches. Reads
-    // only the prefix; the size is looked at only when it matches. `differs`,
-    // without an error, when the file cannot be opened or read.
-    virtual Head readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit) const = 0;
+    // only the prefix; the size is looked at only when it matches.
+    // `unreadable`, without an exception, when the file cannot be opened or
+    // read; `readError` (if given) then gets the system's error code.
+    virtual Head readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
+                          int* readError = nullptr) const = 0;
 
     // The first `count` bytes of `file`, fewer when it is shorter; opened as
     // readHead opens it. Nothing when it is no regular file (or a link that
-    // may not be followed) or cannot be opened or read.
-    virtual std::optional<std::string> readHead(const FileRef& file, std::size_t count) const = 0;
+    // may not be followed) or cannot be opened or read; in the last case
+    // `readError` (if given) gets the system's error code, otherwise 0.
+    virtual std::optional<std::string> readHead(const FileRef& file, std::size_t count,
+                                                int* readError = nullptr) const = 0;
+
+    // The entry that holds `file`: its own, or where a link under its name
+    // leads (as the other calls follow it). Nothing when it cannot be reached.
+    virtual std::optional<EntryId> realEntry(const FileRef& file) const = 0;
 
     // Copies `source` to `backupName` in the folder that holds the source's
     // name, unless that name exists (a link planted there counts as existing
@@ -135,9 +158,15 @@ public:
     // write bits, and keeps its holes; with ModTime::kept it also gets the
     // source's modification time. Returns whether a copy was made; when none
     // was, `whyNot` (if given) gets the system's error code: kErrorExists when
-    // something stands under the name already.
+    // something stands under the name already. When one was, `made` (if
+    // given) gets the copy's identity, for removeCopy.
     virtual bool copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime,
-                              int* whyNot = nullptr) const = 0;
+                              int* whyNot = nullptr, FileId* made = nullptr) const = 0;
+
+    // Removes `copyName` from the folder that holds `source`'s name, only
+    // while that name still holds the copy `made` (never a file that stands
+    // there in its place). Best effort: whether it went is not reported.
+    virtual void removeCopy(const FileRef& source, const std::string& copyName, const FileId& made) const = 0;
 
     // Whether `otherName` in the folder that holds `file`'s name is a regular
     // file (not followed when it is a link) with the same bytes as `file`.

@@ -134,12 +134,33 @@ UniqueFd PosixServices::openSource(const FileRef& file, Holder& holder) const
     return fd;
 }
 
+namespace {
+
+// Whether a failed open means there is no regular file to read (gone, not a
+// regular file, a link that is not followed) rather than one that could not
+// be read.
+bool noFileThere(int error)
+{
+    return error == EINVAL || error == ENOENT || error == ELOOP || error == EPERM || error == ENXIO ||
+           error == ENOTDIR;
+}
+
+Head unreadable(int error, int* readError)
+{
+    if (readError)
+        *readError = error;
+    return Head::unreadable;
+}
+
+} // namespace
+
 // The entry is opened where it stands, without a look at it first: a link
 // fails there with ELOOP and takes the way through the link rules. A FIFO,
 // socket or device swapped in after the walk is opened without waiting and
 // never read past the prefix; the type and the size are asked for only when
 // the first bytes are the prefix, or fewer than asked for.
-Head PosixServices::readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit) const
+Head PosixServices::readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
+                             int* readError) const
 {
     char head[16];
     if (!file.folder)
@@ -154,37 +175,68 @@ Head PosixServices::readHead(const FileRef& file, const std::string& prefix, std
     if (!fd.valid())
         failWhenOutOfDescriptors(file.path);
     if (!fd.valid())
-        return errno == EINVAL || errno == ENOENT || errno == ELOOP || errno == EPERM ? Head::noFile
-                                                                                      : Head::differs;
-    const bool whole = readFully(fd.get(), head, prefix.size()) == static_cast<ssize_t>(prefix.size());
+        return noFileThere(errno) ? Head::noFile : unreadable(errno, readError);
+    const ssize_t got = readFully(fd.get(), head, prefix.size());
+    const int error = errno;
+    const bool whole = got == static_cast<ssize_t>(prefix.size());
     if (whole && prefix.compare(0, prefix.size(), head, prefix.size()) != 0)
         return Head::differs;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
-        return Head::differs;
+        return unreadable(errno, readError);
     if (!S_ISREG(st.st_mode))
         return Head::noFile;
+    if (got < 0)
+        return unreadable(error, readError);
     return whole && static_cast<std::uint64_t>(st.st_size) < sizeLimit ? Head::matches : Head::differs;
 }
 
-std::optional<std::string> PosixServices::readHead(const FileRef& file, std::size_t count) const
+std::optional<std::string> PosixServices::readHead(const FileRef& file, std::size_t count,
+                                                   int* readError) const
 {
+    if (readError)
+        *readError = 0;
     if (!file.folder)
         return std::nullopt;
     Holder holder;
     UniqueFd fd = openSource(file, holder);
     if (!fd.valid())
+        failWhenOutOfDescriptors(file.path);
+    if (!fd.valid()) {
+        if (readError && !noFileThere(errno))
+            *readError = errno;
         return std::nullopt;
+    }
     std::string head(count, '\0');
     const ssize_t got = readFully(fd.get(), head.data(), count);
-    if (got < 0)
+    if (got < 0) {
+        if (readError)
+            *readError = errno;
         return std::nullopt;
+    }
     head.resize(static_cast<std::size_t>(got));
     return head;
 }
 
+std::optional<EntryId> PosixServices::realEntry(const FileRef& file) const
+{
+    if (!file.folder)
+        return std::nullopt;
+    const int dirFd = fdOf(*file.folder);
+    struct stat st;
+    if (::fstatat(dirFd, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    if (!S_ISLNK(st.st_mode))
+        return EntryId{file.folder->id(), file.name};
+    Location location;
+    if (!resolveLink(dirFd, file.name, location) || ::fstat(location.dir.get(), &st) != 0)
+        return std::nullopt;
+    return EntryId{FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+                   location.name};
+}
+
 bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime,
-                                 int* whyNot) const
+                                 int* whyNot, FileId* made) const
 {
     const auto fail = [whyNot](int error) {
         if (whyNot)
@@ -218,10 +270,15 @@ bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backu
         error = copySparse(calls_, in.get(), 0, temporary.fd(), source.path);
     if (error == 0)
         error = carryOverModTime(calls_, temporary.fd(), st, modTime, source.path);
+    struct stat copy;
+    if (error == 0 && ::fstat(temporary.fd(), &copy) != 0)
+        error = errno;
     if (error == 0)
         error = temporary.close();
     if (error != 0)
         return fail(error);
+    if (made)
+        *made = FileId{static_cast<std::uint64_t>(copy.st_dev), static_cast<std::uint64_t>(copy.st_ino)};
 
     // link() never replaces an existing name and never follows a link planted
     // there, so the backup appears complete or not at all.
@@ -235,6 +292,18 @@ bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backu
         return true;
     }
     return fail(errno);
+}
+
+void PosixServices::removeCopy(const FileRef& source, const std::string& copyName, const FileId& made) const
+{
+    if (!source.folder || copyName.find('/') != std::string::npos)
+        return;
+    const int dirFd = fdOf(*source.folder);
+    struct stat st;
+    if (::fstatat(dirFd, copyName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_dev) == made.device &&
+        static_cast<std::uint64_t>(st.st_ino) == made.inode)
+        ::unlinkat(dirFd, copyName.c_str(), 0);
 }
 
 bool PosixServices::sameContent(const FileRef& file, const std::string& otherName) const

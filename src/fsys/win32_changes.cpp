@@ -125,7 +125,32 @@ std::wstring Win32Services::pathToOpen(const FileRef& file) const
     return finalTarget(path);
 }
 
-Head Win32Services::readHead(const FileRef& fileRef, const std::string& prefix, std::uint64_t sizeLimit) const
+namespace {
+
+// Whether a failed open means there is no file to read rather than one that
+// could not be read (access refused, held open by another process, ...).
+bool noFileThere(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
+}
+
+Head unreadable(DWORD error, int* readError)
+{
+    if (readError)
+        *readError = static_cast<int>(error);
+    return Head::unreadable;
+}
+
+FileId idOfHandle(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return FileId{info.dwVolumeSerialNumber,
+                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+} // namespace
+
+Head Win32Services::readHead(const FileRef& fileRef, const std::string& prefix, std::uint64_t sizeLimit,
+                             int* readError) const
 {
     const std::wstring path = pathToOpen(fileRef);
     if (path.empty())
@@ -137,7 +162,7 @@ Head Win32Services::readHead(const FileRef& fileRef, const std::string& prefix, 
     BY_HANDLE_FILE_INFORMATION info;
     if (!file.valid()) {
         const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Head::noFile : Head::differs;
+        return noFileThere(error) ? Head::noFile : unreadable(error, readError);
     }
     if (!win32::isDiskFile(file.get()) || !win32::fileInformation(file.get(), info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
@@ -147,32 +172,62 @@ Head Win32Services::readHead(const FileRef& fileRef, const std::string& prefix, 
         return Head::differs;
     std::string head(prefix.size(), '\0');
     std::size_t got = 0;
-    return win32::readFully(file.get(), head.data(), head.size(), got) && got == head.size() && head == prefix
-               ? Head::matches
-               : Head::differs;
+    if (!win32::readFully(file.get(), head.data(), head.size(), got))
+        return unreadable(::GetLastError(), readError);
+    return got == head.size() && head == prefix ? Head::matches : Head::differs;
 }
 
-std::optional<std::string> Win32Services::readHead(const FileRef& fileRef, std::size_t count) const
+std::optional<std::string> Win32Services::readHead(const FileRef& fileRef, std::size_t count,
+                                                   int* readError) const
 {
+    if (readError)
+        *readError = 0;
     const std::wstring path = pathToOpen(fileRef);
     if (path.empty())
         return std::nullopt;
     UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) {
+        const DWORD error = ::GetLastError();
+        if (readError && !noFileThere(error))
+            *readError = static_cast<int>(error);
+        return std::nullopt;
+    }
     BY_HANDLE_FILE_INFORMATION info;
-    if (!file.valid() || !win32::isDiskFile(file.get()) || !win32::fileInformation(file.get(), info) ||
+    if (!win32::isDiskFile(file.get()) || !win32::fileInformation(file.get(), info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return std::nullopt;
     std::string head(count, '\0');
     std::size_t got = 0;
-    if (!win32::readFully(file.get(), head.data(), head.size(), got))
+    if (!win32::readFully(file.get(), head.data(), head.size(), got)) {
+        if (readError)
+            *readError = static_cast<int>(::GetLastError());
         return std::nullopt;
+    }
     head.resize(got);
     return head;
 }
 
+std::optional<EntryId> Win32Services::realEntry(const FileRef& file) const
+{
+    const std::wstring path = pathToOpen(file);
+    if (path.empty())
+        return std::nullopt;
+    const std::wstring ownPath = childOf(folderPath(*file.folder), widen(file.name));
+    if (path == ownPath)
+        return EntryId{file.folder->id(), file.name};
+    // A reparse point: the folder that holds its final target, and the
+    // target's name there.
+    const std::wstring parent = win32::parentOf(path);
+    UniqueHandle folder = win32::openForAttributes(parent);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!folder.valid() || !win32::fileInformation(folder.get(), info))
+        return std::nullopt;
+    return EntryId{idOfHandle(info), narrow(path.substr(parent.size() + (parent.back() == L'\\' ? 0 : 1)))};
+}
+
 bool Win32Services::copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime /*modTime*/,
-                                 int* whyNot) const
+                                 int* whyNot, FileId* made) const
 {
     const auto fail = [whyNot](DWORD error) {
         if (whyNot)
@@ -203,13 +258,45 @@ bool Win32Services::copyIfAbsent(const FileRef& source, const std::string& backu
             win32::deleteOwnFile(temporary); // a copy cut short
             return fail(error);
         }
-        if (::MoveFileExW(temporary.c_str(), to.c_str(), 0))
+        if (::MoveFileExW(temporary.c_str(), to.c_str(), 0)) {
+            UniqueHandle copy(::CreateFileW(to.c_str(), FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            BY_HANDLE_FILE_INFORMATION info;
+            if (made && copy.valid() && win32::fileInformation(copy.get(), info))
+                *made = idOfHandle(info);
             return true;
+        }
         const DWORD error = ::GetLastError();
         win32::deleteOwnFile(temporary);
         return fail(error == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : error);
     }
     return fail(ERROR_FILE_EXISTS);
+}
+
+void Win32Services::removeCopy(const FileRef& source, const std::string& copyName, const FileId& made) const
+{
+    if (!source.folder || copyName.find_first_of("\\/") != std::string::npos)
+        return;
+    const std::wstring path = childOf(folderPath(*source.folder), widen(copyName));
+    // Opened as itself, for deleting: the name is removed only while it
+    // holds the copy this run made.
+    UniqueHandle copy(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!copy.valid() || !win32::fileInformation(copy.get(), info) || !(idOfHandle(info) == made))
+        return;
+    // The copy took over a read-only attribute, which would keep it from going.
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        FILE_BASIC_INFO basic{}; // times of zero stay as they are
+        const DWORD rest = info.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+        basic.FileAttributes = rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL;
+        ::SetFileInformationByHandle(copy.get(), FileBasicInfo, &basic, sizeof basic);
+    }
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    ::SetFileInformationByHandle(copy.get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 bool Win32Services::sameContent(const FileRef& file, const std::string& otherName) const

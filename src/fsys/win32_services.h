@@ -38,10 +38,14 @@ public:
                                unsigned mask) const override;
     FolderListing list(const Folder& folder, const PatternList& patterns, bool hiddenFolders) const override;
     FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const override;
-    Head readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit) const override;
-    std::optional<std::string> readHead(const FileRef& file, std::size_t count) const override;
-    bool copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime,
-                      int* whyNot) const override;
+    Head readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
+                  int* readError) const override;
+    std::optional<std::string> readHead(const FileRef& file, std::size_t count,
+                                        int* readError) const override;
+    std::optional<EntryId> realEntry(const FileRef& file) const override;
+    bool copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime, int* whyNot,
+                      FileId* made) const override;
+    void removeCopy(const FileRef& source, const std::string& copyName, const FileId& made) const override;
     bool sameContent(const FileRef& file, const std::string& otherName) const override;
     bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;

@@ -7,11 +7,29 @@
 
 namespace sorvane::run {
 
-MarkRemoval removeMark(RunWindow& window, const fsys::FileRef& file, fsys::Head head, fsys::ModTime modTime)
+bool TakenFiles::takeFirstTime(const fsys::FileServices& services, const fsys::FileRef& file)
+{
+    const std::optional<fsys::EntryId> entry = services.realEntry(file);
+    return !entry || taken_.insert(*entry).second;
+}
+
+std::string unreadableNoted(RunWindow& window, const std::string& path, int readError)
+{
+    const std::string reason = fsys::systemMessage(readError);
+    window.fileUnreadable(path, reason);
+    return text::unreadableText(text::loggedPath(path), reason, text::In::sourceLanguage);
+}
+
+MarkRemoval removeMark(RunWindow& window, const fsys::FileRef& file, fsys::Head head, int readError,
+                       fsys::ModTime modTime, TakenFiles& taken)
 {
     std::string backup;
     int backupError = 0;
     MarkRemoval result;
+    if (head == fsys::Head::unreadable)
+        result.unreadableWarning = unreadableNoted(window, file.path, readError);
+    else if (head == fsys::Head::matches && !taken.takeFirstTime(window.fileServices(), file))
+        head = fsys::Head::differs; // changed already, through another name: only looked at
     result.changed = fileops::removeBomAfterHead(
         window.fileServices(), file, head, window.backupChecked(), window.backupExtText(),
         [&window] { window.yieldToWindow(); }, modTime,

@@ -55,7 +55,8 @@ public:
         }
         if (strip && (anyTree || items_.size() > 1))
             window_.setStatus(text::finalText(static_cast<std::uint32_t>(summary_.changed),
-                                              static_cast<std::uint32_t>(withoutBackup_)));
+                                              static_cast<std::uint32_t>(withoutBackup_),
+                                              static_cast<std::uint32_t>(summary_.unreadable)));
     }
 
 private:
@@ -134,7 +135,10 @@ private:
         const std::string& path = file.path;
         if (request_.mode == PathRunMode::check) {
             const fileops::FileMarks marks = ahead ? ahead->marks : fileops::marksOf(services(), file);
-            if (marks.utf8) {
+            if (marks.readError != 0) {
+                ++summary_.unreadable;
+                unreadableNoted(window_, path, marks.readError);
+            } else if (marks.utf8) {
                 ++summary_.marked;
                 listener_.markFound(path);
             } else if (marks.other != fileops::OtherMark::none) {
@@ -144,14 +148,21 @@ private:
             return false;
         }
         const auto modTime = request_.keepModTime ? fsys::ModTime::kept : fsys::ModTime::fresh;
-        const fsys::Head head = ahead ? ahead->head : fileops::readMarkHead(services(), file);
+        int readError = ahead ? ahead->readError : 0;
+        const fsys::Head head = ahead ? ahead->head : fileops::readMarkHead(services(), file, &readError);
         MarkRemoval removal;
         try {
-            removal = removeMark(window_, file, head, modTime);
+            removal = removeMark(window_, file, head, readError, modTime, taken_);
         } catch (const fsys::IoError& failure) {
             if (reportedAndGoingOn(window_, report, path, failure))
                 return false;
             throw;
+        }
+        if (!removal.unreadableWarning.empty()) {
+            ++summary_.unreadable;
+            ++treeUnreadable_;
+            if (report)
+                report->line(removal.unreadableWarning);
         }
         if (!removal.changed)
             return false;
@@ -206,6 +217,7 @@ private:
         report.line(text::kReportSeparator);
         std::uint32_t changed = 0;
         treeWithoutBackup_ = 0;
+        treeUnreadable_ = 0;
         // Workers read the heads ahead; every step that shows or changes
         // anything is taken here, in list order, and the first error ends
         // the run before any later file is touched.
@@ -220,7 +232,7 @@ private:
         }
         report.line(text::kReportSeparator);
         report.line(text::finalText(changed, static_cast<std::uint32_t>(treeWithoutBackup_),
-                                    text::In::sourceLanguage));
+                                    static_cast<std::uint32_t>(treeUnreadable_), text::In::sourceLanguage));
     }
 
     RunWindow& window_;
@@ -232,6 +244,8 @@ private:
     std::size_t done_ = 0;
     std::uint64_t withoutBackup_ = 0;     // files changed without a new backup copy
     std::uint64_t treeWithoutBackup_ = 0; // the same, in the tree being processed
+    std::uint64_t treeUnreadable_ = 0;    // files of that tree that could not be read
+    TakenFiles taken_;
     PathRunSummary& summary_;
 };
 

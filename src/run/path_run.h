@@ -33,6 +33,7 @@ struct PathRunSummary {
     std::uint64_t changed = 0;    // files that lost the mark
     std::uint64_t marked = 0;     // check mode: files that begin with the mark
     std::uint64_t otherMarks = 0; // check mode: files that begin with another byte order mark
+    std::uint64_t unreadable = 0; // files that could not be read, and were passed over
 };
 
 // What a run over named paths reports besides the window's status texts.

@@ -25,6 +25,10 @@ struct Counts {
     bool singleFound = false;        // the named file was processed
     std::uint32_t changed = 0;       // files that lost their mark
     std::uint32_t withoutBackup = 0; // of those, files without a new backup copy
+    std::uint32_t unreadable = 0;    // files that could not be read
+    // The files of the tree taken for a change. The named file stays out of
+    // it: it is a step of its own, and the tree takes it again.
+    TakenFiles taken;
 };
 
 void singleFileStep(RunWindow& window, Counts& counts)
@@ -34,8 +38,15 @@ void singleFileStep(RunWindow& window, Counts& counts)
     counts.singleFound = true;
     try {
         const fsys::FileRef file = window.fileServices().openNamedFile(window.fileNameText());
-        const MarkRemoval removal = removeMark(
-            window, file, fileops::readMarkHead(window.fileServices(), file), fsys::ModTime::fresh);
+        int readError = 0;
+        const fsys::Head head = fileops::readMarkHead(window.fileServices(), file, &readError);
+        TakenFiles ownStep;
+        const MarkRemoval removal = removeMark(window, file, head, readError, fsys::ModTime::fresh, ownStep);
+        if (!removal.unreadableWarning.empty()) {
+            ++counts.unreadable;
+            window.setStatus(
+                text::unreadableText(text::shownPath(window.fileNameText()), fsys::systemMessage(readError)));
+        }
         if (removal.changed) {
             ++counts.changed;
             counts.withoutBackup += removal.skippedWarning.empty() ? 0 : 1;
@@ -57,11 +68,15 @@ void processFile(RunWindow& window, ReportLog& report, const fileops::HeadRead& 
     const std::string& path = file.path;
     MarkRemoval removal;
     try {
-        removal = removeMark(window, file, read.head, fsys::ModTime::fresh);
+        removal = removeMark(window, file, read.head, read.readError, fsys::ModTime::fresh, counts.taken);
     } catch (const fsys::IoError& failure) {
         if (reportedAndGoingOn(window, &report, path, failure))
             return;
         throw;
+    }
+    if (!removal.unreadableWarning.empty()) {
+        ++counts.unreadable;
+        report.line(removal.unreadableWarning);
     }
     if (!removal.changed)
         return;
@@ -96,9 +111,10 @@ void processTree(RunWindow& window, const fsys::FolderPtr& root, ReportLog& repo
         window.progress(i + 1, files.size());
     }
 
-    window.setStatus(text::finalText(counts.changed, counts.withoutBackup));
+    window.setStatus(text::finalText(counts.changed, counts.withoutBackup, counts.unreadable));
     report.line(text::kReportSeparator);
-    report.line(text::finalText(counts.changed, counts.withoutBackup, text::In::sourceLanguage));
+    report.line(
+        text::finalText(counts.changed, counts.withoutBackup, counts.unreadable, text::In::sourceLanguage));
 }
 
 void directoryStep(RunWindow& window, Counts& counts)

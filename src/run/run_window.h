@@ -48,6 +48,8 @@ public:
     virtual void fileChanged(const std::string& /*path*/) {}
     // A file was changed without a new backup copy; `warning` says which and why.
     virtual void backupSkipped(const std::string& /*warning*/) {}
+    // A file could not be read (it is passed over); `reason` is the system's.
+    virtual void fileUnreadable(const std::string& /*path*/, const std::string& /*reason*/) {}
     // Whether a file that fails is only reported (fileFailed) and the run goes
     // on, instead of the run ending with the file or the directory error.
     virtual bool keepGoing() { return false; }

@@ -57,13 +57,31 @@ std::string finalText(std::uint32_t changed, In in)
     return format(N_("Поиск завершен. Найдено и поправленно %1 файлов"), {std::to_string(changed)}, in);
 }
 
-std::string finalText(std::uint32_t changed, std::uint32_t withoutBackup, In in)
+std::string finalText(std::uint32_t changed, std::uint32_t withoutBackup, std::uint32_t unreadable, In in)
 {
-    if (withoutBackup == 0)
-        return finalText(changed, in);
-    // TRANSLATORS: %1 files changed, %2 of them without a new backup copy.
-    return format(N_("Поиск завершен. Найдено и поправленно %1 файлов, из них без новой копии: %2"),
-                  {std::to_string(changed), std::to_string(withoutBackup)}, in);
+    std::string text =
+        withoutBackup == 0
+            ? finalText(changed, in)
+            // TRANSLATORS: %1 files changed, %2 of them without a new backup copy.
+            : format(N_("Поиск завершен. Найдено и поправленно %1 файлов, из них без новой копии: %2"),
+                     {std::to_string(changed), std::to_string(withoutBackup)}, in);
+    return text + unreadableSuffix(unreadable, in);
+}
+
+std::string unreadableSuffix(std::uint64_t unreadable, In in)
+{
+    if (unreadable == 0)
+        return std::string();
+    // TRANSLATORS: follows the final text or the check's summary: %1 files
+    // could not be read, so nobody knows whether they begin with the mark.
+    return format(N_(", не прочитано файлов: %1"), {std::to_string(unreadable)}, in);
+}
+
+std::string unreadableText(const std::string& path, const std::string& reason, In in)
+{
+    // TRANSLATORS: %1 is a file's name, %2 the system's reason why it could
+    // not be read; the file was passed over.
+    return format(N_("Файл не прочитан: %1: %2"), {path, reason}, in);
 }
 
 std::string backupSkippedText(const std::string& backupName, const std::string& reason, In in)
@@ -96,11 +114,12 @@ const char kAboutDate[] = N_("Декабрь 2026");
 
 namespace sorvane::text::cli {
 
-std::string checkSummary(std::uint64_t looked, std::uint64_t marked)
+std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable)
 {
     // TRANSLATORS: %1 files looked at, %2 of them begin with the mark.
     return format(N_("Проверено %1 файлов, начинаются с BOM: %2"),
-                  {std::to_string(looked), std::to_string(marked)});
+                  {std::to_string(looked), std::to_string(marked)}) +
+           unreadableSuffix(unreadable);
 }
 
 std::string progress(std::size_t done, std::size_t total)
@@ -154,7 +173,7 @@ std::string usage(const std::string& program)
            "Код возврата: 0 - готово (с --check: файлов с BOM нет); 1 - --check нашел файлы с BOM\n"
            "или, с --exit-changed, изменен хотя бы один файл; 2 - ошибка в параметрах, ничего\n"
            "не указано или указанный файл или каталог не найден; 3 - ошибка при обработке\n"
-           "(с --keep-going: хотя бы в одном файле).\n"),
+           "(с --keep-going: хотя бы в одном файле) или файл не удалось прочитать.\n"),
         {program, defaults.backupExt, defaults.types});
 }
 

@@ -38,9 +38,16 @@ std::string fileChangedText(const std::string& fileName, bool withoutBackup = fa
 // "Найдено <files> файлов в <dirs> каталогах"
 std::string foundText(std::uint64_t files, std::uint64_t dirs, In in = In::userLanguage);
 // "Поиск завершен. Найдено и поправленно <changed> файлов"; when some of them
-// got no new backup copy, ", из них без новой копии: <withoutBackup>" after it.
+// got no new backup copy, ", из них без новой копии: <withoutBackup>" after
+// it; when some files could not be read, unreadableSuffix after that.
 std::string finalText(std::uint32_t changed, In in = In::userLanguage);
-std::string finalText(std::uint32_t changed, std::uint32_t withoutBackup, In in = In::userLanguage);
+std::string finalText(std::uint32_t changed, std::uint32_t withoutBackup, std::uint32_t unreadable,
+                      In in = In::userLanguage);
+// ", не прочитано файлов: <unreadable>"; empty for 0.
+std::string unreadableSuffix(std::uint64_t unreadable, In in = In::userLanguage);
+// "Файл не прочитан: <path>: <the system's reason>": a file passed over
+// because it could not be read.
+std::string unreadableText(const std::string& path, const std::string& reason, In in = In::userLanguage);
 // "Новая копия не создана: <backup name>: <the system's reason>"
 std::string backupSkippedText(const std::string& backupName, const std::string& reason,
                               In in = In::userLanguage);
@@ -79,8 +86,8 @@ extern const char kAboutDate[];
 namespace sorvane::text::cli {
 
 inline constexpr char kVersion[] = "0.1.0";
-// "Проверено N файлов, начинаются с BOM: M"
-std::string checkSummary(std::uint64_t looked, std::uint64_t marked);
+// "Проверено N файлов, начинаются с BOM: M", then unreadableSuffix.
+std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable = 0);
 // "Обработано N из M файлов"
 std::string progress(std::size_t done, std::size_t total);
 // The --help text; it quotes the defaults of run_settings.h.

@@ -110,7 +110,10 @@ TEST(InjectedFaults, EveryErrorExitKeepsTheFilesWhole)
         EXPECT_EQ(st.st_mode & 07777, 0640u);
 
         std::vector<std::string> expected{"a.php"};
-        const bool backup = c.outcome != Outcome::fileChangedNoBackup && !(kept && c.report);
+        // A backup stays only beside a file that was changed: one made for a
+        // rewrite that failed is removed again.
+        const bool backup =
+            c.outcome == Outcome::fileChangedAndBackup || c.outcome == Outcome::runFailsFileChanged;
         if (backup)
             expected.push_back("a.php.backup.bak");
         if (c.report && c.outcome != Outcome::runFailsFileKept)

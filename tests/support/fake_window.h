@@ -13,6 +13,7 @@ namespace sorvane::testing {
 // A window whose controls are plain fields and which records every service
 // call as one line of `events`, in order: "status:<text>", "yield",
 // "enabled:0|1", "box:<caption>|<text>", "changed:<path>", "skipped:<warning>",
+// "unreadable:<path>: <reason>",
 // "failed:<error as the box shows it>".
 class FakeWindow : public run::RunWindow {
 public:
@@ -67,6 +68,10 @@ public:
     }
     void fileChanged(const std::string& path) override { events.push_back("changed:" + path); }
     void backupSkipped(const std::string& warning) override { events.push_back("skipped:" + warning); }
+    void fileUnreadable(const std::string& path, const std::string& reason) override
+    {
+        events.push_back("unreadable:" + path + ": " + reason);
+    }
     bool keepGoing() override { return keepGoingAfterFailures; }
     void fileFailed(const run::RunError& error) override
     {

@@ -144,8 +144,8 @@ TEST_F(WinRemoveBom, AReadOnlyFileIsNeverChanged)
     EXPECT_THROW(removeBomAt(file, true, "bak", [] {}), sorvane::fsys::IoError);
     EXPECT_EQ(readFile(file), content);
     EXPECT_EQ(attributesOf(file) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
-    EXPECT_EQ(readFile(backup), content); // the backup was made before the refusal
-    EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"index.php", "index.php.backup.bak"}));
+    // The backup made before the refusal is removed again: nothing was changed.
+    EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"index.php"}));
 }
 
 TEST_F(WinRemoveBom, AnExistingBackupStaysExactlyAsItWas)
@@ -166,6 +166,12 @@ TEST_F(WinRemoveBom, AFileHeldOpenWithoutSharingIsLeftAlone)
     {
         HeldOpen held(file);
         EXPECT_FALSE(removeBomAt(file, true, "bak", [&yields] { ++yields; }));
+        // Not read, and the run can say why.
+        const auto services = sorvane::fsys::makeFileServices();
+        int error = 0;
+        EXPECT_EQ(sorvane::fileops::readMarkHead(*services, services->openNamedFile(file), &error),
+                  sorvane::fsys::Head::unreadable);
+        EXPECT_EQ(error, ERROR_SHARING_VIOLATION);
     }
     EXPECT_EQ(yields, 1);
     EXPECT_EQ(readFile(file), content);
