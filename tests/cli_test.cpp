@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -149,6 +150,15 @@ TEST_F(Cli, NamesAreShownEscapedButUsedAsTheyAre)
         CommandResult check = runSorvaneCli({"--check", name});
         EXPECT_EQ(check.out.substr(0, check.out.find('\n')), dir / c.shown);
     }
+    // -v lists every file found: no control character but the line ends
+    // reaches the terminal, one line for each file found and marked.
+    CommandResult verbose = runSorvaneCli({"-v", "--check", dir.path()});
+    EXPECT_EQ(std::count_if(
+                  verbose.out.begin(), verbose.out.end(),
+                  [](char b) { return (static_cast<unsigned char>(b) < 0x20 && b != '\n') || b == 0x7f; }),
+              0);
+    EXPECT_EQ(std::count(verbose.out.begin(), verbose.out.end(), '\n'), 2 * std::size(cases) + 1);
+    EXPECT_NE(verbose.out.find(dir / "esc\\x1b[31m.php\n"), std::string::npos);
 }
 
 // A file the runner may not read is left alone, and the run says so: a
