@@ -297,24 +297,42 @@ TEST_F(Cli, OneThreadAndSixteenGiveTheSameOutputOnALargeTree)
     EXPECT_EQ(readFile(s + "/p0/d0/f3.php.backup.bak"), kBom + s + "/p0/d0/f3");
 }
 
-TEST_F(Cli, RunningOutOfDescriptorsFailsTheRunInsteadOfPassingFoldersOver)
+// A run keeps a few folders open whatever the size of the tree: 60 folders
+// go through under a limit of 40 descriptors, each file looked at or changed.
+TEST_F(Cli, AFewDescriptorsAreEnoughForAnyNumberOfFolders)
 {
     if (::access("/usr/bin/prlimit", X_OK) != 0)
         GTEST_SKIP() << "needs prlimit";
 #ifdef SORVANE_SANITIZE_BUILD
     // The sanitizers' runtime itself needs descriptors to check a type (it
-    // reads /proc/self/maps), so under a limit this low it reports a false
+    // reads /proc/self/maps), so under limits this low it reports a false
     // invalid-vptr error of its own.
-    GTEST_SKIP() << "the sanitizer runtime cannot run under a limit of 40 descriptors";
+    GTEST_SKIP() << "the sanitizer runtime cannot run under a limit of a few descriptors";
 #endif
-    // Every folder of a tree stays open for the run: 60 folders need more
-    // descriptors than a limit of 40 allows.
-    for (int d = 0; d < 60; ++d)
-        writeFile(dir / ("site/d" + std::to_string(d) + "/a.php"), kBom + "a");
-    for (const char* mode : {"--check", "--no-backup"}) {
-        CommandResult r = runCommand({"/usr/bin/prlimit", "--nofile=40:40", cliPath(), mode, dir / "site"});
-        EXPECT_EQ(r.exitStatus, 3) << mode << r.out;
-        EXPECT_NE(r.err, "") << mode;
+    const auto makeTree = [&] {
+        std::filesystem::remove_all(dir / "site");
+        for (int d = 0; d < 60; ++d)
+            writeFile(dir / ("site/d" + std::to_string(d) + "/a.php"), kBom + "a");
+    };
+    struct Case {
+        const char* limit;
+        std::vector<std::string> options;
+        int exitStatus;
+        std::size_t outLines;
+    } cases[] = {
+        {"--nofile=40:40", {"--check"}, 1, 61},
+        {"--nofile=40:40", {"--no-backup"}, 0, 62},
+        {"--nofile=40:40", {"--no-backup", "-j", "1"}, 0, 62},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.limit) + " " + c.options.front());
+        makeTree();
+        std::vector<std::string> command{"/usr/bin/prlimit", c.limit, cliPath()};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        command.push_back(dir / "site");
+        const CommandResult r = runCommand(command);
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+        EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')), c.outLines);
+        EXPECT_EQ(readFile(dir / "site/d59/a.php"), c.exitStatus == 0 ? "a" : kBom + "a");
     }
-    EXPECT_EQ(readFile(dir / "site/d0/a.php"), kBom + "a"); // the walk failed before any change
 }

@@ -32,7 +32,35 @@ struct Walker {
     const WalkFilter& filter;
     std::set<fsys::FileId> walked; // every folder listed so far, the root included
 
-    void walk(Reached& self)
+    // Walks below `start` without recursing: a folder's subfolders are
+    // listed as one block, then the walk goes below each of them in turn,
+    // the pending ones kept on a stack of its own, so no depth can exhaust
+    // the thread's stack.
+    void walk(Reached& start)
+    {
+        std::vector<Pending> stack;
+        stack.push_back(Pending{expand(start), 0});
+        while (!stack.empty()) {
+            Pending& top = stack.back();
+            if (top.next == top.children.size()) {
+                stack.pop_back();
+                continue;
+            }
+            Reached child = std::move(top.children[top.next++]);
+            std::vector<Reached> below = expand(child);
+            stack.push_back(Pending{std::move(below), 0});
+        }
+    }
+
+private:
+    struct Pending {
+        std::vector<Reached> children;
+        std::size_t next = 0;
+    };
+
+    // Reads `self` (unless read ahead), takes its files, and opens and lists
+    // its subfolders: the ones not walked yet come back, in order.
+    std::vector<Reached> expand(Reached& self)
     {
         yieldToWindow();
         if (!self.listed)
@@ -91,8 +119,7 @@ struct Walker {
             children.push_back(std::move(child));
         }
         self.listing = fsys::FolderListing();
-        for (Reached& child : children)
-            walk(child);
+        return children;
     }
 };
 

@@ -20,24 +20,41 @@
 
 namespace sorvane::fsys {
 
-// A folder reached by a run, held open (a descriptor on POSIX, a handle on
-// Windows) for as long as the object lives. Created only by FileServices.
+// A folder reached by a run: where the walk found it (its parent folder and
+// its name there; a folder the user named has no parent and its name is the
+// path as named) and what it is (device and inode). Created only by
+// FileServices, which reach it through a descriptor (a handle on Windows) of
+// their own; POSIX keeps only a few of those open at a time and reopens the
+// others from their parent, checking that each is still the folder the walk
+// found. Holding only a parent and a name, a folder costs the same at any
+// depth.
 class Folder {
 public:
-    virtual ~Folder() = default;
+    virtual ~Folder();
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
 
-    // The path as the run shows it (the named root, then names joined on).
-    const std::string& path() const { return path_; }
+    // The path as the run shows it: the named root, then names joined on.
+    // Built when asked for.
+    std::string path() const;
+    // The folder that holds this one; null for a folder the user named.
+    const std::shared_ptr<const Folder>& parent() const { return parent_; }
+    // Its name in the parent; for a named folder, the path as named.
+    const std::string& name() const { return name_; }
     // Device and inode (volume and file index on Windows).
     const FileId& id() const { return id_; }
 
 protected:
-    Folder(std::string path, FileId id) : path_(std::move(path)), id_(id) {}
+    Folder(std::shared_ptr<const Folder> parent, std::string name, FileId id)
+        : parent_(std::move(parent)), name_(std::move(name)), id_(id)
+    {
+    }
 
 private:
-    std::string path_;
+    // Mutable only so that the destructor can release a long chain of
+    // parents one by one instead of recursing through it.
+    mutable std::shared_ptr<const Folder> parent_;
+    std::string name_;
     FileId id_;
 };
 using FolderPtr = std::shared_ptr<const Folder>;

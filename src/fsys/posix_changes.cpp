@@ -23,11 +23,6 @@ namespace {
 
 constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
 
-int fdOf(const Folder& folder)
-{
-    return static_cast<const PosixFolder&>(folder).fd();
-}
-
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -101,7 +96,10 @@ private:
 
 UniqueFd PosixServices::openSource(const FileRef& file, Holder& holder) const
 {
-    const int dirFd = fdOf(*file.folder);
+    holder.dir = descriptorOf(*file.folder);
+    if (!holder.dir)
+        return UniqueFd();
+    const int dirFd = holder.dir->get();
     struct stat st;
     if (::fstatat(dirFd, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return UniqueFd();
@@ -167,7 +165,10 @@ Head PosixServices::readHead(const FileRef& file, const std::string& prefix, std
         return Head::noFile;
     if (prefix.size() > sizeof head)
         return Head::differs;
-    UniqueFd fd(calls_.openAt(fdOf(*file.folder), file.name.c_str(), kReadFlags, 0, file.path));
+    const FolderFd dir = descriptorOf(*file.folder);
+    if (!dir)
+        return Head::noFile; // the folder went or was swapped since the walk
+    UniqueFd fd(calls_.openAt(dir->get(), file.name.c_str(), kReadFlags, 0, file.path));
     if (!fd.valid() && errno == ELOOP) {
         Holder holder;
         fd = openSource(file, holder);
@@ -222,7 +223,10 @@ std::optional<EntryId> PosixServices::realEntry(const FileRef& file) const
 {
     if (!file.folder)
         return std::nullopt;
-    const int dirFd = fdOf(*file.folder);
+    const FolderFd dir = descriptorOf(*file.folder);
+    if (!dir)
+        return std::nullopt;
+    const int dirFd = dir->get();
     struct stat st;
     if (::fstatat(dirFd, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
@@ -245,7 +249,10 @@ bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backu
     };
     if (!source.folder || backupName.find('/') != std::string::npos)
         return fail(ENOENT); // the backup name would lie in a folder of its own
-    const int dirFd = fdOf(*source.folder);
+    const FolderFd dir = descriptorOf(*source.folder);
+    if (!dir)
+        return fail(errno);
+    const int dirFd = dir->get();
     struct stat st;
     if (::fstatat(dirFd, backupName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return fail(EEXIST);
@@ -298,7 +305,10 @@ void PosixServices::removeCopy(const FileRef& source, const std::string& copyNam
 {
     if (!source.folder || copyName.find('/') != std::string::npos)
         return;
-    const int dirFd = fdOf(*source.folder);
+    const FolderFd dir = descriptorOf(*source.folder);
+    if (!dir)
+        return;
+    const int dirFd = dir->get();
     struct stat st;
     if (::fstatat(dirFd, copyName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
         static_cast<std::uint64_t>(st.st_dev) == made.device &&
@@ -312,7 +322,8 @@ bool PosixServices::sameContent(const FileRef& file, const std::string& otherNam
         return false;
     Holder holder;
     UniqueFd first = openSource(file, holder);
-    UniqueFd second(calls_.openAt(fdOf(*file.folder), otherName.c_str(), kReadFlags, 0, file.path));
+    UniqueFd second(holder.dir ? calls_.openAt(holder.dir->get(), otherName.c_str(), kReadFlags, 0, file.path)
+                               : -1);
     struct stat stFirst;
     struct stat stSecond;
     if (!first.valid() || !second.valid() || ::fstat(first.get(), &stFirst) != 0 ||
@@ -391,7 +402,10 @@ std::unique_ptr<LogFile> PosixServices::createLog(const Folder& folder, const st
     // O_NOFOLLOW: a link planted under the log's name is refused, never
     // followed. O_NONBLOCK: a FIFO there fails or returns at once instead of
     // waiting. Nothing is emptied before the checks have passed.
-    UniqueFd fd(calls_.openAt(fdOf(folder), name.c_str(),
+    const FolderFd dir = descriptorOf(folder);
+    if (!dir)
+        throw IoError("open", path, errno);
+    UniqueFd fd(calls_.openAt(dir->get(), name.c_str(),
                               O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666, path));
     if (!fd.valid())
         throw IoError("open", path, errno);

@@ -99,7 +99,7 @@ bool PosixServices::linksMayLeadTo(const std::vector<uid_t>& linkOwners, uid_t o
                        [&](uid_t linkOwner) { return linkOwner == runner_ || linkOwner == owner; });
 }
 
-UniqueFd PosixServices::openFolderAt(int dirFd, const std::string& name, bool mayFollow) const
+UniqueFd PosixServices::openFolderAt(int dirFd, const std::string& name, bool mayFollow, bool* followed) const
 {
     int budget = kLinkBudget;
     UniqueFd fd(openFolderRaw(dirFd, name.c_str()));
@@ -107,6 +107,8 @@ UniqueFd PosixServices::openFolderAt(int dirFd, const std::string& name, bool ma
         return isOrdinaryFolder(fd.get()) ? std::move(fd) : UniqueFd();
     if ((errno != ELOOP && errno != ENOTDIR) || !mayFollow)
         return UniqueFd();
+    if (followed)
+        *followed = true;
     return stepInto(dirFd, name, budget);
 }
 

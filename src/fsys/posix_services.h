@@ -6,6 +6,9 @@
 // the user running Sorvane or owns what it leads to.
 
 #include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,14 +21,62 @@
 
 namespace sorvane::fsys::posix {
 
+class FolderCache;
+
+// A descriptor of a folder, shared by those using it: one the cache lets go
+// stays open until its last user is done with it.
+using FolderFd = std::shared_ptr<const UniqueFd>;
+
 class PosixFolder : public Folder {
 public:
-    PosixFolder(std::string path, FileId id, UniqueFd fd) : Folder(std::move(path), id), fd_(std::move(fd)) {}
-    int fd() const { return fd_.get(); }
+    PosixFolder(FolderPtr parent, std::string name, FileId id, bool throughLink,
+                std::shared_ptr<FolderCache> cache)
+        : Folder(std::move(parent), std::move(name), id), cache_(std::move(cache)), throughLink_(throughLink)
+    {
+    }
+    ~PosixFolder() override;
+    // Whether the walk reached it through a link under its name in the parent.
+    bool throughLink() const { return throughLink_; }
 
 private:
-    UniqueFd fd_;
+    friend class FolderCache;
+    std::shared_ptr<FolderCache> cache_;
+    bool throughLink_;
+    // The cache's, under its lock.
+    mutable FolderFd fd_;
+    mutable bool pinned_ = false;
+    mutable bool listed_ = false;
+    mutable std::list<const PosixFolder*>::iterator slot_;
 };
+
+// The folders' descriptors that a run keeps open: at most `capacity` of
+// them, the least recently used let go first, whatever the size of the tree.
+// A folder the user named is held for as long as it lives, outside the count.
+// Several threads may use it at once.
+class FolderCache {
+public:
+    explicit FolderCache(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
+    // What `folder` holds now (null if nothing), counted as a use.
+    FolderFd held(const PosixFolder& folder);
+    // Gives `folder` the descriptor `fd` (for its whole life with `pin`) and
+    // answers what it holds afterwards: one another thread gave it meanwhile
+    // is kept, and `fd` closed.
+    FolderFd hold(const PosixFolder& folder, UniqueFd fd, bool pin);
+    // A folder that goes away leaves the cache.
+    void leave(const PosixFolder& folder);
+    std::size_t capacity() const { return capacity_; }
+
+private:
+    std::mutex mutex_;
+    std::list<const PosixFolder*> used_; // most recently used first
+    std::size_t capacity_;
+};
+
+// How many folder descriptors a run keeps open: a small fixed number, and
+// never more than a quarter of the soft limit on descriptors. The variable
+// SORVANE_FOLDER_CACHE (a count) sets the number instead, within the same
+// quarter: tests walk with one, and compare with enough for every folder.
+std::size_t folderCacheCapacity();
 
 // Where a name really is: the folder that holds it and its name there (never a link).
 struct Location {
@@ -62,7 +113,8 @@ public:
 
     // Opens the folder `name` in `dirFd`, which may be a link (followed under
     // the rules, or not at all when `mayFollow` is false); -1 when refused.
-    UniqueFd openFolderAt(int dirFd, const std::string& name, bool mayFollow) const;
+    // `followed` (if given) is set when a link was followed to it.
+    UniqueFd openFolderAt(int dirFd, const std::string& name, bool mayFollow, bool* followed = nullptr) const;
     // Resolves the link `name` in `dirFd` to where it leads, judging every
     // link on the way; the links naming the final entry are listed in the
     // result for the caller to judge against what it opens there.
@@ -75,9 +127,18 @@ public:
     // The folder that really holds a file, and its name there.
     struct Holder {
         int fd = -1;
+        FolderFd dir;   // the file's own folder, held while in use
         UniqueFd owned; // set where a link led to another folder
         std::string name;
     };
+
+    // A descriptor of `folder`: the one the cache holds, or the folder
+    // opened anew from its nearest held ancestor one name at a time, under
+    // the link rules, checking at every step that each folder is still the
+    // one the walk found. Null, with errno set, when that cannot be done: a
+    // folder swapped or gone since is never entered. Throws IoError when the
+    // process has no descriptor left.
+    FolderFd descriptorOf(const Folder& folder) const;
     // Opens a regular file of the tree for reading: by its name, or where a
     // link under that name leads (followed under the rules, unless the user
     // named it). -1 with errno set when it cannot be opened or is refused
@@ -97,7 +158,10 @@ private:
     bool resolveText(int startFd, const std::string& text, Location& out, int& budget) const;
     UniqueFd stepInto(int dirFd, const std::string& name, int& budget) const;
 
+    FolderPtr makeFolder(FolderPtr parent, std::string name, UniqueFd fd, bool throughLink, bool pin) const;
+
     const PosixCalls& calls_;
+    std::shared_ptr<FolderCache> cache_;
     FollowLinks followLinks_;
     uid_t runner_;
     dev_t devDevice_; // the device of /dev where it is a file system of its own

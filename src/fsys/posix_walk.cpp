@@ -10,7 +10,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,24 +19,6 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY;
 
-FileId idOf(const struct stat& st)
-{
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-FolderPtr makeFolder(std::string path, UniqueFd fd)
-{
-    struct stat st;
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return nullptr;
-    return std::make_shared<PosixFolder>(std::move(path), idOf(st), std::move(fd));
-}
-
-int fdOf(const Folder& folder)
-{
-    return static_cast<const PosixFolder&>(folder).fd();
-}
-
 // The device of /dev where it is a file system of its own (devtmpfs), else 0.
 dev_t deviceFilesDevice()
 {
@@ -46,17 +27,6 @@ dev_t deviceFilesDevice()
     if (::stat("/dev", &dev) != 0 || ::stat("/", &root) != 0 || dev.st_dev == root.st_dev)
         return 0;
     return dev.st_dev;
-}
-
-// A run holds every folder of the tree open until it ends: the soft limit on
-// descriptors is raised to the hard one.
-void allowManyDescriptors()
-{
-    struct rlimit limit;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
 }
 
 // Reads the entries of one directory. On Linux it reads them straight with
@@ -138,9 +108,9 @@ private:
 } // namespace
 
 PosixServices::PosixServices(const PosixCalls& calls, FollowLinks followLinks)
-    : calls_(calls), followLinks_(followLinks), runner_(::geteuid()), devDevice_(deviceFilesDevice())
+    : calls_(calls), cache_(std::make_shared<FolderCache>(folderCacheCapacity())), followLinks_(followLinks),
+      runner_(::geteuid()), devDevice_(deviceFilesDevice())
 {
-    allowManyDescriptors();
 }
 
 std::unique_ptr<FileServices> makePosixServices(const PosixCalls& calls, FollowLinks followLinks)
@@ -155,7 +125,7 @@ FolderPtr PosixServices::openNamedFolder(const std::string& path) const
     UniqueFd fd(openRetrying(path, kFolderFlags));
     if (!fd.valid() || !isOrdinaryFolder(fd.get()))
         return nullptr;
-    return makeFolder(path, std::move(fd));
+    return makeFolder(nullptr, path, std::move(fd), false, true);
 }
 
 FileRef PosixServices::openNamedFile(const std::string& path) const
@@ -167,21 +137,20 @@ FileRef PosixServices::openNamedFile(const std::string& path) const
     file.name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     if (!file.name.empty() && file.name != "." && file.name != "..")
-        file.folder = makeFolder(dir, UniqueFd(openRetrying(dir, kFolderFlags)));
+        file.folder = makeFolder(nullptr, dir, UniqueFd(openRetrying(dir, kFolderFlags)), false, true);
     return file;
 }
 
 FolderPtr PosixServices::openSubfolder(const FolderPtr& parent, const std::string& name) const
 {
-    std::string path;
-    path.reserve(parent->path().size() + 1 + name.size());
-    path += parent->path();
-    path += '/';
-    path += name;
-    UniqueFd fd = openFolderAt(fdOf(*parent), name, followLinks_ == FollowLinks::yes);
+    const FolderFd dir = descriptorOf(*parent);
+    if (!dir)
+        return nullptr;
+    bool followed = false;
+    UniqueFd fd = openFolderAt(dir->get(), name, followLinks_ == FollowLinks::yes, &followed);
     if (!fd.valid())
-        failWhenOutOfDescriptors(path);
-    return makeFolder(std::move(path), std::move(fd));
+        failWhenOutOfDescriptors(parent->path() + '/' + name);
+    return makeFolder(parent, name, std::move(fd), followed, false);
 }
 
 // What an entry of a folder is: a folder, a regular file, a link that may not
@@ -223,7 +192,10 @@ void PosixServices::readEntries(const Folder& folder,
                                 const std::function<bool(std::string_view, bool)>& wanted,
                                 const std::function<void(DirEntry&&)>& found) const
 {
-    DirReader reader(fdOf(folder));
+    const FolderFd dir = descriptorOf(folder);
+    if (!dir)
+        return; // gone or swapped since the walk found it: no entries
+    DirReader reader(dir->get());
     if (!reader.isOpen()) {
         failWhenOutOfDescriptors(folder.path());
         return;

@@ -105,14 +105,15 @@ UniqueHandle openFolderHandle(const std::wstring& path, bool follow)
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
 }
 
-FolderPtr makeFolder(std::string path, UniqueHandle handle, std::wstring wide)
+FolderPtr makeFolder(FolderPtr parent, std::string name, UniqueHandle handle, std::wstring wide)
 {
     BY_HANDLE_FILE_INFORMATION info;
     if (!handle.valid() || !fileInformation(handle.get(), info) ||
         !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return nullptr;
-    return std::make_shared<Win32Folder>(std::move(path), idOf(info), std::move(handle), std::move(wide));
+    return std::make_shared<Win32Folder>(std::move(parent), std::move(name), idOf(info), std::move(handle),
+                                         std::move(wide));
 }
 
 } // namespace
@@ -141,7 +142,7 @@ FolderPtr Win32Services::openNamedFolder(const std::string& path) const
     if (!handle.valid())
         return nullptr;
     std::wstring wide = finalPath(handle.get());
-    return makeFolder(path, std::move(handle), wide.empty() ? toWidePath(path) : wide);
+    return makeFolder(nullptr, path, std::move(handle), wide.empty() ? toWidePath(path) : wide);
 }
 
 FileRef Win32Services::openNamedFile(const std::string& path) const
@@ -157,7 +158,7 @@ FileRef Win32Services::openNamedFile(const std::string& path) const
     UniqueHandle handle = openFolderHandle(parent, true);
     if (!file.name.empty() && handle.valid()) {
         std::wstring real = finalPath(handle.get());
-        file.folder = makeFolder(narrow(parent), std::move(handle), real.empty() ? parent : real);
+        file.folder = makeFolder(nullptr, narrow(parent), std::move(handle), real.empty() ? parent : real);
     }
     return file;
 }
@@ -178,7 +179,7 @@ FolderPtr Win32Services::openSubfolder(const FolderPtr& parent, const std::strin
     std::wstring wide = isLink ? finalPath(handle.get()) : path;
     if (wide.empty())
         return nullptr;
-    return makeFolder(parent->path() + kSeparator + name, std::move(handle), wide);
+    return makeFolder(parent, name, std::move(handle), wide);
 }
 
 // The system's search applies the patterns here, so the subfolders and the

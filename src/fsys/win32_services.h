@@ -17,8 +17,8 @@ namespace sorvane::fsys::win32 {
 
 class Win32Folder : public Folder {
 public:
-    Win32Folder(std::string path, FileId id, UniqueHandle handle, std::wstring wide)
-        : Folder(std::move(path), id), handle_(std::move(handle)), wide_(std::move(wide))
+    Win32Folder(FolderPtr parent, std::string name, FileId id, UniqueHandle handle, std::wstring wide)
+        : Folder(std::move(parent), std::move(name), id), handle_(std::move(handle)), wide_(std::move(wide))
     {
     }
     const std::wstring& wide() const { return wide_; }

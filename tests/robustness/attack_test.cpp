@@ -203,6 +203,29 @@ TEST_F(Attack, AFolderSwappedForALinkLeadsNowhere)
     runUnder({}, [&] { return std::make_unique<Attacker>(tree_ + "/sub", tree_ + "/swap"); });
 }
 
+// With one folder descriptor kept, every folder is opened again from the
+// root for each file: the folder on the way swapped for a link to root's
+// folder, over and over, leads nowhere either.
+TEST_F(Attack, FoldersOpenedAgainThroughASwappedFolderLeadNowhere)
+{
+    victimFiles(10);
+    for (int d = 0; d < 10; ++d) // the same names as the tree's, one level down
+        writeFile(victim_ + "/d" + std::to_string(d) + "/f0.php", kBom + "root's");
+    sorvane::testing::makeDirs(tree_ + "/sub");
+    giveToNobody(tree_ + "/sub");
+    for (int d = 0; d < 10; ++d) {
+        const std::string folder = "sub/d" + std::to_string(d);
+        sorvane::testing::makeDirs(tree_ + "/" + folder);
+        giveToNobody(tree_ + "/" + folder);
+        for (int i = 0; i < 100; ++i)
+            nobodysFile(folder + "/f" + std::to_string(i) + ".php", kBom + "nobody's " + std::to_string(i));
+    }
+    nobodysLink(victim_, "swap");
+    ::setenv("SORVANE_FOLDER_CACHE", "1", 1);
+    runUnder({}, [&] { return std::make_unique<Attacker>(tree_ + "/sub", tree_ + "/swap"); });
+    ::unsetenv("SORVANE_FOLDER_CACHE");
+}
+
 // Links to files in a folder that is then swapped for a link to root's folder.
 TEST_F(Attack, LinksIntoASwappedFolderReachNothingOfRoots)
 {

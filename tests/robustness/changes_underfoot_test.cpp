@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +236,75 @@ TEST_F(VanishingDirectory, DuringTheWalkItIsPassedOver)
             fs::remove_all(dir_ + "/sub");
     };
     expectFoundAndOnlyAChanged("Найдено 1 файлов в 2 каталогах");
+}
+
+// A folder the run no longer holds open is swapped after the walk, before
+// its files are processed: with one folder descriptor kept, it has to be
+// opened again, and what stands under its name then is not the folder the
+// walk found. Nothing in either is touched, nothing outside the tree either;
+// the rest of the tree is processed.
+TEST(SwappedFolder, IsNeverEnteredWhenOpenedAgain)
+{
+    struct Case {
+        const char* what;
+        bool throughLink; // the tree reaches the folder through a link of its own
+        bool swapForLink; // swapped for a link to a folder outside the tree
+    } cases[] = {
+        {"swapped for another folder", false, false},
+        {"swapped for a link outside", false, true},
+        {"reached through a link, its target swapped", true, false},
+    };
+    ::setenv("SORVANE_FOLDER_CACHE", "1", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const std::string site = tmp / "site";
+        const std::string outside = tmp / "outside";
+        // Walked in this order: site, sub, zz, sub/deeper; with one
+        // descriptor kept, zz holds it when the walk ends.
+        writeFile(site + "/a.php", kBom + "a");
+        writeFile(site + "/zz/z.php", kBom + "z");
+        const std::string real = c.throughLink ? tmp / "real" : site + "/sub";
+        const std::vector<std::string> files{"/f.php", "/deeper/f.php"};
+        for (const std::string& file : files)
+            writeFile(real + file, kBom + "walked");
+        if (c.throughLink) {
+            ASSERT_EQ(::symlink(real.c_str(), (site + "/sub").c_str()), 0);
+        }
+        for (const std::string& file : files)
+            writeFile(outside + file, kBom + "outside");
+        const std::string decoy = tmp / "decoy";
+        if (c.swapForLink) {
+            ASSERT_EQ(::symlink(outside.c_str(), decoy.c_str()), 0);
+        }
+
+        UnderfootWindow window;
+        window.services = fsys::makeFileServices();
+        window.dirName = site;
+        bool swapped = false;
+        window.onFound = [&](const std::string&) {
+            if (swapped)
+                return;
+            swapped = true;
+            const std::string other = c.swapForLink ? decoy : outside;
+            ASSERT_EQ(::renameat2(AT_FDCWD, real.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE), 0);
+        };
+        const Outcome outcome = runAsCli(window);
+        EXPECT_EQ(outcome.exitStatus, cli::kDone) << outcome.message;
+        EXPECT_EQ(window.status, finalLine(2));
+        EXPECT_EQ(readFile(site + "/a.php"), "a");
+        EXPECT_EQ(readFile(site + "/zz/z.php"), "z");
+        // The walked files now stand where the other folder stood, and the
+        // other folder's where the walked ones stood: all keep their mark.
+        for (const std::string& folder : {real, c.swapForLink ? decoy : outside}) {
+            for (const std::string& name : files) {
+                const std::string file = folder + name;
+                EXPECT_EQ(readFile(file).substr(0, 3), kBom) << file;
+                EXPECT_FALSE(fs::exists(file + ".backup.bak")) << file;
+            }
+        }
+    }
+    ::unsetenv("SORVANE_FOLDER_CACHE");
 }
 
 } // namespace

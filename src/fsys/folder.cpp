@@ -1,0 +1,41 @@
+#include "fsys/file_services.h"
+
+#include <vector>
+
+#include "fsys/fsys.h"
+
+namespace sorvane::fsys {
+
+Folder::~Folder()
+{
+    // Letting go of the last folder of a deep chain would release its parent
+    // from within this destructor, that one its own, and so on: one stack
+    // frame a level. Each parent that nobody else holds is let go here, one
+    // after the other, with its own parent taken out first.
+    std::shared_ptr<const Folder> next = std::move(parent_);
+    while (next && next.use_count() == 1) {
+        std::shared_ptr<const Folder> above = std::move(next->parent_);
+        next.reset();
+        next = std::move(above);
+    }
+}
+
+std::string Folder::path() const
+{
+    std::vector<const Folder*> chain;
+    std::size_t size = 0;
+    for (const Folder* f = this; f; f = f->parent_.get()) {
+        chain.push_back(f);
+        size += f->name_.size() + 1;
+    }
+    std::string out;
+    out.reserve(size);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (it != chain.rbegin())
+            out += kSeparator;
+        out += (*it)->name_;
+    }
+    return out;
+}
+
+} // namespace sorvane::fsys

@@ -1,0 +1,146 @@
+// Keeping a run's folders reachable with a fixed number of descriptors: a
+// few stay open, and a folder that holds none is opened again from its
+// nearest open ancestor, one name at a time, each step checked against the
+// device and inode the walk found there.
+
+#include "fsys/posix_services.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace sorvane::fsys::posix {
+
+namespace {
+
+// Enough for the folders a run works in at once (the folder of the file in
+// hand, its ancestors, those the readers work ahead in) on the deepest tree.
+constexpr std::size_t kMostFolderDescriptors = 128;
+
+FileId idOf(const struct stat& st)
+{
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+} // namespace
+
+std::size_t folderCacheCapacity()
+{
+    std::size_t capacity = kMostFolderDescriptors;
+    if (const char* knob = std::getenv("SORVANE_FOLDER_CACHE")) {
+        char* end = nullptr;
+        const unsigned long asked = std::strtoul(knob, &end, 10);
+        if (end != knob && *end == '\0')
+            capacity = asked;
+    }
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        capacity = std::min<std::size_t>(capacity, static_cast<std::size_t>(limit.rlim_cur / 4));
+    return std::max<std::size_t>(capacity, 1);
+}
+
+PosixFolder::~PosixFolder()
+{
+    if (cache_)
+        cache_->leave(*this);
+}
+
+FolderFd FolderCache::held(const PosixFolder& folder)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (folder.listed_)
+        used_.splice(used_.begin(), used_, folder.slot_);
+    return folder.fd_;
+}
+
+FolderFd FolderCache::hold(const PosixFolder& folder, UniqueFd fd, bool pin)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (folder.fd_) {
+        if (folder.listed_)
+            used_.splice(used_.begin(), used_, folder.slot_);
+        return folder.fd_;
+    }
+    folder.fd_ = std::make_shared<const UniqueFd>(std::move(fd));
+    if (pin) {
+        folder.pinned_ = true;
+        return folder.fd_;
+    }
+    used_.push_front(&folder);
+    folder.slot_ = used_.begin();
+    folder.listed_ = true;
+    while (used_.size() > capacity_) {
+        const PosixFolder* last = used_.back();
+        used_.pop_back();
+        last->listed_ = false;
+        last->fd_.reset(); // closed once its last user is done with it
+    }
+    return folder.fd_;
+}
+
+void FolderCache::leave(const PosixFolder& folder)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (folder.listed_)
+        used_.erase(folder.slot_);
+    folder.listed_ = false;
+    folder.fd_.reset();
+}
+
+FolderPtr PosixServices::makeFolder(FolderPtr parent, std::string name, UniqueFd fd, bool throughLink,
+                                    bool pin) const
+{
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return nullptr;
+    auto folder =
+        std::make_shared<PosixFolder>(std::move(parent), std::move(name), idOf(st), throughLink, cache_);
+    cache_->hold(*folder, std::move(fd), pin);
+    return folder;
+}
+
+FolderFd PosixServices::descriptorOf(const Folder& folder) const
+{
+    const auto& wanted = static_cast<const PosixFolder&>(folder);
+    FolderFd at = cache_->held(wanted);
+    if (at)
+        return at;
+    // The folders from the nearest one that holds a descriptor down to the
+    // one wanted; a folder the user named always holds one.
+    std::vector<const PosixFolder*> way{&wanted};
+    for (;;) {
+        const Folder* up = way.back()->parent().get();
+        if (!up) {
+            errno = ENOENT;
+            return nullptr;
+        }
+        const auto& parent = static_cast<const PosixFolder&>(*up);
+        if ((at = cache_->held(parent)))
+            break;
+        way.push_back(&parent);
+    }
+    for (auto step = way.rbegin(); step != way.rend(); ++step) {
+        const PosixFolder& next = **step;
+        // A link is followed only where the walk followed one, and under the
+        // same rules; whatever is found must be the folder found then.
+        UniqueFd fd =
+            openFolderAt(at->get(), next.name(), next.throughLink() && followLinks_ == FollowLinks::yes);
+        if (!fd.valid())
+            failWhenOutOfDescriptors(next.path());
+        struct stat st;
+        if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+            return nullptr;
+        if (!(idOf(st) == next.id())) {
+            errno = ENOENT; // swapped since the walk: as if it had gone
+            return nullptr;
+        }
+        at = cache_->hold(next, std::move(fd), false);
+    }
+    return at;
+}
+
+} // namespace sorvane::fsys::posix
