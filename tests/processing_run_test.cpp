@@ -112,7 +112,9 @@ TEST_F(Run, SingleFileWithAndWithoutTheMark)
     EXPECT_EQ(plain.eventsOf("status:"), Lines{""});
 }
 
-TEST_F(Run, SingleFileInsideTheTreeIsProcessedTwice)
+// The named file is taken once, at its first place, and loses every leading
+// mark in that one change; the tree's count holds it once.
+TEST_F(Run, SingleFileInsideTheTreeIsTakenOnce)
 {
     struct Case {
         const char* name;
@@ -120,8 +122,8 @@ TEST_F(Run, SingleFileInsideTheTreeIsProcessedTwice)
         const char* changed;
         std::string after;
     } cases[] = {
-        {"once", kBom + "x", "1", "x"},         // found twice, changed by the first call only
-        {"twice", kBom + kBom + "y", "2", "y"}, // each call removes one mark
+        {"once", kBom + "x", "1", "x"},
+        {"twice", kBom + kBom + "y", "1", "y"},
     };
     for (const Case& c : cases) {
         const std::string tree = dir / c.name;
@@ -132,7 +134,7 @@ TEST_F(Run, SingleFileInsideTheTreeIsProcessedTwice)
         w.backup = false;
         searchBtnClick(w);
         const Lines statuses = w.eventsOf("status:");
-        EXPECT_EQ(statuses.end()[-2], "Найдено 2 файлов в 1 каталогах") << c.name;
+        EXPECT_EQ(statuses.end()[-3], "Найдено 1 файлов в 1 каталогах") << c.name;
         EXPECT_EQ(statuses.back(),
                   std::string("Поиск завершен. Найдено и поправленно ") + c.changed + " файлов")
             << c.name;
@@ -170,9 +172,9 @@ TEST_F(Run, ReportThatCannotBeCreatedEndsTheRunBeforeTheWalk)
     window.dirName = dir.path();
     window.report = true;
     EXPECT_EQ(runExpectingError(), "Ошибка при обработке каталога: " + dir.path());
-    EXPECT_EQ(readFile(dir / "single.php"), "x"); // processed before the error
+    EXPECT_EQ(readFile(dir / "single.php"), kBom + "x"); // nothing is changed before the logs are open
     EXPECT_EQ(readFile(dir / "tree.php"), kBom + "y");
-    EXPECT_EQ(window.yields, 1); // the single file's, none of the walk's
+    EXPECT_EQ(window.yields, 0); // nothing walked either
 }
 
 TEST_F(Run, ReadOnlyFileInTheTreeEndsTheRunWithTheDirectoryError)
@@ -209,26 +211,33 @@ TEST_F(Run, ErrorInTheSingleFileStepSkipsTheDirectoryStep)
     EXPECT_EQ(readFile(dir / "tree/a.php"), kBom + "y");
 }
 
-TEST_F(Run, ChangesMadeDuringAYieldApplyFromTheNextFile)
+// The controls are read once, when the run starts: what the user changes
+// during a yield is for the next run.
+TEST_F(Run, ChangesMadeDuringAYieldWaitForTheNextRun)
 {
     for (const char* name : {"a.php", "b.php", "c.php"})
         writeFile(dir / name, kBom + name);
     window.dirName = dir.path();
     window.report = true;
-    // After the first file has been read: clear the backup box and the report box.
+    // After the first file has been read: clear the backup box and the
+    // report box, and name another folder.
     int filesRead = 0;
     window.onYield = [&](FakeWindow& w) {
         if (w.yields > 1 && ++filesRead == 1) {
             w.backup = false;
             w.report = false;
+            w.dirName = "/elsewhere";
         }
     };
     searchBtnClick(window);
-    EXPECT_TRUE(exists(dir / "a.php.backup.bak"));
-    EXPECT_FALSE(exists(dir / "b.php.backup.bak"));
-    // The log was opened and is closed; lines were written only while the box was ticked.
+    for (const char* name : {"a.php", "b.php", "c.php"})
+        EXPECT_TRUE(exists(dir / name + ".backup.bak")) << name;
     EXPECT_EQ(reportLines(dir / "report-sorvane.log"),
-              (Lines{cp1251("Найдено 3 файлов в 1 каталогах"), "-------------------"}));
+              (Lines{cp1251("Найдено 3 файлов в 1 каталогах"), "-------------------",
+                     cp1251("Удаляем BOM из файла: " + dir / "a.php"),
+                     cp1251("Удаляем BOM из файла: " + dir / "b.php"),
+                     cp1251("Удаляем BOM из файла: " + dir / "c.php"), "-------------------",
+                     cp1251("Поиск завершен. Найдено и поправленно 3 файлов")}));
 }
 
 TEST_F(Run, TickingTheReportBoxDuringARunDoesNotMakeItFail)

@@ -47,7 +47,9 @@ TEST_F(RemoveBom, JudgesByTheFirstThreeBytesAlone)
         std::string after;
     } cases[] = {
         {"only the mark", kBom, true, ""},
-        {"double mark loses one", kBom + kBom + "x", true, kBom + "x"},
+        {"a repeated mark goes whole in one change", kBom + kBom + "x", true, "x"},
+        {"three marks, then a broken one", kBom + kBom + kBom + "\xEF\xBBx", true, "\xEF\xBBx"},
+        {"nothing but marks", kBom + kBom, true, ""},
         {"every byte after the mark kept", kBom + everyByte(), true, everyByte()},
         {"empty", "", false, ""},
         {"one byte of the mark", "\xEF", false, "\xEF"},

@@ -91,7 +91,7 @@ TEST(NamedPaths, ThatDoNotExistAreErrorsAndNothingIsChanged)
 }
 
 // The single file counts as found whenever it was processed, and as fixed
-// only when it lost its mark.
+// only when it lost its mark; the tree's report log counts the tree alone.
 TEST(Counts, TheSingleFileIsFixedOnlyWhenChanged)
 {
     struct Case {
@@ -105,6 +105,7 @@ TEST(Counts, TheSingleFileIsFixedOnlyWhenChanged)
         {"with the mark", kBom + "marked", "Найдено 2 файлов в 1 каталогах",
          "Поиск завершен. Найдено и поправленно 2 файлов"},
     };
+    const std::string treeFinal = "Поиск завершен. Найдено и поправленно 1 файлов";
     for (const Case& c : cases) {
         TempDir dir;
         writeFile(dir / "tree/a.php", kBom + "a");
@@ -115,9 +116,13 @@ TEST(Counts, TheSingleFileIsFixedOnlyWhenChanged)
         window.report = true;
         searchBtnClick(window);
         const Lines statuses = window.eventsOf("status:");
-        EXPECT_EQ(statuses.end()[-2], c.found) << c.what;
+        EXPECT_EQ(statuses.end()[-2 - (c.single == "plain" ? 0 : 1)], c.found)
+            << c.what; // then the file's text
         EXPECT_EQ(statuses.back(), c.final) << c.what;
-        EXPECT_EQ(reportLines(dir / "tree/report-sorvane.log").back(), cp1251(c.final)) << c.what;
+        EXPECT_EQ(reportLines(dir / "tree/report-sorvane.log").front(),
+                  cp1251("Найдено 1 файлов в 1 каталогах"))
+            << c.what;
+        EXPECT_EQ(reportLines(dir / "tree/report-sorvane.log").back(), cp1251(treeFinal)) << c.what;
     }
 }
 
@@ -141,10 +146,13 @@ TEST(Errors, NameTheFailedFileAndTheReason)
         {"", d + "/ro",
          "Ошибка при обработке каталога: " + d + "/ro.\n" + d + "/ro/a.php: " + systemMessage(EACCES) + ".",
          "Ошибка при обработке каталога: " + d + "/ro. " + d + "/ro/a.php: " + systemMessage(EACCES) + "."},
+        // Every report log is opened before the first step: one whose tree
+        // the run did not reach holds the error alone.
         {d + "/single/ro.php", d + "/ro",
          "Ошибка при обработке файла: " + d + "/single/ro.php.\n" + d +
              "/single/ro.php: " + systemMessage(EACCES) + ".",
-         ""},
+         "Ошибка при обработке файла: " + d + "/single/ro.php. " + d +
+             "/single/ro.php: " + systemMessage(EACCES) + "."},
         {"", d + "/nolog",
          "Ошибка при обработке каталога: " + d + "/nolog.\n" + d +
              "/nolog/report-sorvane.log: " + systemMessage(EISDIR) + ".",
@@ -300,7 +308,7 @@ TEST(KeepGoing, ReportsEachFailedFileAndGoesOn)
     EXPECT_EQ(readFile(dir / "tree/c.php"), "c.php");
     EXPECT_EQ(window.status, "Поиск завершен. Найдено и поправленно 2 файлов");
     EXPECT_EQ(reportLines(dir / "tree/report-sorvane.log"),
-              (Lines{cp1251("Найдено 4 файлов в 1 каталогах"), "-------------------",
+              (Lines{cp1251("Найдено 3 файлов в 1 каталогах"), "-------------------",
                      cp1251("Удаляем BOM из файла: " + d + "/tree/a.php"),
                      cp1251("Ошибка при обработке файла: " + d + "/tree/b.php. " + d +
                             "/tree/b.php: " + reason + "."),

@@ -6,8 +6,8 @@
 #include "cli/json_lines.h"
 #include "fsys/file_services.h"
 #include "run/error_display.h"
-#include "run/path_run.h"
-#include "run/processing_run.h"
+#include "run/engine.h"
+#include "run/run_error.h"
 #include "run/texts.h"
 #include "run/translation.h"
 
@@ -15,7 +15,7 @@ namespace sorvane::cli {
 
 namespace {
 
-int exitStatusOf(const Options& options, const run::PathRunSummary& summary)
+int exitStatusOf(const Options& options, const run::RunSummary& summary)
 {
     if (options.check)
         return summary.marked == 0 ? kDone : kMarksFound;
@@ -23,7 +23,7 @@ int exitStatusOf(const Options& options, const run::PathRunSummary& summary)
 }
 
 // The last words of a run: the check's summary line, or the JSON summary.
-void finish(ConsoleWindow& window, const Options& options, const run::PathRunSummary& summary, int exitStatus,
+void finish(ConsoleWindow& window, const Options& options, const run::RunSummary& summary, int exitStatus,
             const std::string& error)
 {
     if (options.output == OutputFormat::json) {
@@ -52,9 +52,9 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     std::string usageError = parsed.error;
     const std::unique_ptr<fsys::FileServices> services =
         fsys::makeFileServices(parsed.options.noFollow ? fsys::FollowLinks::no : fsys::FollowLinks::yes);
-    run::PathRunRequest request;
+    run::RunSetup setup;
     if (usageError.empty())
-        usageError = readExcludeFiles(*services, parsed.options.excludeFiles, request.filter.excludes);
+        usageError = readExcludeFiles(*services, parsed.options.excludeFiles, setup.filter.excludes);
     if (!usageError.empty()) {
         std::fprintf(err, "%s: %s\n%s\n", program.c_str(), usageError.c_str(),
                      text::cli::seeHelp(program).c_str());
@@ -70,20 +70,26 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
         return kDone;
     }
 
-    ConsoleWindow window(options, *services, out, err, progressOnTerminal);
+    ConsoleWindow window(options, out, err, progressOnTerminal);
     if (options.paths.empty()) {
-        window.showMessageBox(text::tr(text::kValidationMessage), text::tr(text::kValidationCaption));
+        window.printError(text::tr(text::kValidationMessage));
         return kUsageError;
     }
-    request.paths = options.paths;
-    request.mode = options.check ? run::PathRunMode::check : run::PathRunMode::strip;
-    request.keepModTime = options.keepMtime;
-    request.filter.hidden = options.hidden;
-    request.filter.excludes.insert(request.filter.excludes.begin(), options.excludes.begin(),
-                                   options.excludes.end());
-    run::PathRunSummary summary;
+    setup.paths = options.paths;
+    setup.mode = options.check ? run::RunMode::check : run::RunMode::strip;
+    setup.makeBackup = options.makeBackup;
+    setup.backupExt = options.backupExt;
+    setup.types = options.types;
+    setup.makeReport = options.makeReport;
+    setup.keepModTime = options.keepMtime;
+    setup.filter.hidden = options.hidden;
+    setup.filter.excludes.insert(setup.filter.excludes.begin(), options.excludes.begin(),
+                                 options.excludes.end());
+    setup.jobs = options.jobs != 0 ? options.jobs : fileops::defaultJobs();
+    setup.keepGoing = options.keepGoing;
+    run::RunSummary summary;
     try {
-        run::runPaths(window, request, window, summary);
+        run::processPaths(*services, setup, window, summary);
     } catch (const run::RunError& error) {
         // A named path that is not there is a mistake in the command, found
         // before anything was changed.

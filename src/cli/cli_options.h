@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "run/path_run.h"
+#include "run/engine.h"
 #include "run/run_settings.h"
 
 namespace sorvane::cli {

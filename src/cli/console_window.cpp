@@ -15,11 +15,9 @@ constexpr auto kProgressDelay = std::chrono::milliseconds(500);
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 } // namespace
 
-ConsoleWindow::ConsoleWindow(const Options& options, const fsys::FileServices& services, std::FILE* out,
-                             std::FILE* err, bool progressOnTerminal)
-    : options_(options), services_(services), out_(out), err_(err),
-      progressOnTerminal_(progressOnTerminal && !options.quiet), started_(std::chrono::steady_clock::now()),
-      lastProgress_(started_)
+ConsoleWindow::ConsoleWindow(const Options& options, std::FILE* out, std::FILE* err, bool progressOnTerminal)
+    : options_(options), out_(out), err_(err), progressOnTerminal_(progressOnTerminal && !options.quiet),
+      started_(std::chrono::steady_clock::now()), lastProgress_(started_)
 {
 }
 
@@ -54,11 +52,6 @@ void ConsoleWindow::setStatus(const std::string& text)
         printLine(text);
 }
 
-void ConsoleWindow::showMessageBox(const std::string& text, const std::string& /*caption*/)
-{
-    printError(text);
-}
-
 void ConsoleWindow::linkPassedOver(const std::string& path)
 {
     if (options_.verbose)
@@ -73,8 +66,9 @@ void ConsoleWindow::fileFound(const std::string& path)
 
 void ConsoleWindow::markRemoved(const std::string& path, bool named)
 {
-    const std::string shown = text::shownPath(path);
-    printLine(named ? text::fileChangedText(shown) : text::tr(text::kChangedLinePrefix) + shown);
+    // A named file's change came as a status text already.
+    if (!named)
+        printLine(text::tr(text::kChangedLinePrefix) + text::shownPath(path));
     printRecord(path, json::fileObject("changed", path));
 }
 

@@ -6,44 +6,26 @@
 #include <string>
 
 #include "cli/cli_options.h"
-#include "run/path_run.h"
-#include "run/run_window.h"
+#include "run/run_observer.h"
 
 namespace sorvane::cli {
 
-// The run's window on a console: the controls are the parsed options, the
-// status line goes to standard output one text per line, messages go to
-// standard error. On a terminal a long run shows its progress on standard
-// error, on one line that is rewritten in place. With -0 or --json standard
-// output carries only the paths or the JSON objects (quiet or not).
-class ConsoleWindow : public run::RunWindow, public run::PathRunListener {
+// The run's observer on a console: the status texts go to standard output
+// one text per line, messages go to standard error. On a terminal a long run
+// shows its progress on standard error, on one line that is rewritten in
+// place. With -0 or --json standard output carries only the paths or the JSON
+// objects (quiet or not).
+class ConsoleWindow : public run::RunObserver {
 public:
-    // The run goes through `services`, which must outlive the window.
-    ConsoleWindow(const Options& options, const fsys::FileServices& services, std::FILE* out, std::FILE* err,
-                  bool progressOnTerminal);
+    ConsoleWindow(const Options& options, std::FILE* out, std::FILE* err, bool progressOnTerminal);
     ~ConsoleWindow() override;
 
-    // The paths reach the run as a list (run::PathRunRequest), not as the
-    // window's two boxes.
-    std::string fileNameText() override { return std::string(); }
-    std::string dirNameText() override { return std::string(); }
-    bool backupChecked() override { return options_.makeBackup; }
-    std::string backupExtText() override { return options_.backupExt; }
-    bool reportChecked() override { return options_.makeReport; }
-    std::string typesText() override { return options_.types; }
-    unsigned jobs() override { return options_.jobs != 0 ? options_.jobs : fileops::defaultJobs(); }
-    const fsys::FileServices& fileServices() override { return services_; }
-
     void setStatus(const std::string& text) override;
-    void yieldToWindow() override {}
-    void setSearchEnabled(bool) override {}
-    void showMessageBox(const std::string& text, const std::string& caption) override;
     void fileFound(const std::string& path) override;
     void linkPassedOver(const std::string& path) override;
     void progress(std::size_t done, std::size_t total) override;
     void backupSkipped(const std::string& warning) override;
     void fileUnreadable(const std::string& path, const std::string& reason) override;
-    bool keepGoing() override { return options_.keepGoing; }
     void fileFailed(const run::RunError& error) override;
 
     // How many files failed and were reported (with --keep-going).
@@ -67,7 +49,6 @@ private:
     void clearProgress();
 
     Options options_;
-    const fsys::FileServices& services_;
     std::FILE* out_;
     std::FILE* err_;
     bool progressOnTerminal_;

@@ -29,7 +29,9 @@ inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 //    be made and no file with the same bytes stands under the backup name
 //    already, the file is still changed, and then `backupSkipped` (if given)
 //    hears of it with the backup's path.
-//  - The file is then rewritten without its first three bytes, atomically.
+//  - The file is then rewritten without the mark, atomically; a mark
+//    repeated right after it goes in the same rewrite, so that no change
+//    leaves a file that begins with the mark.
 //    When that does not happen (the file changed meanwhile, or the rewrite
 //    failed), the backup copy this call made is removed again; one that was
 //    there before stays.

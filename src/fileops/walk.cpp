@@ -30,7 +30,7 @@ struct Walker {
     const YieldFn& yieldToWindow;
     const StatusFn& linkPassedOver;
     const WalkFilter& filter;
-    std::set<fsys::FileId> walked; // every folder listed so far, the root included
+    std::set<fsys::FileId>& walked; // every folder listed so far, the root included
 
     // Walks below `start` without recursing: a folder's subfolders are
     // listed as one block, then the walk goes below each of them in turn,
@@ -139,11 +139,20 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const fsys::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
               const StatusFn& linkPassedOver, const WalkFilter& filter)
 {
+    std::set<fsys::FileId> walked;
+    return walkTree(services, root, patterns, jobs, yieldToWindow, linkPassedOver, filter, walked);
+}
+
+Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
+              const fsys::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
+              const StatusFn& linkPassedOver, const WalkFilter& filter, std::set<fsys::FileId>& walked)
+{
     Tree tree;
     ReadAhead readAhead(workersFor(jobs));
     tree.dirs.push_back(root);
-    Walker walker{services,      patterns,       readAhead, tree.dirs,   &tree.files,
-                  yieldToWindow, linkPassedOver, filter,    {root->id()}};
+    walked.insert(root->id());
+    Walker walker{services,      patterns,       readAhead, tree.dirs, &tree.files,
+                  yieldToWindow, linkPassedOver, filter,    walked};
     Reached start;
     start.folder = root;
     walker.walk(start);
@@ -160,8 +169,8 @@ void findSubDirs(const fsys::FileServices& services, const fsys::FolderPtr& root
     ReadAhead inOrder(0);
     Reached start;
     start.folder = root; // `root` may be an element of `list`
-    Walker walker{services,      noFiles,        inOrder, list,        nullptr,
-                  yieldToWindow, linkPassedOver, filter,  {root->id()}};
+    std::set<fsys::FileId> walked{root->id()};
+    Walker walker{services, noFiles, inOrder, list, nullptr, yieldToWindow, linkPassedOver, filter, walked};
     walker.walk(start);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,13 @@ struct Tree {
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const fsys::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
               const StatusFn& linkPassedOver = {}, const WalkFilter& filter = WalkFilter());
+// The same, as one of several walks of a run: `walked` holds the folders
+// the run has walked before (by identity); the walk adds `root` and every
+// folder it walks, and leaves out every folder it finds there already, with
+// everything below it.
+Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
+              const fsys::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
+              const StatusFn& linkPassedOver, const WalkFilter& filter, std::set<fsys::FileId>& walked);
 
 // Appends every subfolder below `root`, at any depth, to `list` in the order
 // of walkTree; `root` itself is not appended.

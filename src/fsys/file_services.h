@@ -143,6 +143,12 @@ public:
     virtual FolderListing list(const Folder& folder, const PatternList& patterns,
                                bool hiddenFolders) const = 0;
 
+    // The folders that hold `folder`, nearest first, up to the root of the
+    // file system, by identity and where the system places them (never by
+    // the spelling of its path): so a run can tell that one named folder
+    // lies inside another. Ends early at a folder that cannot be opened.
+    virtual std::vector<FileId> holders(const Folder& folder) const = 0;
+
     // Opens the subfolder `name` of `parent`, following a link there only
     // where the link rules allow it; null when it cannot be opened, is no
     // folder (any longer), or lies in a pseudo file system.
@@ -190,8 +196,9 @@ public:
     // False when either cannot be read.
     virtual bool sameContent(const FileRef& file, const std::string& otherName) const = 0;
 
-    // Rewrites `file` without its first `prefix.size()` bytes, provided it
-    // still begins with `prefix`, through a temporary file beside it that is
+    // Rewrites `file` without `prefix` at its start, and without every
+    // further repetition of it that follows there, provided it still begins
+    // with `prefix`, through a temporary file beside it that is
     // renamed over it when complete; owner, group and permission bits are
     // kept, holes too, and with ModTime::kept the modification time. A link
     // stays a link; the file it leads to (where the link rules allow) is

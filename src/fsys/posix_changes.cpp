@@ -370,13 +370,23 @@ bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix, M
         throw IoError("read", name, errno);
     if (static_cast<std::size_t>(got) != prefix.size() || head != prefix)
         return false; // changed since it was looked at
+    // Every repetition of the prefix at the start goes in the same rewrite.
+    std::uint64_t skip = prefix.size();
+    for (;;) {
+        const ssize_t more = readFully(source.get(), head.data(), head.size());
+        if (more < 0)
+            throw IoError("read", name, errno);
+        if (static_cast<std::size_t>(more) != prefix.size() || head != prefix)
+            break;
+        skip += prefix.size();
+    }
 
     // No temporary file, no change: a file is never rewritten in place, where
     // an interruption would leave it neither old nor new.
     TemporaryFile temporary(calls_, holder.fd, name);
     if (!temporary.created())
         throw IoError("create temporary file for", name, errno);
-    if (int error = copySparse(calls_, source.get(), prefix.size(), temporary.fd(), name))
+    if (int error = copySparse(calls_, source.get(), skip, temporary.fd(), name))
         throw IoError("write", name, error);
     if (int error = carryOverAccess(calls_, temporary.fd(), st, name))
         throw IoError("set permissions of", name, error);

@@ -153,6 +153,20 @@ FolderPtr PosixServices::openSubfolder(const FolderPtr& parent, const std::strin
     return makeFolder(parent, name, std::move(fd), followed, false);
 }
 
+std::vector<FileId> PosixServices::holders(const Folder& folder) const
+{
+    std::vector<FileId> ids;
+    FileId last = folder.id();
+    UniqueFd fd(::openat(fdOf(folder), "..", kFolderFlags | O_CLOEXEC));
+    struct stat st;
+    while (fd.valid() && ::fstat(fd.get(), &st) == 0 && !(idOf(st) == last)) {
+        last = idOf(st);
+        ids.push_back(last);
+        fd = UniqueFd(::openat(fd.get(), "..", kFolderFlags | O_CLOEXEC));
+    }
+    return ids;
+}
+
 // What an entry of a folder is: a folder, a regular file, a link that may not
 // be followed, or something the run never hands out (false).
 bool PosixServices::classify(int dirFd, const char* name, unsigned char type, unsigned& attributes) const

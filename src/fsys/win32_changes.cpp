@@ -366,6 +366,18 @@ bool Win32Services::dropPrefix(const FileRef& file, const std::string& prefix, M
         throw IoError("read", name, win32::lastError());
     if (got != prefix.size() || head != prefix)
         return false; // changed since it was looked at
+    // Every repetition of the prefix at the start goes in the same rewrite.
+    LARGE_INTEGER skip;
+    skip.QuadPart = static_cast<LONGLONG>(prefix.size());
+    for (;;) {
+        if (!win32::readFully(source.get(), head.data(), head.size(), got))
+            throw IoError("read", name, win32::lastError());
+        if (got != prefix.size() || head != prefix)
+            break;
+        skip.QuadPart += static_cast<LONGLONG>(prefix.size());
+    }
+    if (!::SetFilePointerEx(source.get(), skip, nullptr, FILE_BEGIN))
+        throw IoError("read", name, win32::lastError());
 
     TemporaryFile temporary;
     // No temporary file, no change: a file is never rewritten in place.

@@ -182,6 +182,21 @@ FolderPtr Win32Services::openSubfolder(const FolderPtr& parent, const std::strin
     return makeFolder(parent, name, std::move(handle), wide);
 }
 
+std::vector<FileId> Win32Services::holders(const Folder& folder) const
+{
+    std::vector<FileId> ids;
+    std::wstring path = static_cast<const Win32Folder&>(folder).wide();
+    for (std::wstring parent = parentOf(path); parent != path; parent = parentOf(path)) {
+        path = parent;
+        UniqueHandle handle = openFolderHandle(path, true);
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!handle.valid() || !fileInformation(handle.get(), info))
+            break;
+        ids.push_back(idOf(info));
+    }
+    return ids;
+}
+
 // The system's search applies the patterns here, so the subfolders and the
 // files are two searches.
 FolderListing Win32Services::list(const Folder& folder, const PatternList& patterns, bool hiddenFolders) const

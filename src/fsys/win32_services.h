@@ -38,6 +38,7 @@ public:
                                unsigned mask) const override;
     FolderListing list(const Folder& folder, const PatternList& patterns, bool hiddenFolders) const override;
     FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const override;
+    std::vector<FileId> holders(const Folder& folder) const override;
     Head readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
                   int* readError) const override;
     std::optional<std::string> readHead(const FileRef& file, std::size_t count,

@@ -1,8 +1,8 @@
 #include "run/mark_removal.h"
 
 #include "fileops/remove_bom.h"
+#include "fsys/io_error.h"
 #include "run/encoding.h"
-#include "run/error_display.h"
 #include "run/texts.h"
 
 namespace sorvane::run {
@@ -13,49 +13,31 @@ bool TakenFiles::takeFirstTime(const fsys::FileServices& services, const fsys::F
     return !entry || taken_.insert(*entry).second;
 }
 
-std::string unreadableNoted(RunWindow& window, const std::string& path, int readError)
+MarkRemoval removeMark(const fsys::FileServices& services, RunObserver& observer, const fsys::FileRef& file,
+                       fsys::Head head, int readError, const BackupChoice& backup, TakenFiles& taken)
 {
-    const std::string reason = fsys::systemMessage(readError);
-    window.fileUnreadable(path, reason);
-    return text::unreadableText(text::loggedPath(path), reason, text::In::sourceLanguage);
-}
-
-MarkRemoval removeMark(RunWindow& window, const fsys::FileRef& file, fsys::Head head, int readError,
-                       fsys::ModTime modTime, TakenFiles& taken)
-{
-    std::string backup;
+    std::string backupPath;
     int backupError = 0;
     MarkRemoval result;
-    if (head == fsys::Head::unreadable)
-        result.unreadableWarning = unreadableNoted(window, file.path, readError);
-    else if (head == fsys::Head::matches && !taken.takeFirstTime(window.fileServices(), file))
+    if (head == fsys::Head::unreadable) {
+        result.unreadableReason = fsys::systemMessage(readError);
+        observer.fileUnreadable(file.path, result.unreadableReason);
+    } else if (head == fsys::Head::matches && !taken.takeFirstTime(services, file)) {
         head = fsys::Head::differs; // changed already, through another name: only looked at
+    }
     result.changed = fileops::removeBomAfterHead(
-        window.fileServices(), file, head, window.backupChecked(), window.backupExtText(),
-        [&window] { window.yieldToWindow(); }, modTime,
+        services, file, head, backup.make, backup.extension, [&observer] { observer.yieldToWindow(); },
+        backup.modTime,
         [&](const std::string& name, int error) {
-            backup = name;
+            backupPath = name;
             backupError = error;
         });
     if (result.changed && backupError != 0) {
-        const std::string reason = fsys::systemMessage(backupError);
-        window.backupSkipped(text::backupSkippedText(text::shownPath(backup), reason));
-        result.skippedWarning =
-            text::backupSkippedText(text::loggedPath(backup), reason, text::In::sourceLanguage);
+        result.backupReason = fsys::systemMessage(backupError);
+        result.backupSuffix = backupPath.substr(file.path.size());
+        observer.backupSkipped(text::backupSkippedText(text::shownPath(backupPath), result.backupReason));
     }
     return result;
-}
-
-bool reportedAndGoingOn(RunWindow& window, ReportLog* report, const std::string& path,
-                        const fsys::IoError& failure)
-{
-    if (!window.keepGoing())
-        return false;
-    const RunError error(text::kFileErrorPrefix, path, failure.path(), fsys::systemMessage(failure.code()));
-    if (report)
-        report->line(text::errorLogLine(error));
-    window.fileFailed(error);
-    return true;
 }
 
 } // namespace sorvane::run

@@ -4,20 +4,19 @@
 #include <string>
 
 #include "fsys/file_services.h"
-#include "fsys/io_error.h"
-#include "run/report_log.h"
-#include "run/run_window.h"
+#include "run/run_observer.h"
 
 namespace sorvane::run {
 
 struct MarkRemoval {
     bool changed = false;
-    // When the file was changed without a new backup copy: the warning for
-    // the report log (paths as loggedPath gives them); empty otherwise.
-    std::string skippedWarning;
-    // When the file could not be read: the warning for the report log;
+    // When the file was changed without a new backup copy: the backup's path
+    // after the file's own ("<path><backupSuffix>") and the system's reason;
     // empty otherwise.
-    std::string unreadableWarning;
+    std::string backupSuffix;
+    std::string backupReason;
+    // When the file could not be read: the system's reason; empty otherwise.
+    std::string unreadableReason;
 };
 
 // The files a run has taken for a change. Each is known by the entry that
@@ -33,23 +32,18 @@ private:
     std::set<fsys::EntryId> taken_;
 };
 
+// The backup settings of a change.
+struct BackupChoice {
+    bool make = true;
+    std::string extension;
+    fsys::ModTime modTime = fsys::ModTime::fresh;
+};
+
 // removeBom on `file`, whose head check gave `head` (and `readError` for
-// Head::unreadable), with the window's current backup settings. A file that
-// `taken` has met before is not changed again. A backup copy that could not
-// be made, and a file that could not be read, are told to the window at once.
-// Throws what removeBom throws.
-MarkRemoval removeMark(RunWindow& window, const fsys::FileRef& file, fsys::Head head, int readError,
-                       fsys::ModTime modTime, TakenFiles& taken);
-
-// A file could not be read and is passed over: tells the window, and answers
-// the warning for the report log.
-std::string unreadableNoted(RunWindow& window, const std::string& path, int readError);
-
-// A file failed with `failure`. With the window's keepGoing the failure is
-// reported (fileFailed, and a line of `report` when there is one) and the
-// answer is true: the run goes on. Otherwise false: the caller lets the
-// error end the run.
-bool reportedAndGoingOn(RunWindow& window, ReportLog* report, const std::string& path,
-                        const fsys::IoError& failure);
+// Head::unreadable). A file that `taken` has met before is not changed again.
+// A backup copy that could not be made, and a file that could not be read,
+// are told to `observer` at once. Throws what removeBom throws.
+MarkRemoval removeMark(const fsys::FileServices& services, RunObserver& observer, const fsys::FileRef& file,
+                       fsys::Head head, int readError, const BackupChoice& backup, TakenFiles& taken);
 
 } // namespace sorvane::run

@@ -18,14 +18,14 @@ void requireDir(const std::string& path)
         throw NamedPathError(fsys::isFile(path) ? text::kFileNamedAsDir : text::kDirNotFound, path);
 }
 
-void requireNamedPaths(RunWindow& window)
+void requireNamedPaths(const std::vector<NamedPath>& paths)
 {
-    const std::string file = window.fileNameText();
-    if (!file.empty())
-        requireFile(file);
-    const std::string dir = window.dirNameText();
-    if (!dir.empty())
-        requireDir(dir);
+    for (const NamedPath& p : paths) {
+        if (p.kind == PathKind::tree)
+            requireDir(p.path);
+        else if (p.kind == PathKind::file || !fsys::isDir(p.path))
+            requireFile(p.path);
+    }
 }
 
 } // namespace sorvane::run

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "run/run_window.h"
+#include "run/engine.h"
 
 namespace sorvane::run {
 
@@ -12,9 +13,9 @@ namespace sorvane::run {
 void requireFile(const std::string& path);
 void requireDir(const std::string& path);
 
-// Checks the window's names before anything is changed: a file-name text
-// that is not empty must name a file, a directory text that is not empty a
-// directory. The first that does not ends the run.
-void requireNamedPaths(RunWindow& window);
+// Checks the named paths before anything is changed, in order: a file must
+// name a file, a tree a directory, either kind one of the two. The first that
+// does not ends the run.
+void requireNamedPaths(const std::vector<NamedPath>& paths);
 
 } // namespace sorvane::run

@@ -6,19 +6,21 @@
 
 namespace sorvane::run {
 
-void ReportLog::openIn(const fsys::Folder& dir)
+void ReportLog::openIn(const fsys::FileServices& services, const fsys::Folder& dir)
 {
-    sink_.open(window_.fileServices(), dir, text::kReportFileName);
+    sink_.open(services, dir, text::kReportFileName);
 }
 
 void ReportLog::line(const std::string& utf8Text)
 {
-    if (sink_.isOpen() && window_.reportChecked())
+    if (sink_.isOpen())
         sink_.writeLine(text::toCp1251(utf8Text));
 }
 
 void ReportLog::closeAfterError(const RunError& error) noexcept
 {
+    if (!sink_.isOpen())
+        return;
     try {
         line(text::errorLogLine(error));
     } catch (...) {

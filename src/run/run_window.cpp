@@ -1,12 +1,18 @@
 #include "run/run_window.h"
 
 #include "run/encoding.h"
+#include "run/texts.h"
 
 namespace sorvane::run {
 
 void RunWindow::fileFound(const std::string& path)
 {
     setStatus(text::shownPath(path));
+}
+
+void RunWindow::fileUnreadable(const std::string& path, const std::string& reason)
+{
+    setStatus(text::unreadableText(text::shownPath(path), reason));
 }
 
 } // namespace sorvane::run

@@ -1,17 +1,16 @@
 #include "run/tree_lists.h"
 
-#include "fsys/pattern.h"
-
 namespace sorvane::run {
 
-TreeLists collectTree(RunWindow& window, const fsys::FolderPtr& root, const fileops::WalkFilter& filter)
+TreeLists collectTree(const fsys::FileServices& services, RunObserver& observer, const fsys::FolderPtr& root,
+                      const fsys::PatternList& patterns, unsigned jobs, const fileops::WalkFilter& filter,
+                      std::set<fsys::FileId>& walked)
 {
-    const fsys::PatternList patterns(window.typesText());
     TreeLists lists = fileops::walkTree(
-        window.fileServices(), root, patterns, window.jobs(), [&window] { window.yieldToWindow(); },
-        [&window](const std::string& path) { window.linkPassedOver(path); }, filter);
+        services, root, patterns, jobs, [&observer] { observer.yieldToWindow(); },
+        [&observer](const std::string& path) { observer.linkPassedOver(path); }, filter, walked);
     for (std::size_t i = 0; i < lists.files.size(); ++i)
-        window.fileFound(lists.files.path(i));
+        observer.fileFound(lists.files.path(i));
     return lists;
 }
 

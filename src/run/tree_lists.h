@@ -1,19 +1,21 @@
 #pragma once
 
-#include <string>
+#include <set>
 
 #include "fileops/walk.h"
-#include "run/run_window.h"
+#include "run/run_observer.h"
 
 namespace sorvane::run {
 
 using TreeLists = fileops::Tree;
 
-// Walks the tree below `root` and collects the files that answer to the
-// window's current types text, yielding to the window once per folder and
-// reporting each link passed over, then each file found. `filter` can leave
-// out entries by name and let hidden folders in.
-TreeLists collectTree(RunWindow& window, const fsys::FolderPtr& root,
-                      const fileops::WalkFilter& filter = fileops::WalkFilter());
+// Walks the tree below `root` as one walk of a run (see walkTree: `walked`
+// holds the folders the run has walked before) and collects the files that
+// answer to `patterns`, yielding to the window once per folder and telling
+// each link passed over, then each file found. `filter` can leave out
+// entries by name and let hidden folders in.
+TreeLists collectTree(const fsys::FileServices& services, RunObserver& observer, const fsys::FolderPtr& root,
+                      const fsys::PatternList& patterns, unsigned jobs, const fileops::WalkFilter& filter,
+                      std::set<fsys::FileId>& walked);
 
 } // namespace sorvane::run

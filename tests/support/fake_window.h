@@ -12,7 +12,8 @@ namespace sorvane::testing {
 
 // A window whose controls are plain fields and which records every service
 // call as one line of `events`, in order: "status:<text>", "yield",
-// "enabled:0|1", "box:<caption>|<text>", "changed:<path>", "skipped:<warning>",
+// "enabled:0|1", "box:<caption>|<text>", "changed:<path>" (named or in a tree),
+// "skipped:<warning>",
 // "unreadable:<path>: <reason>",
 // "failed:<error as the box shows it>".
 class FakeWindow : public run::RunWindow {
@@ -66,11 +67,15 @@ public:
     {
         events.push_back("box:" + caption + "|" + text);
     }
-    void fileChanged(const std::string& path) override { events.push_back("changed:" + path); }
+    void markRemoved(const std::string& path, bool /*named*/) override
+    {
+        events.push_back("changed:" + path);
+    }
     void backupSkipped(const std::string& warning) override { events.push_back("skipped:" + warning); }
     void fileUnreadable(const std::string& path, const std::string& reason) override
     {
         events.push_back("unreadable:" + path + ": " + reason);
+        RunWindow::fileUnreadable(path, reason); // the status text, as the windows show it
     }
     bool keepGoing() override { return keepGoingAfterFailures; }
     void fileFailed(const run::RunError& error) override

@@ -1,0 +1,526 @@
+#include "run/engine.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "fileops/heads_ahead.h"
+#include "fileops/other_marks.h"
+#include "fileops/remove_bom.h"
+#include "fsys/fsys.h"
+#include "fsys/io_error.h"
+#include "run/encoding.h"
+#include "run/error_display.h"
+#include "run/mark_removal.h"
+#include "run/named_paths.h"
+#include "run/report_log.h"
+#include "run/texts.h"
+#include "run/translation.h"
+#include "run/tree_lists.h"
+
+namespace sorvane::run {
+
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// What became of a file, kept so that every report log that lists it can say so.
+struct Outcome {
+    enum class Kind : std::uint8_t { none, changed, unreadable, failed };
+    Kind kind = Kind::none;
+    std::string backupSuffix; // changed without a new backup copy: the backup's path after the file's
+    std::string reason;       // the system's reason: no backup copy, unreadable, failed
+    std::string failedPath;   // failed: the path that failed, when it is not the file's own
+};
+
+// One walk of the run. Each folder of the run is in one walk only.
+struct Walk {
+    fileops::Tree tree;
+    std::vector<bool> done; // by file index: a step has taken the file
+    // By file index, for files with something to log, while more than one
+    // named path lists files of this walk.
+    std::unordered_map<std::size_t, Outcome> outcomes;
+    bool keepOutcomes = false;
+};
+
+struct Item {
+    std::string path; // as named
+    bool tree = false;
+    bool dropped = false;     // taken at an earlier place
+    std::size_t walk = kNone; // the walk that lists the file or holds the tree
+    // A named file, and its place in `walk` when a tree lists it too.
+    fsys::FileRef file;
+    std::optional<fsys::EntryId> entry;
+    std::size_t index = 0;
+    // A named tree: its root; the root's path in `walk` (its files are shown
+    // with `path` in its place); its files there, all of the walk's when
+    // `whole`; its folder count; its report log.
+    fsys::FolderPtr root;
+    std::string base;
+    bool whole = true;
+    std::vector<std::size_t> files;
+    std::uint64_t dirs = 0;
+    std::unique_ptr<ReportLog> log;
+};
+
+// Whether `path` lies below the folder path `base` of the same walk.
+bool below(const std::string& path, const std::string& base)
+{
+    return path.size() > base.size() && path.compare(0, base.size(), base) == 0 &&
+           path[base.size()] == fsys::kSeparator;
+}
+
+class Engine {
+public:
+    Engine(const fsys::FileServices& services, const RunSetup& setup, RunObserver& observer,
+           RunSummary& summary)
+        : services_(services), setup_(setup), observer_(observer), summary_(summary),
+          strip_(setup.mode == RunMode::strip)
+    {
+        backup_.make = setup.makeBackup;
+        backup_.extension = setup.backupExt;
+        backup_.modTime = setup.keepModTime ? fsys::ModTime::kept : fsys::ModTime::fresh;
+    }
+
+    void run()
+    {
+        requireAll();
+        try {
+            gather();
+            openLogs();
+            walkTrees();
+            placeNamedFiles();
+            count();
+            steps();
+        } catch (const RunError& error) {
+            for (Item& item : items_) {
+                if (item.log)
+                    item.log->closeAfterError(error);
+            }
+            throw;
+        }
+    }
+
+private:
+    // Every named path must be there, before anything is opened or changed.
+    void requireAll() const
+    {
+        std::vector<NamedPath> paths;
+        for (const NamedPath& p : setup_.paths) {
+            if (!setup_.filter.excludesPath(p.path))
+                paths.push_back(p);
+        }
+        requireNamedPaths(paths);
+    }
+
+    // The named paths as items, each tree and each file once.
+    void gather()
+    {
+        std::set<fsys::FileId> roots;
+        std::set<fsys::EntryId> entries;
+        std::set<std::string> unreachable; // named files whose entry cannot be told
+        for (const NamedPath& p : setup_.paths) {
+            if (setup_.filter.excludesPath(p.path))
+                continue;
+            Item item;
+            item.path = p.path;
+            item.tree = p.kind != PathKind::file && fsys::isDir(p.path);
+            if (item.tree) {
+                // A named folder that cannot be opened is the directory error.
+                item.root = services_.openNamedFolder(p.path);
+                if (!item.root)
+                    throw RunError(text::kDirErrorPrefix, p.path);
+                if (!roots.insert(item.root->id()).second)
+                    continue;
+                item.log = std::make_unique<ReportLog>();
+            } else {
+                if (!fsys::isFile(p.path))
+                    continue;
+                item.file = services_.openNamedFile(p.path);
+                item.entry = services_.realEntry(item.file);
+                if (item.entry ? !entries.insert(*item.entry).second : !unreachable.insert(p.path).second)
+                    continue;
+            }
+            items_.push_back(std::move(item));
+        }
+    }
+
+    // Every report log, before anything is walked or changed.
+    void openLogs()
+    {
+        if (!strip_ || !setup_.makeReport)
+            return;
+        for (Item& item : items_) {
+            if (!item.tree)
+                continue;
+            try {
+                item.log->openIn(services_, *item.root);
+            } catch (...) {
+                throw runErrorFromCurrent(text::kDirErrorPrefix, item.path);
+            }
+        }
+    }
+
+    // Walks every tree, each folder once: a tree that holds another named
+    // tree first, so that the other finds its folders walked and takes its
+    // part of that walk.
+    void walkTrees()
+    {
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (items_[i].tree)
+                order.push_back(i);
+        }
+        if (order.size() > 1) {
+            std::vector<std::size_t> inside(items_.size(), 0); // how many named trees hold it
+            for (std::size_t t : order) {
+                const std::vector<fsys::FileId> holders = services_.holders(*items_[t].root);
+                for (std::size_t u : order) {
+                    if (std::find(holders.begin(), holders.end(), items_[u].root->id()) != holders.end())
+                        ++inside[t];
+                }
+            }
+            std::stable_sort(order.begin(), order.end(),
+                             [&inside](std::size_t a, std::size_t b) { return inside[a] < inside[b]; });
+        }
+        const fsys::PatternList patterns(setup_.types);
+        for (std::size_t t : order) {
+            Item& item = items_[t];
+            if (walked_.count(item.root->id()) != 0) {
+                takePartOfAWalk(item);
+                continue;
+            }
+            Walk walk;
+            try {
+                walk.tree = collectTree(services_, observer_, item.root, patterns, setup_.jobs, setup_.filter,
+                                        walked_);
+            } catch (const fsys::IoError&) {
+                // A walk the system cannot carry out (no descriptor left).
+                throw runErrorFromCurrent(text::kDirErrorPrefix, item.path);
+            }
+            walk.done.assign(walk.tree.files.size(), false);
+            item.walk = walks_.size();
+            item.base = item.path;
+            item.dirs = walk.tree.dirs.size();
+            walks_.push_back(std::move(walk));
+        }
+    }
+
+    // A tree whose root another walk reached: its folders and files are
+    // those of that walk below the root.
+    void takePartOfAWalk(Item& item)
+    {
+        item.whole = false;
+        for (std::size_t w = 0; w < walks_.size() && item.walk == kNone; ++w) {
+            for (const fsys::FolderPtr& dir : walks_[w].tree.dirs) {
+                if (dir->id() == item.root->id()) {
+                    item.walk = w;
+                    item.base = dir->path();
+                    break;
+                }
+            }
+        }
+        if (item.walk == kNone)
+            return; // walked, yet in no walk's list: nothing of it to take
+        const fileops::Tree& tree = walks_[item.walk].tree;
+        std::set<const fsys::Folder*> folders;
+        for (const fsys::FolderPtr& dir : tree.dirs) {
+            if (dir->path() == item.base || below(dir->path(), item.base))
+                folders.insert(dir.get());
+        }
+        item.dirs = folders.size();
+        for (std::size_t i = 0; i < tree.files.size(); ++i) {
+            if (folders.count(tree.files[i].folder.get()) != 0)
+                item.files.push_back(i);
+        }
+    }
+
+    bool lists(const Item& tree, std::size_t walk, std::size_t index) const
+    {
+        return tree.tree && tree.walk == walk &&
+               (tree.whole || std::binary_search(tree.files.begin(), tree.files.end(), index));
+    }
+
+    // A named file that a walk lists too is taken at its first place: by the
+    // file's step when it comes first, otherwise by the tree's.
+    void placeNamedFiles()
+    {
+        std::map<fsys::EntryId, std::size_t> named; // entry -> item
+        std::set<fsys::FileId> folders;
+        for (std::size_t k = 0; k < items_.size(); ++k) {
+            if (!items_[k].tree && items_[k].entry) {
+                named.emplace(*items_[k].entry, k);
+                folders.insert(items_[k].entry->folder);
+            }
+        }
+        if (named.empty() || walks_.empty())
+            return;
+        for (std::size_t w = 0; w < walks_.size(); ++w) {
+            const fileops::FileList& files = walks_[w].tree.files;
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                const fsys::FileRef file = files[i];
+                if (folders.count(file.folder->id()) == 0)
+                    continue;
+                const auto found = named.find(fsys::EntryId{file.folder->id(), file.name});
+                if (found == named.end())
+                    continue;
+                Item& item = items_[found->second];
+                item.walk = w;
+                item.index = i;
+                for (std::size_t j = 0; j < found->second; ++j)
+                    item.dropped = item.dropped || lists(items_[j], w, i);
+            }
+        }
+        items_.erase(
+            std::remove_if(items_.begin(), items_.end(), [](const Item& item) { return item.dropped; }),
+            items_.end());
+    }
+
+    // The run's counts: each file and each folder once. A walk listed by more
+    // than one named path keeps what became of its files for the others' logs.
+    void count()
+    {
+        std::vector<int> users(walks_.size(), 0);
+        for (const Item& item : items_) {
+            if (item.tree && item.whole) {
+                summary_.files += walks_[item.walk].tree.files.size();
+                summary_.dirs += item.dirs;
+            } else if (!item.tree && item.walk == kNone) {
+                ++summary_.files;
+            }
+            if (item.walk != kNone)
+                ++users[item.walk];
+        }
+        for (std::size_t w = 0; w < walks_.size(); ++w)
+            walks_[w].keepOutcomes = users[w] > 1;
+    }
+
+    void steps()
+    {
+        const bool anyTree = std::any_of(items_.begin(), items_.end(), [](const Item& i) { return i.tree; });
+        if (strip_ && anyTree)
+            observer_.setStatus(text::foundText(summary_.files, summary_.dirs));
+        observer_.progress(0, static_cast<std::size_t>(summary_.files));
+        for (Item& item : items_) {
+            if (item.tree)
+                treeStep(item);
+            else
+                fileStep(item);
+        }
+        if (strip_ && (anyTree || items_.size() > 1))
+            observer_.setStatus(text::finalText(static_cast<std::uint32_t>(summary_.changed),
+                                                static_cast<std::uint32_t>(summary_.withoutBackup),
+                                                static_cast<std::uint32_t>(summary_.unreadable)));
+    }
+
+    void advance() { observer_.progress(++done_, static_cast<std::size_t>(summary_.files)); }
+
+    // Looks at one file, as read ahead (`ahead`) or now, and answers what
+    // became of it. With keep-going a file that fails is told and the
+    // answer says so; otherwise its error ends the run.
+    Outcome look(const fsys::FileRef& file, bool named, const fileops::HeadRead* ahead)
+    {
+        Outcome outcome;
+        const std::string& path = file.path;
+        if (!strip_) {
+            const fileops::FileMarks marks = ahead ? ahead->marks : fileops::marksOf(services_, file);
+            if (marks.readError != 0) {
+                ++summary_.unreadable;
+                observer_.fileUnreadable(path, fsys::systemMessage(marks.readError));
+            } else if (marks.utf8) {
+                ++summary_.marked;
+                observer_.markFound(path);
+            } else if (marks.other != fileops::OtherMark::none) {
+                ++summary_.otherMarks;
+                observer_.otherMarkFound(path, fileops::otherMarkName(marks.other));
+            }
+            return outcome;
+        }
+        int readError = ahead ? ahead->readError : 0;
+        const fsys::Head head = ahead ? ahead->head : fileops::readMarkHead(services_, file, &readError);
+        MarkRemoval removal;
+        try {
+            removal = removeMark(services_, observer_, file, head, readError, backup_, taken_);
+        } catch (const fsys::IoError& failure) {
+            if (!setup_.keepGoing)
+                throw;
+            outcome.kind = Outcome::Kind::failed;
+            outcome.reason = fsys::systemMessage(failure.code());
+            if (failure.path() != path)
+                outcome.failedPath = failure.path();
+            observer_.fileFailed(RunError(text::kFileErrorPrefix, path, failure.path(), outcome.reason));
+            return outcome;
+        }
+        if (!removal.unreadableReason.empty()) {
+            ++summary_.unreadable;
+            outcome.kind = Outcome::Kind::unreadable;
+            outcome.reason = removal.unreadableReason;
+            return outcome;
+        }
+        if (!removal.changed)
+            return outcome;
+        ++summary_.changed;
+        const bool withoutBackup = !removal.backupReason.empty();
+        summary_.withoutBackup += withoutBackup ? 1 : 0;
+        outcome.kind = Outcome::Kind::changed;
+        outcome.backupSuffix = removal.backupSuffix;
+        outcome.reason = removal.backupReason;
+        if (named)
+            observer_.setStatus(text::fileChangedText(text::shownPath(path), withoutBackup));
+        observer_.markRemoved(path, named);
+        return outcome;
+    }
+
+    void fileStep(const Item& item)
+    {
+        Outcome outcome;
+        try {
+            outcome = look(item.file, true, nullptr);
+        } catch (...) {
+            throw runErrorFromCurrent(text::kFileErrorPrefix, item.path);
+        }
+        if (item.walk != kNone) {
+            Walk& walk = walks_[item.walk];
+            walk.done[item.index] = true;
+            if (walk.keepOutcomes && outcome.kind != Outcome::Kind::none)
+                walk.outcomes[item.index] = outcome;
+        }
+        advance();
+    }
+
+    // The counts of one tree's report log.
+    struct TreeCounts {
+        std::uint32_t changed = 0;
+        std::uint32_t withoutBackup = 0;
+        std::uint32_t unreadable = 0;
+    };
+
+    // The report log's lines for what became of the file `path`.
+    static void logOutcome(ReportLog& log, const std::string& path, const Outcome& outcome,
+                           TreeCounts& counts)
+    {
+        switch (outcome.kind) {
+        case Outcome::Kind::none:
+            break;
+        case Outcome::Kind::changed:
+            ++counts.changed;
+            log.line(text::kChangedLinePrefix + text::loggedPath(path));
+            if (!outcome.reason.empty()) {
+                ++counts.withoutBackup;
+                log.line(text::backupSkippedText(text::loggedPath(path + outcome.backupSuffix),
+                                                 outcome.reason, text::In::sourceLanguage));
+            }
+            break;
+        case Outcome::Kind::unreadable:
+            ++counts.unreadable;
+            log.line(text::unreadableText(text::loggedPath(path), outcome.reason, text::In::sourceLanguage));
+            break;
+        case Outcome::Kind::failed:
+            log.line(text::errorLogLine(RunError(text::kFileErrorPrefix, path,
+                                                 outcome.failedPath.empty() ? path : outcome.failedPath,
+                                                 outcome.reason)));
+            break;
+        }
+    }
+
+    void treeStep(Item& item)
+    {
+        try {
+            processTree(item);
+        } catch (...) {
+            throw runErrorFromCurrent(text::kDirErrorPrefix, item.path);
+        }
+    }
+
+    void processTree(Item& item)
+    {
+        ReportLog& log = *item.log;
+        if (item.walk == kNone) {
+            log.line(text::foundText(0, 0, text::In::sourceLanguage));
+            log.line(text::kReportSeparator);
+            log.line(text::kReportSeparator);
+            log.line(text::finalText(0, text::In::sourceLanguage));
+            log.close();
+            return;
+        }
+        Walk& walk = walks_[item.walk];
+        const fileops::FileList& all = walk.tree.files;
+        const std::size_t size = item.whole ? all.size() : item.files.size();
+        const auto indexOf = [&item](std::size_t k) { return item.whole ? k : item.files[k]; };
+        // The tree's files shown with its own named path.
+        const auto shown = [&item](const std::string& path) {
+            return item.base == item.path ? path : item.path + path.substr(item.base.size());
+        };
+        log.line(text::foundText(size, item.dirs, text::In::sourceLanguage));
+        log.line(text::kReportSeparator);
+
+        // The files no step has taken yet are read ahead by workers; every
+        // step that shows or changes anything is taken here, in list order,
+        // and the first error ends the run before any later file is touched.
+        fileops::FileList left;
+        const fileops::FileList* pending = &all;
+        if (!item.whole || std::find(walk.done.begin(), walk.done.end(), true) != walk.done.end()) {
+            std::map<const fsys::Folder*, std::size_t> folders;
+            for (std::size_t k = 0; k < size; ++k) {
+                if (walk.done[indexOf(k)])
+                    continue;
+                const fsys::FileRef file = all[indexOf(k)];
+                auto at = folders.find(file.folder.get());
+                if (at == folders.end())
+                    at = folders.emplace(file.folder.get(), left.addFolder(file.folder)).first;
+                left.add(at->second, file.name);
+            }
+            pending = &left;
+        }
+        fileops::HeadsAhead heads(services_, *pending, setup_.jobs,
+                                  strip_ ? fileops::HeadKind::mark : fileops::HeadKind::allMarks);
+        std::size_t next = 0;
+        TreeCounts counts;
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::size_t i = indexOf(k);
+            if (walk.done[i]) {
+                const auto kept = walk.outcomes.find(i);
+                if (kept != walk.outcomes.end())
+                    logOutcome(log, shown(all.path(i)), kept->second, counts);
+                continue;
+            }
+            fileops::HeadRead& read = heads.take(next++);
+            read.file.path = shown(read.file.path);
+            const Outcome outcome = look(read.file, false, &read);
+            walk.done[i] = true;
+            if (walk.keepOutcomes && outcome.kind != Outcome::Kind::none)
+                walk.outcomes[i] = outcome;
+            logOutcome(log, read.file.path, outcome, counts);
+            advance();
+        }
+        log.line(text::kReportSeparator);
+        log.line(text::finalText(counts.changed, counts.withoutBackup, counts.unreadable,
+                                 text::In::sourceLanguage));
+        log.close();
+    }
+
+    const fsys::FileServices& services_;
+    const RunSetup& setup_;
+    RunObserver& observer_;
+    RunSummary& summary_;
+    const bool strip_;
+    BackupChoice backup_;
+    std::vector<Item> items_;
+    std::vector<Walk> walks_;
+    std::set<fsys::FileId> walked_;
+    TakenFiles taken_;
+    std::size_t done_ = 0;
+};
+
+} // namespace
+
+void processPaths(const fsys::FileServices& services, const RunSetup& setup, RunObserver& observer,
+                  RunSummary& summary)
+{
+    Engine(services, setup, observer, summary).run();
+}
+
+} // namespace sorvane::run

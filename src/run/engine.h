@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fileops/read_ahead.h"
+#include "fileops/walk_filter.h"
+#include "fsys/file_services.h"
+#include "run/run_error.h"
+#include "run/run_observer.h"
+
+namespace sorvane::run {
+
+// How a named path is taken: as a file only, as a directory tree only, or as
+// whichever it is (a tree when it is a directory, a file otherwise).
+enum class PathKind { file, tree, either };
+
+struct NamedPath {
+    std::string path;
+    PathKind kind = PathKind::either;
+};
+
+enum class RunMode { strip, check };
+
+// Everything a run is given, read once when it starts: the windows fill it
+// from their controls, the command line from its options. Nothing a user
+// changes while the run goes on reaches it.
+struct RunSetup {
+    std::vector<NamedPath> paths; // in order: the windows' file box, then their directory box
+    RunMode mode = RunMode::strip;
+    bool makeBackup = true;
+    std::string backupExt = "bak";
+    std::string types = "*.php";
+    bool makeReport = false;
+    bool keepModTime = false; // a changed file and its backup keep the file's modification time
+    fileops::WalkFilter filter;
+    unsigned jobs = fileops::defaultJobs(); // threads reading ahead (1: the run's own only)
+    bool keepGoing = false;                 // a file that fails is told (fileFailed) and the run goes on
+};
+
+struct RunSummary {
+    std::uint64_t files = 0;         // files looked at, each once
+    std::uint64_t dirs = 0;          // folders of the named trees, each once, each root included
+    std::uint64_t changed = 0;       // files that lost the mark
+    std::uint64_t withoutBackup = 0; // of those, files without a new backup copy
+    std::uint64_t marked = 0;        // check mode: files that begin with the mark
+    std::uint64_t otherMarks = 0;    // check mode: files that begin with another byte order mark
+    std::uint64_t unreadable = 0;    // files that could not be read, and were passed over
+};
+
+// The one run behind every front end: the named files and trees of `setup`,
+// in the order named, through `services`, shown through `observer`.
+//
+//  1. Every named path must be there (not excluded, and a file or directory
+//     as its kind asks): NamedPathError before anything is opened, walked or
+//     changed. A named path is left out when the filter excludes one of its
+//     components.
+//  2. Named paths are known by identity, never by spelling: a tree whose
+//     folder was named before, and a file whose entry was named before, are
+//     taken once. With the report box, every tree's report log is opened
+//     now, before anything is walked or changed; one that cannot be is the
+//     tree's directory error.
+//  3. The trees are walked, each folder once in the whole run (a tree that
+//     holds another named tree is walked first, the other then takes its
+//     part of that walk). A file that is both named and in a named tree is
+//     taken once, at its first place.
+//  4. When there is a tree, the found text counts every file and folder of
+//     the run. Then each named path is processed in turn; a tree's report
+//     log holds what a run over that tree alone would write: its own found
+//     count, a line for each of its files that changed (or failed, or was
+//     unreadable), whichever step took it, and its own final count. The run
+//     ends with one final text, for every file it changed (when it covered a
+//     tree or more than one path).
+//  5. Check mode changes nothing and writes no report log; it tells files
+//     that begin with the mark and those with the byte order mark of UTF-16
+//     or UTF-32.
+//
+// Throws RunError with the file or the directory error of the path being
+// processed, naming the file that failed and the reason; every report log
+// still open gets the error as its last line, and what was done before stays
+// done. `summary` holds the counts so far, also when the run throws.
+void processPaths(const fsys::FileServices& services, const RunSetup& setup, RunObserver& observer,
+                  RunSummary& summary);
+
+} // namespace sorvane::run

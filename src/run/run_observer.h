@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace sorvane::run {
+
+class RunError;
+
+// What a run shows while it goes on: every front end watches the run through
+// one of these. Each call has a default that shows nothing, except setStatus.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+
+    // The status line's text (UTF-8; paths inside it keep their bytes).
+    virtual void setStatus(const std::string& text) = 0;
+    // `done` of the run's `total` files have been processed.
+    virtual void progress(std::size_t /*done*/, std::size_t /*total*/) {}
+    // Lets the window handle its pending input; returns without waiting.
+    virtual void yieldToWindow() {}
+
+    // A file of a tree was found by the walk.
+    virtual void fileFound(const std::string& /*path*/) {}
+    // A link in a tree that the run does not follow (the link rules refused it).
+    virtual void linkPassedOver(const std::string& /*path*/) {}
+
+    // A file lost its mark; `named` when the step that took it was a named
+    // file's rather than a tree's. A named file's change also comes as a
+    // status text.
+    virtual void markRemoved(const std::string& /*path*/, bool /*named*/) {}
+    // Check mode: a file begins with the mark.
+    virtual void markFound(const std::string& /*path*/) {}
+    // Check mode: a file begins with the byte order mark of another encoding
+    // ("UTF-16 LE", ...) and is left alone.
+    virtual void otherMarkFound(const std::string& /*path*/, const std::string& /*markName*/) {}
+
+    // A file was changed without a new backup copy; `warning` says which and why.
+    virtual void backupSkipped(const std::string& /*warning*/) {}
+    // With keep-going: a file failed; `error` names it and the reason.
+    virtual void fileFailed(const RunError& /*error*/) {}
+    // A file could not be read (it is passed over); `reason` is the system's.
+    virtual void fileUnreadable(const std::string& /*path*/, const std::string& /*reason*/) {}
+};
+
+} // namespace sorvane::run
