@@ -157,8 +157,14 @@ std::vector<FileId> PosixServices::holders(const Folder& folder) const
 {
     std::vector<FileId> ids;
     FileId last = folder.id();
-    UniqueFd fd(::openat(fdOf(folder), "..", kFolderFlags | O_CLOEXEC));
+    const FolderFd dir = descriptorOf(folder);
+    if (!dir)
+        return ids;
+    UniqueFd fd(::openat(dir->get(), "..", kFolderFlags | O_CLOEXEC));
     struct stat st;
+    const auto idOf = [](const struct stat& s) {
+        return FileId{static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino)};
+    };
     while (fd.valid() && ::fstat(fd.get(), &st) == 0 && !(idOf(st) == last)) {
         last = idOf(st);
         ids.push_back(last);
