@@ -36,7 +36,8 @@ MarkRemoval removeMark(RunWindow& window, const fsys::FileRef& file, fsys::Head 
         [&](const std::string& name, int error) {
             backup = name;
             backupError = error;
-        });
+        },
+        &result.otherNames);
     if (result.changed && backupError != 0) {
         const std::string reason = fsys::systemMessage(backupError);
         window.backupSkipped(text::backupSkippedText(text::shownPath(backup), reason));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -18,6 +19,9 @@ struct MarkRemoval {
     // When the file could not be read: the warning for the report log;
     // empty otherwise.
     std::string unreadableWarning;
+    // How many other names (hard links) the changed file had: they keep the
+    // old content.
+    std::uint64_t otherNames = 0;
 };
 
 // The files a run has taken for a change. Each is known by the entry that

@@ -167,9 +167,12 @@ private:
         if (!removal.changed)
             return false;
         ++summary_.changed;
-        listener_.markRemoved(path, named);
+        listener_.markRemoved(path, named, removal.otherNames);
         if (report)
             report->line(text::kChangedLinePrefix + text::loggedPath(path));
+        if (report && removal.otherNames != 0)
+            report->line(
+                text::otherNamesText(text::loggedPath(path), removal.otherNames, text::In::sourceLanguage));
         if (!removal.skippedWarning.empty()) {
             ++withoutBackup_;
             ++treeWithoutBackup_;
@@ -254,6 +257,7 @@ private:
 void runPaths(RunWindow& window, const PathRunRequest& request, PathRunListener& listener,
               PathRunSummary& summary)
 {
+    window.fileServices().startRun();
     PathRun(window, request, listener, summary).run();
 }
 

@@ -40,8 +40,10 @@ struct PathRunSummary {
 class PathRunListener {
 public:
     virtual ~PathRunListener() = default;
-    // A file lost its mark; `named` when it was named rather than found in a tree.
-    virtual void markRemoved(const std::string& path, bool named) = 0;
+    // A file lost its mark; `named` when it was named rather than found in a
+    // tree. `otherNames`: how many other names (hard links) it had, which
+    // keep the old content.
+    virtual void markRemoved(const std::string& path, bool named, std::uint64_t otherNames) = 0;
     // Check mode: a file begins with the mark.
     virtual void markFound(const std::string& path) = 0;
     // Check mode: a file begins with the byte order mark of another encoding

@@ -82,6 +82,9 @@ void processFile(RunWindow& window, ReportLog& report, const fileops::HeadRead& 
         return;
     ++counts.changed;
     report.line(text::kChangedLinePrefix + text::loggedPath(path));
+    if (removal.otherNames != 0)
+        report.line(
+            text::otherNamesText(text::loggedPath(path), removal.otherNames, text::In::sourceLanguage));
     if (!removal.skippedWarning.empty()) {
         ++counts.withoutBackup;
         report.line(removal.skippedWarning);
@@ -149,6 +152,7 @@ void searchBtnClick(RunWindow& window)
         window.showMessageBox(text::tr(text::kValidationMessage), text::tr(text::kValidationCaption));
         return;
     }
+    window.fileServices().startRun();
     requireNamedPaths(window);
     window.setStatus(std::string());
     Counts counts;
