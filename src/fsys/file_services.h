@@ -194,12 +194,12 @@ public:
     virtual bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
                             std::uint64_t* otherNames = nullptr) const = 0;
 
-    // Makes the report log `name` in `folder` anew: a new file put in the
-    // place of the old one (never written through), readable by its owner
-    // alone when the run is privileged (root; on Windows, as the folder
-    // gives it). Refused (IoError) when the name is a link, anything but a
-    // regular file, a file with more than one name, or a file without the
-    // owner-write bit; the old log stays as it was then.
+    // Makes the report log `name` in `folder` anew. On POSIX: a new file put
+    // in the place of the old one at once (never written through), its
+    // owner's alone when root runs. On Windows the old file is emptied.
+    // Refused (IoError) when the name is a link, anything but a regular file,
+    // a file with more than one name, or a file without the owner-write bit;
+    // the old log stays as it was then.
     virtual std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const = 0;
 };
 
