@@ -1,6 +1,8 @@
 #include "cli/console_window.h"
 
 #include "cli/json_lines.h"
+
+#include <cerrno>
 #include "run/encoding.h"
 #include "run/error_display.h"
 #include "run/texts.h"
@@ -33,13 +35,13 @@ void ConsoleWindow::printLine(const std::string& text)
     clearProgress();
     std::string line = text::toDisplayable(text);
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out_);
+    writeOut(line);
 }
 
 void ConsoleWindow::printError(const std::string& text)
 {
     clearProgress();
-    std::fflush(out_);
+    flushOut();
     std::string line = text::toDisplayable(text);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), err_);
@@ -64,12 +66,17 @@ void ConsoleWindow::fileFound(const std::string& path)
         printLine(text::shownPath(path));
 }
 
-void ConsoleWindow::markRemoved(const std::string& path, bool named)
+void ConsoleWindow::markRemoved(const std::string& path, bool named, std::uint64_t otherNames)
 {
+    const std::string shown = text::shownPath(path);
     // A named file's change came as a status text already.
     if (!named)
-        printLine(text::tr(text::kChangedLinePrefix) + text::shownPath(path));
-    printRecord(path, json::fileObject("changed", path));
+        printLine(text::tr(text::kChangedLinePrefix) + shown);
+    if (options_.verbose && otherNames != 0)
+        printLine(text::otherNamesText(shown, otherNames));
+    printRecord(path,
+                json::fileObject("changed", path,
+                                 otherNames != 0 ? ",\"other_names\":" + std::to_string(otherNames) : ""));
 }
 
 void ConsoleWindow::markFound(const std::string& path)
@@ -111,9 +118,31 @@ void ConsoleWindow::printRecord(const std::string& path, const std::string& json
     if (options_.output == OutputFormat::text)
         return;
     clearProgress();
-    const std::string& record = options_.output == OutputFormat::nul ? path : jsonObject;
-    std::fwrite(record.data(), 1, record.size(), out_);
-    std::fputc(options_.output == OutputFormat::nul ? '\0' : '\n', out_);
+    std::string record = options_.output == OutputFormat::nul ? path : jsonObject;
+    record += options_.output == OutputFormat::nul ? '\0' : '\n';
+    writeOut(record);
+}
+
+void ConsoleWindow::writeOut(const std::string& bytes)
+{
+    if (outClosed_)
+        return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size())
+        outputFailed();
+}
+
+void ConsoleWindow::flushOut()
+{
+    if (!outClosed_ && std::fflush(out_) != 0)
+        outputFailed();
+}
+
+void ConsoleWindow::outputFailed()
+{
+    // The reader went away (`sorvane-cli -v DIR | head`): the output stops
+    // there, the run goes on to its end; the exit status is the run's.
+    if (errno == EPIPE)
+        outClosed_ = true;
 }
 
 void ConsoleWindow::progress(std::size_t done, std::size_t total)
@@ -126,7 +155,7 @@ void ConsoleWindow::progress(std::size_t done, std::size_t total)
     if (done == total && !progressShown_)
         return;
     lastProgress_ = now;
-    std::fflush(out_);
+    flushOut();
     std::string line = "\r" + text::cli::progress(done, total) + "\033[K";
     std::fwrite(line.data(), 1, line.size(), err_);
     std::fflush(err_);

@@ -31,7 +31,7 @@ public:
     // How many files failed and were reported (with --keep-going).
     std::uint64_t filesFailed() const { return filesFailed_; }
 
-    void markRemoved(const std::string& path, bool named) override;
+    void markRemoved(const std::string& path, bool named, std::uint64_t otherNames) override;
     void markFound(const std::string& path) override;
     void otherMarkFound(const std::string& path, const std::string& markName) override;
 
@@ -47,12 +47,17 @@ public:
 
 private:
     void clearProgress();
+    // Standard output, written until its reader has gone (EPIPE).
+    void writeOut(const std::string& bytes);
+    void flushOut();
+    void outputFailed();
 
     Options options_;
     std::FILE* out_;
     std::FILE* err_;
     bool progressOnTerminal_;
     bool progressShown_ = false;
+    bool outClosed_ = false; // standard output's reader has gone
     std::uint64_t filesFailed_ = 0;
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point lastProgress_;

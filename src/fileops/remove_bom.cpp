@@ -26,7 +26,8 @@ bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bo
 
 bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef& file, fsys::Head head,
                         bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow,
-                        fsys::ModTime modTime, const BackupSkippedFn& backupSkipped)
+                        fsys::ModTime modTime, const BackupSkippedFn& backupSkipped,
+                        std::uint64_t* otherNames)
 {
     if (head == fsys::Head::noFile)
         return false;
@@ -54,7 +55,7 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     // A copy made for a change that does not happen is no backup of anything.
     bool changed = false;
     try {
-        changed = services.dropPrefix(file, kMarkBytes, modTime);
+        changed = services.dropPrefix(file, kMarkBytes, modTime, otherNames);
     } catch (...) {
         if (backupMade)
             services.removeCopy(file, backup, made);

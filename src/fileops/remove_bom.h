@@ -37,6 +37,8 @@ inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 //    there before stays.
 //  - With ModTime::kept the rewritten file and its backup keep the file's
 //    modification time.
+//  - When the file was changed, `otherNames` (if given) gets how many other
+//    names (hard links) it had; those keep the old content.
 // Throws fsys::IoError when the rewrite fails (a read-only file among others);
 // the file then keeps its old content.
 bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,
@@ -55,7 +57,7 @@ fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef&
 bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef& file, fsys::Head head,
                         bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow,
                         fsys::ModTime modTime = fsys::ModTime::fresh,
-                        const BackupSkippedFn& backupSkipped = nullptr);
+                        const BackupSkippedFn& backupSkipped = nullptr, std::uint64_t* otherNames = nullptr);
 
 // Whether the file begins with the mark; reads only its first bytes. Used by
 // the check mode, which changes nothing.

@@ -4,9 +4,10 @@
 // these objects. The front end creates one (makeFileServices) and hands it
 // down. A folder is held open from the walk to the last write, and every later
 // step on a file is made relative to the folder that holds it, so nobody can
-// redirect the run by swapping a folder for a link while it goes on. The
-// object keeps no state of its own between calls: several threads may read
-// through it at once. Every call throws IoError when the process has no file
+// redirect the run by swapping a folder for a link while it goes on. The only
+// state the object keeps between calls is what it learned of the links it
+// resolved (kept for the run, checked against the link each time it is met);
+// several threads may read through it at once. Every call throws IoError when the process has no file
 // descriptor (handle) left, rather than pass over what it could not open.
 
 #include <cstdint>
@@ -117,6 +118,9 @@ class FileServices {
 public:
     virtual ~FileServices() = default;
 
+    // A run begins: what an earlier run learned of the tree is forgotten.
+    virtual void startRun() const {}
+
     // The folder the user named. A link there is followed: the user named it.
     // Null when it is not a folder that can be opened.
     virtual FolderPtr openNamedFolder(const std::string& path) const = 0;
@@ -202,16 +206,24 @@ public:
     // renamed over it when complete; owner, group and permission bits are
     // kept, holes too, and with ModTime::kept the modification time. A link
     // stays a link; the file it leads to (where the link rules allow) is
-    // rewritten in its own folder. A read-only file, or one beside which no
+    // rewritten in its own folder. The ACL and the extended attributes are
+    // kept too (not file capabilities; on Windows the security descriptor,
+    // attributes and alternate data streams). A read-only file, or one beside which no
     // temporary file can be made, is refused with IoError. False, changing
     // nothing, when the file no longer begins with `prefix`, is gone, or is
-    // no longer a regular file.
-    virtual bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const = 0;
+    // no longer a regular file. When it was rewritten, `otherNames` (if given)
+    // gets how many other names (hard links) the old file had: they keep the
+    // old content, as a rewrite that never leaves a half-written file gives
+    // the name a new file of its own.
+    virtual bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
+                            std::uint64_t* otherNames = nullptr) const = 0;
 
-    // Creates or empties the report log `name` in `folder`. Refused (IoError)
-    // when the name is a link, anything but a regular file, a file with more
-    // than one name, or a file without the owner-write bit; nothing is
-    // emptied before those checks have passed.
+    // Makes the report log `name` in `folder` anew. On POSIX: a new file put
+    // in the place of the old one at once (never written through), its
+    // owner's alone when root runs. On Windows the old file is emptied.
+    // Refused (IoError) when the name is a link, anything but a regular file,
+    // a file with more than one name, or a file without the owner-write bit;
+    // the old log stays as it was then.
     virtual std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const = 0;
 };
 

@@ -6,10 +6,14 @@
 
 namespace sorvane::fsys {
 
-// From now on, SIGINT, SIGTERM and SIGHUP (on Windows: the console's close,
-// break, log-off and shut-down events) remove every temporary file that a
-// rewrite or backup has in progress, then end the program with 128 plus the
-// signal's number (130, 143, 129).
+// From now on, every signal that would end the program and can be caught
+// (SIGINT, SIGTERM, SIGHUP, SIGUSR1, the real-time signals, ...; on Windows:
+// the console's close, break, log-off and shut-down events) removes every
+// temporary file that a rewrite or backup has in progress, then ends the
+// program with 128 plus the signal's number (130, 143, 129), or by the signal
+// itself where it leaves a core dump (SIGQUIT, SIGABRT, SIGSEGV, ...). A
+// signal ignored when the program started stays ignored. SIGPIPE is ignored:
+// a write to a closed pipe fails with EPIPE instead of ending the program.
 void removeTemporaryFilesOnInterrupt();
 
 // Removes the temporary files in progress now; for a window told that the

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace sorvane::fsys::posix {
@@ -40,6 +41,16 @@ int PosixCalls::fchown(int fd, uid_t owner, gid_t group, const std::string&) con
 int PosixCalls::fchmod(int fd, mode_t mode, const std::string&) const
 {
     return ::fchmod(fd, mode);
+}
+
+int PosixCalls::fsetxattr(int fd, const char* name, const void* value, size_t size, const std::string&) const
+{
+    return ::fsetxattr(fd, name, value, size, 0);
+}
+
+int PosixCalls::fremovexattr(int fd, const char* name, const std::string&) const
+{
+    return ::fremovexattr(fd, name);
 }
 
 int PosixCalls::futimens(int fd, const struct timespec times[2], const std::string&) const

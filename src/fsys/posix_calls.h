@@ -24,6 +24,11 @@ public:
     virtual int ftruncate(int fd, off_t size, const std::string& subject) const;
     virtual int fchown(int fd, uid_t owner, gid_t group, const std::string& subject) const;
     virtual int fchmod(int fd, mode_t mode, const std::string& subject) const;
+    // The extended attribute calls on a descriptor (ACLs live in
+    // system.posix_acl_access).
+    virtual int fsetxattr(int fd, const char* name, const void* value, size_t size,
+                          const std::string& subject) const;
+    virtual int fremovexattr(int fd, const char* name, const std::string& subject) const;
     virtual int futimens(int fd, const struct timespec times[2], const std::string& subject) const;
     virtual int close(int fd, const std::string& subject) const;
     virtual int renameAt(int fromDir, const char* from, int toDir, const char* to,

@@ -5,6 +5,7 @@
 // copied, written or renamed for a descriptor that is not a regular file.
 
 #include "fsys/io_error.h"
+#include "fsys/posix_attributes.h"
 #include "fsys/posix_copy.h"
 #include "fsys/posix_services.h"
 #include "fsys/posix_temporary.h"
@@ -28,10 +29,13 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Gives the new file the old one's owner and group where the process may set
-// them, then its mode. When the group cannot be kept, the group bits are
-// dropped so that the new group gains no access that the old one lacked.
-int carryOverAccess(const PosixCalls& calls, int fd, const struct stat& old, const std::string& subject)
+// Gives the new file `fd` the old one's (`oldFd`) owner and group where the
+// process may set them, then its ACL and extended attributes, then its mode,
+// which sets the ACL's mask last. When the group cannot be kept, the group
+// bits are dropped so that the new group gains no access that the old one
+// lacked (with an ACL, the mask then lets no named entry take effect).
+int carryOverAccess(const PosixCalls& calls, int oldFd, int fd, const struct stat& old,
+                    const std::string& subject)
 {
     mode_t mode = old.st_mode & 07777;
     if (calls.fchown(fd, old.st_uid, old.st_gid, subject) != 0 &&
@@ -42,6 +46,8 @@ int carryOverAccess(const PosixCalls& calls, int fd, const struct stat& old, con
         if (now.st_gid != old.st_gid)
             mode &= ~static_cast<mode_t>(S_IRWXG);
     }
+    if (int error = carryOverExtendedAccess(calls, oldFd, fd, subject))
+        return error;
     return calls.fchmod(fd, mode, subject) == 0 ? 0 : errno;
 }
 
@@ -272,7 +278,10 @@ bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backu
     // and only its owner may read it: never a set-ID bit, never access for
     // the group or others.
     calls_.fchown(temporary.fd(), st.st_uid, st.st_gid, source.path);
-    int error = calls_.fchmod(temporary.fd(), st.st_mode & (S_IRUSR | S_IWUSR), source.path) != 0 ? errno : 0;
+    // Not even the folder's default ACL reaches it.
+    int error = dropInheritedAcl(calls_, temporary.fd(), source.path);
+    if (error == 0)
+        error = calls_.fchmod(temporary.fd(), st.st_mode & (S_IRUSR | S_IWUSR), source.path) != 0 ? errno : 0;
     if (error == 0)
         error = copySparse(calls_, in.get(), 0, temporary.fd(), source.path);
     if (error == 0)
@@ -343,7 +352,8 @@ bool PosixServices::sameContent(const FileRef& file, const std::string& otherNam
     }
 }
 
-bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const
+bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
+                               std::uint64_t* otherNames) const
 {
     const std::string& name = file.path;
     if (!file.folder)
@@ -388,7 +398,7 @@ bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix, M
         throw IoError("create temporary file for", name, errno);
     if (int error = copySparse(calls_, source.get(), skip, temporary.fd(), name))
         throw IoError("write", name, error);
-    if (int error = carryOverAccess(calls_, temporary.fd(), st, name))
+    if (int error = carryOverAccess(calls_, source.get(), temporary.fd(), st, name))
         throw IoError("set permissions of", name, error);
     if (int error = carryOverModTime(calls_, temporary.fd(), st, modTime, name))
         throw IoError("set the modification time of", name, error);
@@ -403,37 +413,56 @@ bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix, M
     if (calls_.renameAt(holder.fd, temporary.name(), holder.fd, holder.name.c_str(), name) != 0)
         throw IoError("rename", name, errno);
     temporary.keep();
+    if (otherNames)
+        *otherNames = st.st_nlink > 1 ? static_cast<std::uint64_t>(st.st_nlink - 1) : 0;
     return true;
 }
 
 std::unique_ptr<LogFile> PosixServices::createLog(const Folder& folder, const std::string& name) const
 {
     const std::string path = folder.path() + "/" + name;
-    // O_NOFOLLOW: a link planted under the log's name is refused, never
-    // followed. O_NONBLOCK: a FIFO there fails or returns at once instead of
-    // waiting. Nothing is emptied before the checks have passed.
     const FolderFd dir = descriptorOf(folder);
     if (!dir)
         throw IoError("open", path, errno);
-    UniqueFd fd(calls_.openAt(dir->get(), name.c_str(),
-                              O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666, path));
-    if (!fd.valid())
-        throw IoError("open", path, errno);
+    const int dirFd = dir->get();
+    // What stands under the name is looked at, never opened: a link is
+    // refused (not followed, not replaced), and so are anything but a regular
+    // file, a file with other names and one that its owner may not write.
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode))
+            throw IoError("open", path, ELOOP);
+        if (S_ISDIR(st.st_mode))
+            throw IoError("open", path, EISDIR);
+        if (!S_ISREG(st.st_mode))
+            throw IoError("open", path, EINVAL);
+        if (st.st_nlink != 1)
+            throw IoError("open", path, EMLINK); // the report must not end up under another name
+        if ((st.st_mode & S_IWUSR) == 0)
+            throw IoError("open", path, EACCES);
+        // Not root: only a log this user may write is replaced.
+        if (runner_ != 0 && ::faccessat(dirFd, name.c_str(), W_OK, AT_EACCESS) != 0)
+            throw IoError("open", path, errno);
+    } else if (errno != ENOENT) {
         throw IoError("stat", path, errno);
-    if (!S_ISREG(st.st_mode))
-        throw IoError("open", path, EINVAL);
-    if (st.st_nlink != 1)
-        throw IoError("open", path, EMLINK); // emptying it would empty the file under its other names
-    if ((st.st_mode & S_IWUSR) == 0)
-        throw IoError("open", path, EACCES);
-    if (calls_.ftruncate(fd.get(), 0, path) != 0)
-        throw IoError("truncate", path, errno);
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        throw IoError("fcntl", path, errno);
-    return std::make_unique<PosixLogFile>(calls_, std::move(fd), path);
+    }
+
+    // The log is a new file, never one written through: made under a
+    // temporary name and put in place at once, so that it holds only what
+    // this run writes. Root's log lists names from folders that others may
+    // not read: only its owner may read it, and no default ACL reaches it.
+    const bool privileged = runner_ == 0;
+    TemporaryFile temporary(calls_, dirFd, path, privileged ? 0600 : 0666);
+    if (!temporary.created())
+        throw IoError("open", path, errno);
+    if (privileged) {
+        if (int error = dropInheritedAcl(calls_, temporary.fd(), path))
+            throw IoError("set permissions of", path, error);
+    }
+    if (calls_.renameAt(dirFd, temporary.name(), dirFd, name.c_str(), path) != 0)
+        throw IoError("rename", path, errno);
+    temporary.keep();
+    return std::make_unique<PosixLogFile>(calls_, temporary.takeFd(), path);
 }
 
 } // namespace sorvane::fsys::posix

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,9 +40,9 @@ int openFolderRaw(int dirFd, const char* name)
     return fd;
 }
 
-// The owner and text of the link `name` in `dirFd`, read from one descriptor
-// of the link itself, so that both belong to the same link.
-bool readLink(int dirFd, const std::string& name, uid_t& owner, std::string& text)
+// The link `name` in `dirFd`: its identity, owner and text, read from one
+// descriptor of the link itself, so that all belong to the same link.
+bool readLink(int dirFd, const std::string& name, LinkSeen& seen)
 {
 #ifdef O_PATH
     UniqueFd link(openAtRetrying(dirFd, name.c_str(), O_PATH | O_NOFOLLOW));
@@ -60,8 +62,78 @@ bool readLink(int dirFd, const std::string& name, uid_t& owner, std::string& tex
     const ssize_t got = ::readlinkat(at, atName, buffer, sizeof buffer);
     if (got <= 0 || static_cast<std::size_t>(got) >= sizeof buffer)
         return false;
-    owner = st.st_uid;
-    text.assign(buffer, static_cast<std::size_t>(got));
+    seen.device = st.st_dev;
+    seen.inode = st.st_ino;
+    seen.changed = st.st_ctim;
+    seen.owner = st.st_uid;
+    seen.text.assign(buffer, static_cast<std::size_t>(got));
+    return true;
+}
+
+// The folder's identity, for the key of a kept answer: a link's text is read
+// relative to the folder it stands in, and a link may have names in several.
+bool identifyFolder(int dirFd, LinkSeen& link)
+{
+    struct stat st;
+    if (dirFd < 0 || ::fstat(dirFd, &st) != 0)
+        return false;
+    link.folderDevice = st.st_dev;
+    link.folderInode = st.st_ino;
+    return true;
+}
+
+// The links whose resolution this thread is in the middle of, outermost
+// first. Meeting one of them again is a loop, which no budget of links would
+// see the end of: it fails at once rather than after 40 long walks.
+thread_local std::vector<LinkCache::Key> linksInProgress;
+
+class InProgress {
+public:
+    explicit InProgress(const LinkSeen& link)
+    {
+        linksInProgress.push_back({link.folderDevice, link.folderInode, link.device, link.inode});
+    }
+    ~InProgress() { linksInProgress.pop_back(); }
+    InProgress(const InProgress&) = delete;
+    InProgress& operator=(const InProgress&) = delete;
+};
+
+bool inProgress(const LinkSeen& link)
+{
+    const LinkCache::Key key{link.folderDevice, link.folderInode, link.device, link.inode};
+    return std::find(linksInProgress.begin(), linksInProgress.end(), key) != linksInProgress.end();
+}
+
+UniqueFd duplicate(int fd)
+{
+    return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+}
+
+// Gives what a kept answer says, as a resolution with `budget` links left
+// would have ended: false with errno set when it fails.
+bool answerKnown(const LinkAnswer& known, Location& out, int& budget)
+{
+    if (known.error != 0 && known.ranOut) {
+        budget = -1;
+        errno = ELOOP;
+        return false;
+    }
+    if (budget < known.linksUsed) {
+        budget = -1;
+        errno = ELOOP;
+        return false;
+    }
+    budget -= known.linksUsed;
+    if (known.error != 0) {
+        errno = known.error;
+        return false;
+    }
+    UniqueFd dir = duplicate(known.dir->get());
+    if (!dir.valid())
+        return false;
+    out.dir = std::move(dir);
+    out.name = known.name;
+    out.linkOwners = known.linkOwners;
     return true;
 }
 
@@ -143,16 +215,51 @@ bool PosixServices::resolveLink(int dirFd, const std::string& name, Location& ou
     return resolveLinkCounted(dirFd, name, out, budget);
 }
 
+// A link already resolved in this run is not walked again: its kept answer
+// is used where it was made for this very link (see LinkCache). An answer
+// that failed for want of links is walked again only with more links left.
 bool PosixServices::resolveLinkCounted(int dirFd, const std::string& name, Location& out, int& budget) const
 {
-    uid_t owner = 0;
-    std::string text;
-    if (!readLink(dirFd, name, owner, text))
+    LinkSeen link;
+    if (!readLink(dirFd, name, link))
         return false;
-    if (!resolveText(dirFd, text, out, budget))
-        return false;
-    out.linkOwners.push_back(owner);
-    return true;
+    const bool keepable = identifyFolder(dirFd, link);
+    if (keepable) {
+        const std::optional<LinkAnswer> known = links_.find(link);
+        if (known && (known->error == 0 || !known->ranOut || budget <= known->startBudget))
+            return answerKnown(*known, out, budget);
+        if (inProgress(link)) {
+            errno = ELOOP;
+            return false;
+        }
+    }
+    const int startBudget = budget;
+    bool resolved = false;
+    {
+        const std::optional<InProgress> mark =
+            keepable ? std::optional<InProgress>(std::in_place, link) : std::nullopt;
+        resolved = resolveText(dirFd, link.text, out, budget);
+    }
+    const int error = errno;
+    if (resolved)
+        out.linkOwners.push_back(link.owner);
+    if (keepable) {
+        LinkAnswer answer;
+        answer.startBudget = startBudget;
+        answer.linksUsed = startBudget - std::max(budget, -1);
+        answer.error = resolved ? 0 : error;
+        answer.ranOut = !resolved && budget < 0;
+        UniqueFd dir = resolved ? duplicate(out.dir.get()) : UniqueFd();
+        if (dir.valid()) {
+            answer.dir = std::make_shared<const UniqueFd>(std::move(dir));
+            answer.name = out.name;
+            answer.linkOwners = out.linkOwners;
+        }
+        if (!resolved || answer.dir)
+            links_.keep(link, std::move(answer));
+    }
+    errno = error;
+    return resolved;
 }
 
 bool PosixServices::resolveText(int startFd, const std::string& text, Location& out, int& budget) const

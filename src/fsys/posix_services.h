@@ -18,6 +18,7 @@
 #include "fsys/file_services.h"
 #include "fsys/posix_calls.h"
 #include "fsys/posix_io.h"
+#include "fsys/posix_link_cache.h"
 
 namespace sorvane::fsys::posix {
 
@@ -107,8 +108,10 @@ public:
                       FileId* made) const override;
     void removeCopy(const FileRef& source, const std::string& copyName, const FileId& made) const override;
     bool sameContent(const FileRef& file, const std::string& otherName) const override;
-    bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const override;
+    bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
+                    std::uint64_t* otherNames) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
+    void startRun() const override { links_.clear(); }
 
     // posix_links.cpp: resolving names through descriptors.
 
@@ -165,7 +168,8 @@ private:
     std::shared_ptr<FolderCache> cache_;
     FollowLinks followLinks_;
     uid_t runner_;
-    dev_t devDevice_; // the device of /dev where it is a file system of its own
+    dev_t devDevice_;         // the device of /dev where it is a file system of its own
+    mutable LinkCache links_; // the links resolved in this run
 };
 
 std::unique_ptr<FileServices> makePosixServices(const PosixCalls& calls, FollowLinks followLinks);

@@ -24,7 +24,18 @@ namespace {
 
 constexpr int kAttempts = 100;
 constexpr int kSlots = 64;
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end the process by default and may come at any moment:
+// they are blocked while a temporary file is made and entered in the table.
+// SIGPIPE is not among them: it is ignored (see removeTemporaryFilesOnInterrupt).
+constexpr int kInterrupts[] = {SIGINT,    SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                               SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
+#ifdef SIGSTKFLT
+                               SIGSTKFLT,
+#endif
+                               SIGABRT};
+// The signals of a fault in the program itself: never blocked (the system
+// would end the process anyway), but they too remove the temporary files.
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 struct Slot {
     std::atomic<int> dirFd{-1}; // -1 free, -2 being filled
@@ -62,6 +73,27 @@ void randomSuffix(char* out)
     out[kTemporarySuffixLength] = '\0';
 }
 
+// The interrupting signals, the real-time ones (whose default is to end the
+// process) included.
+void interruptSet(sigset_t& set)
+{
+    sigemptyset(&set);
+    for (int signal : kInterrupts)
+        sigaddset(&set, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        sigaddset(&set, signal);
+}
+
+// Whether the default action of `signal` leaves a core dump; the process then
+// ends by the signal itself, so that the dump is still made.
+bool dumpsCore(int signal)
+{
+    for (int fault : kFaults)
+        if (fault == signal)
+            return true;
+    return signal == SIGQUIT || signal == SIGABRT || signal == SIGXCPU || signal == SIGXFSZ;
+}
+
 // Blocks the interrupting signals while a temporary file is created and
 // entered in the table, so that none is left between the two.
 class InterruptsHeld {
@@ -69,9 +101,7 @@ public:
     InterruptsHeld()
     {
         sigset_t set;
-        sigemptyset(&set);
-        for (int signal : kInterrupts)
-            sigaddset(&set, signal);
+        interruptSet(set);
         pthread_sigmask(SIG_BLOCK, &set, &previous_);
     }
     ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -83,12 +113,33 @@ private:
 extern "C" void onInterrupt(int signal)
 {
     removeTemporaryFilesInProgress();
-    ::_exit(128 + signal);
+    if (!dumpsCore(signal))
+        ::_exit(128 + signal);
+    // Once more with the default action: a fault strikes again on return, a
+    // signal sent from outside is delivered when the handler ends.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Removes the temporary files before `signal` ends the process, unless the
+// program was started with it ignored (nohup) or something else handles it
+// already (a sanitizer's fault handler).
+void handle(int signal)
+{
+    struct sigaction current;
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+        (current.sa_flags & SA_SIGINFO))
+        return;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onInterrupt;
+    interruptSet(action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace
 
-TemporaryFile::TemporaryFile(const PosixCalls& calls, int dirFd, const std::string& subject)
+TemporaryFile::TemporaryFile(const PosixCalls& calls, int dirFd, const std::string& subject, mode_t mode)
     : calls_(calls), dirFd_(dirFd), subject_(subject)
 {
     static_assert(kTemporaryPrefix.size() + kTemporarySuffixLength < sizeof name_);
@@ -97,7 +148,7 @@ TemporaryFile::TemporaryFile(const PosixCalls& calls, int dirFd, const std::stri
         randomSuffix(name_ + kTemporaryPrefix.size());
         InterruptsHeld held;
         fd_ = UniqueFd(
-            calls_.openAt(dirFd_, name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600, subject_));
+            calls_.openAt(dirFd_, name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode, subject_));
         if (fd_.valid()) {
             made_ = true;
             slot_ = claimSlot(dirFd_, name_);
@@ -151,14 +202,15 @@ void startThreadsWithoutInterrupts(const std::function<void()>& start)
 
 void removeTemporaryFilesOnInterrupt()
 {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = posix::onInterrupt;
-    sigemptyset(&action.sa_mask);
+    // A reader that goes away (`sorvane-cli -v | head`) must not end a run
+    // half-way through a change: a write to it fails with EPIPE instead.
+    ::signal(SIGPIPE, SIG_IGN);
     for (int signal : posix::kInterrupts)
-        sigaddset(&action.sa_mask, signal);
-    for (int signal : posix::kInterrupts)
-        ::sigaction(signal, &action, nullptr);
+        posix::handle(signal);
+    for (int signal : posix::kFaults)
+        posix::handle(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        posix::handle(signal);
 }
 
 } // namespace sorvane::fsys

@@ -7,12 +7,13 @@
 
 namespace sorvane::fsys::posix {
 
-// An exclusive temporary file (mode 0600) in the folder `dirFd`, under a name
-// that isTemporaryName recognises. It is removed when the object goes out of
-// scope unless kept, and also when the program is interrupted meanwhile.
+// An exclusive temporary file (mode 0600 unless told, less the umask) in the
+// folder `dirFd`, under a name that isTemporaryName recognises. It is removed
+// when the object goes out of scope unless kept, and also when the program is
+// interrupted meanwhile.
 class TemporaryFile {
 public:
-    TemporaryFile(const PosixCalls& calls, int dirFd, const std::string& subject);
+    TemporaryFile(const PosixCalls& calls, int dirFd, const std::string& subject, mode_t mode = 0600);
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -25,6 +26,8 @@ public:
     int close();
     // The file was put in place under another name: it is not removed.
     void keep();
+    // Hands the open descriptor over to the caller (after keep()).
+    UniqueFd takeFd() { return std::move(fd_); }
 
 private:
     const PosixCalls& calls_;

@@ -335,7 +335,8 @@ bool Win32Services::sameContent(const FileRef& file, const std::string& otherNam
     }
 }
 
-bool Win32Services::dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const
+bool Win32Services::dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
+                               std::uint64_t* otherNames) const
 {
     const std::string& name = file.path;
     const std::wstring target = pathToOpen(file);
@@ -398,6 +399,8 @@ bool Win32Services::dropPrefix(const FileRef& file, const std::string& prefix, M
     if (!::SetFileAttributesW(temporary.path.c_str(), carried ? carried : FILE_ATTRIBUTE_NORMAL))
         throw IoError("set attributes of", name, win32::lastError());
     putInPlace(temporary, target, name);
+    if (otherNames)
+        *otherNames = info.nNumberOfLinks > 1 ? info.nNumberOfLinks - 1 : 0;
     return true;
 }
 

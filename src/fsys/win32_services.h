@@ -48,7 +48,8 @@ public:
                       FileId* made) const override;
     void removeCopy(const FileRef& source, const std::string& copyName, const FileId& made) const override;
     bool sameContent(const FileRef& file, const std::string& otherName) const override;
-    bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime) const override;
+    bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
+                    std::uint64_t* otherNames) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
 
     // Whether the reparse point `path` may be followed: its owner is the

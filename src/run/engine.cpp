@@ -31,9 +31,10 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 struct Outcome {
     enum class Kind : std::uint8_t { none, changed, unreadable, failed };
     Kind kind = Kind::none;
-    std::string backupSuffix; // changed without a new backup copy: the backup's path after the file's
-    std::string reason;       // the system's reason: no backup copy, unreadable, failed
-    std::string failedPath;   // failed: the path that failed, when it is not the file's own
+    std::string backupSuffix;     // changed without a new backup copy: the backup's path after the file's
+    std::string reason;           // the system's reason: no backup copy, unreadable, failed
+    std::string failedPath;       // failed: the path that failed, when it is not the file's own
+    std::uint64_t otherNames = 0; // changed: the file's other names, which keep the old content
 };
 
 // One walk of the run. Each folder of the run is in one walk only.
@@ -368,9 +369,10 @@ private:
         outcome.kind = Outcome::Kind::changed;
         outcome.backupSuffix = removal.backupSuffix;
         outcome.reason = removal.backupReason;
+        outcome.otherNames = removal.otherNames;
         if (named)
             observer_.setStatus(text::fileChangedText(text::shownPath(path), withoutBackup));
-        observer_.markRemoved(path, named);
+        observer_.markRemoved(path, named, removal.otherNames);
         return outcome;
     }
 
@@ -408,6 +410,9 @@ private:
         case Outcome::Kind::changed:
             ++counts.changed;
             log.line(text::kChangedLinePrefix + text::loggedPath(path));
+            if (outcome.otherNames != 0)
+                log.line(text::otherNamesText(text::loggedPath(path), outcome.otherNames,
+                                              text::In::sourceLanguage));
             if (!outcome.reason.empty()) {
                 ++counts.withoutBackup;
                 log.line(text::backupSkippedText(text::loggedPath(path + outcome.backupSuffix),
@@ -520,6 +525,7 @@ private:
 void processPaths(const fsys::FileServices& services, const RunSetup& setup, RunObserver& observer,
                   RunSummary& summary)
 {
+    services.startRun();
     Engine(services, setup, observer, summary).run();
 }
 

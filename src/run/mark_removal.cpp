@@ -31,7 +31,8 @@ MarkRemoval removeMark(const fsys::FileServices& services, RunObserver& observer
         [&](const std::string& name, int error) {
             backupPath = name;
             backupError = error;
-        });
+        },
+        &result.otherNames);
     if (result.changed && backupError != 0) {
         result.backupReason = fsys::systemMessage(backupError);
         result.backupSuffix = backupPath.substr(file.path.size());

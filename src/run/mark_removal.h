@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -17,6 +18,9 @@ struct MarkRemoval {
     std::string backupReason;
     // When the file could not be read: the system's reason; empty otherwise.
     std::string unreadableReason;
+    // How many other names (hard links) the changed file had: they keep the
+    // old content.
+    std::uint64_t otherNames = 0;
 };
 
 // The files a run has taken for a change. Each is known by the entry that

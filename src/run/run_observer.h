@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace sorvane::run {
@@ -27,8 +28,9 @@ public:
 
     // A file lost its mark; `named` when the step that took it was a named
     // file's rather than a tree's. A named file's change also comes as a
-    // status text.
-    virtual void markRemoved(const std::string& /*path*/, bool /*named*/) {}
+    // status text. `otherNames`: how many other names (hard links) it had,
+    // which keep the old content.
+    virtual void markRemoved(const std::string& /*path*/, bool /*named*/, std::uint64_t /*otherNames*/) {}
     // Check mode: a file begins with the mark.
     virtual void markFound(const std::string& /*path*/) {}
     // Check mode: a file begins with the byte order mark of another encoding

@@ -84,6 +84,15 @@ std::string unreadableText(const std::string& path, const std::string& reason, I
     return format(N_("Файл не прочитан: %1: %2"), {path, reason}, in);
 }
 
+std::string otherNamesText(const std::string& path, std::uint64_t otherNames, In in)
+{
+    // TRANSLATORS: %1 is a changed file's name, %2 how many other names
+    // (hard links) it had. The changed name now has a new file of its own.
+    return format(N_("У файла %1 есть другие имена (жестких ссылок: %2): у этого имени теперь свой файл, "
+                     "другие сохранили прежнее содержимое"),
+                  {path, std::to_string(otherNames)}, in);
+}
+
 std::string backupSkippedText(const std::string& backupName, const std::string& reason, In in)
 {
     // TRANSLATORS: %1 is the backup copy's name, %2 the system's reason why it

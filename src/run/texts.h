@@ -48,6 +48,9 @@ std::string unreadableSuffix(std::uint64_t unreadable, In in = In::userLanguage)
 // "Файл не прочитан: <path>: <the system's reason>": a file passed over
 // because it could not be read.
 std::string unreadableText(const std::string& path, const std::string& reason, In in = In::userLanguage);
+// A changed file had other names (hard links): each name the run changes
+// gets a new file of its own, and the others keep the old content.
+std::string otherNamesText(const std::string& path, std::uint64_t otherNames, In in = In::userLanguage);
 // "Новая копия не создана: <backup name>: <the system's reason>"
 std::string backupSkippedText(const std::string& backupName, const std::string& reason,
                               In in = In::userLanguage);

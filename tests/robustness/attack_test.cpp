@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -17,10 +18,13 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "cli/cli_main.h"
 #include "file_states.h"
+#include "fsys/file_services.h"
+#include "run/encoding.h"
 #include "support/command.h"
 #include "support/temp_dir.h"
 
@@ -332,6 +336,296 @@ TEST_F(Attack, ANonRootRunnersBackupIsItsOwnAlone)
     result = testing::runSorvaneCli({closed}, options);
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
     EXPECT_EQ(readFile(closed + "/b.php"), kBom + "b");
+}
+
+// What a tool of the acl and attr packages prints about `path`; skips the
+// test when the tool is missing.
+#define TOOL_OUTPUT(into, ...)                                                                               \
+    do {                                                                                                     \
+        const testing::CommandResult toolResult = testing::runCommand({__VA_ARGS__});                        \
+        if (toolResult.exitStatus == 127 || toolResult.exitStatus == -1)                                     \
+            GTEST_SKIP() << "the acl and attr packages are not installed (tools/install-deps)";              \
+        ASSERT_EQ(toolResult.exitStatus, 0) << toolResult.err;                                               \
+        into = toolResult.out;                                                                               \
+    } while (0)
+
+// The ACL (getfacl, no header) and every extended attribute (getfattr, hex).
+#define ACCESS_OF(into, path)                                                                                \
+    do {                                                                                                     \
+        std::string acl;                                                                                     \
+        std::string attributes;                                                                              \
+        TOOL_OUTPUT(acl, "/usr/bin/getfacl", "--omit-header", "--absolute-names", path);                     \
+        TOOL_OUTPUT(attributes, "/usr/bin/getfattr", "--absolute-names", "--dump", "--match=-",              \
+                    "--encoding=hex", path);                                                                 \
+        into = acl + attributes.substr(attributes.find('\n') + 1);                                           \
+    } while (0)
+
+// Whether user nobody may open `path` with `flags`.
+bool nobodyMayOpen(const std::string& path, int flags)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+            ::_exit(2);
+        ::_exit(::open(path.c_str(), flags) >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A version 2 file capability (cap_net_bind_service, permitted and effective).
+const std::string
+    kCapability("\x01\x00\x00\x02\x00\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 20);
+
+// A rewrite gives the new file exactly the access the old one had: its own
+// ACL or none (the folder's default ACL, set by nobody, never reaches it), its
+// user.*, trusted.* and security.* attributes but no file capability, its
+// mode and owner. The backup is its owner's alone.
+TEST_F(Attack, ARewriteKeepsExactlyTheAccessTheFileHad)
+{
+    struct Case {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        const char* acl; // setfacl --set, or none
+    } const cases[] = {
+        {"theirs-0660.php", 1234, 0660, nullptr},
+        {"theirs-0640.php", 1234, 0640, nullptr},
+        {"web.php", 0, 0660, "u::rw,u:33:rw,g::---,m::rw,o::---"},
+        {"narrow.php", 1234, 0644, "u::rw,u:33:r,u:65534:-,g::r,m::r,o::r"},
+    };
+    std::string ignored;
+    TOOL_OUTPUT(ignored, "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                "/usr/bin/setfacl", "-d", "-m", "u:nobody:rw", tree_);
+    std::map<std::string, std::string> before;
+    for (const Case& c : cases) {
+        const std::string path = tree_ + "/" + c.name;
+        writeFile(path, kBom + c.name);
+        ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
+        if (c.acl)
+            TOOL_OUTPUT(ignored, "/usr/bin/setfacl", "--set", c.acl, path);
+        else
+            TOOL_OUTPUT(ignored, "/usr/bin/setfacl", "-b", path); // what the folder gave it
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        ASSERT_EQ(::setxattr(path.c_str(), "user.origin", c.name, std::strlen(c.name), 0), 0);
+        ASSERT_EQ(::setxattr(path.c_str(), "trusted.kept", "1", 1, 0), 0);
+        ACCESS_OF(before[c.name], path);
+        ASSERT_EQ(::setxattr(path.c_str(), "security.capability", kCapability.data(), kCapability.size(), 0),
+                  0);
+        EXPECT_FALSE(nobodyMayOpen(path, O_RDONLY)) << c.name;
+    }
+
+    testing::CommandResult result = testing::runSorvaneCli({tree_});
+    EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tree_ + "/" + c.name;
+        EXPECT_EQ(readFile(path), c.name);
+        std::string after;
+        ACCESS_OF(after, path);
+        EXPECT_EQ(after, before[c.name]) << "the same ACL and attributes, no file capability";
+        struct stat st;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_FALSE(nobodyMayOpen(path, O_RDONLY));
+        EXPECT_FALSE(nobodyMayOpen(path, O_WRONLY | O_APPEND));
+
+        std::string backupAcl;
+        TOOL_OUTPUT(backupAcl, "/usr/bin/getfacl", "--omit-header", "--absolute-names", "--skip-base",
+                    path + ".backup.bak");
+        EXPECT_EQ(backupAcl, "") << "no ACL on the backup";
+        ASSERT_EQ(::stat((path + ".backup.bak").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode & 0600);
+    }
+}
+
+// Root's report log is a new file on every run, put in place of the old one
+// (which nobody owns and holds open): the old file never sees a byte of it.
+// It is root's alone, whatever the folder's default ACL says; a run that is
+// not root's makes it as the umask says.
+TEST_F(Attack, TheReportLogIsMadeAnewAndOwnerOnly)
+{
+    std::string ignored;
+    TOOL_OUTPUT(ignored, "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                "/usr/bin/setfacl", "-d", "-m", "u:nobody:rw,o::r", tree_);
+    const std::string log = tree_ + "/report-sorvane.log";
+    nobodysFile("private/secret-name.php", kBom + "s");
+    ASSERT_EQ(::chmod((tree_ + "/private").c_str(), 0700), 0);
+    writeFile(log, "nobody's log\r\n");
+    ASSERT_EQ(::chmod(log.c_str(), 0666), 0);
+    giveToNobody(log);
+    struct stat old;
+    ASSERT_EQ(::stat(log.c_str(), &old), 0);
+    const int held = ::open(log.c_str(), O_RDONLY); // what nobody keeps open
+    ASSERT_GE(held, 0);
+
+    testing::CommandResult result = testing::runSorvaneCli({"--report", tree_});
+    EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
+    struct stat st;
+    ASSERT_EQ(::lstat(log.c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, old.st_ino) << "a new file";
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, 0u);
+    std::string acl;
+    TOOL_OUTPUT(acl, "/usr/bin/getfacl", "--omit-header", "--absolute-names", "--skip-base", log);
+    EXPECT_EQ(acl, "");
+    EXPECT_NE(readFile(log).find("secret-name.php"), std::string::npos);
+    EXPECT_FALSE(nobodyMayOpen(log, O_RDONLY));
+    char bytes[64] = {};
+    EXPECT_EQ(::pread(held, bytes, sizeof bytes, 0), 14);
+    EXPECT_STREQ(bytes, "nobody's log\r\n");
+    ::close(held);
+
+    // Not root: the log is made as any new file of that user would be.
+    ASSERT_EQ(::chown(log.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod((tree_ + "/private").c_str(), 0755), 0);
+    ASSERT_EQ(::lstat(log.c_str(), &old), 0);
+    testing::CliRunOptions options;
+    options.unprivileged = true;
+    result = testing::runSorvaneCli({"--report", tree_}, options);
+    EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
+    ASSERT_EQ(::lstat(log.c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, old.st_ino);
+    EXPECT_EQ(st.st_uid, kNobody);
+    const mode_t umaskNow = ::umask(0);
+    ::umask(umaskNow);
+    EXPECT_EQ(st.st_mode & 0707, 0666 & ~umaskNow & 0707) << "as any new file of that user";
+    EXPECT_EQ(temporaryFiles(tree_), std::vector<std::string>());
+}
+
+// A long loop of links that many links lead into, and a chain through a
+// folder that is swapped for a link to root's folder: each link is walked
+// once a run, every answer is still judged, and nothing of root's is reached.
+TEST_F(Attack, LinkLoopsAreWalkedOnceAndSwappedChainsStillJudged)
+{
+    victimFiles(300);
+    sorvane::testing::makeDirs(tree_ + "/d");
+    giveToNobody(tree_ + "/d");
+    std::string walk;
+    while (walk.size() < 3900)
+        walk += "d/../";
+    for (int i = 0; i < 5; ++i)
+        nobodysLink(walk + "loop" + std::to_string((i + 1) % 5), "loop" + std::to_string(i));
+    for (int i = 0; i < 300; ++i) {
+        nobodysLink("loop0", "l" + std::to_string(i) + ".php");
+        nobodysFile("d/f" + std::to_string(i) + ".php", kBom + "nobody's " + std::to_string(i));
+        nobodysLink("hop/f" + std::to_string(i) + ".php", "x" + std::to_string(i) + ".php");
+    }
+    nobodysLink("d", "hop");
+    nobodysLink(victim_, "swap");
+    runUnder({"--types", "l*.php;x*.php"},
+             [&] { return std::make_unique<Attacker>(tree_ + "/d", tree_ + "/swap"); });
+}
+
+// A link resolved once is answered from what was kept only while it is the
+// same link: one put in its place (a new text, perhaps the old inode number)
+// is walked afresh, and a loop mended meanwhile leads to its file.
+TEST(LinkAnswers, AreTrustedOnlyForTheSameLink)
+{
+    TempDir tmp;
+    writeFile(tmp / "one/x.php", "one");
+    writeFile(tmp / "two/x.php", "two");
+    const std::string link = tmp / "a.php";
+    const std::string loop = tmp / "loop";
+    ASSERT_EQ(::symlink("loop", loop.c_str()), 0);
+    const auto services = fsys::makeFileServices();
+    services->startRun();
+    const auto headOf = [&](const std::string& target) {
+        std::filesystem::remove(link);
+        EXPECT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        const fsys::FileRef file = services->openNamedFile(link);
+        return services->readHead(file, 3).value_or("none");
+    };
+    EXPECT_EQ(headOf("one/x.php"), "one");
+    EXPECT_EQ(headOf("two/x.php"), "two");
+    EXPECT_EQ(headOf("one/x.php"), "one");
+    EXPECT_EQ(headOf("loop"), "none");
+    std::filesystem::remove(loop);
+    ASSERT_EQ(::symlink("two/x.php", loop.c_str()), 0);
+    EXPECT_EQ(headOf("loop"), "two");
+}
+
+// A file with another name outside the tree: the name in the tree gets a new
+// file of its own, the other keeps the old bytes, and -v, --json and the
+// report log say so.
+TEST_F(Attack, AFileWithOtherNamesIsSplitAndSaidSo)
+{
+    nobodysFile("shared.php", kBom + "shared");
+    const std::string outside = tmp_ / "outside.php";
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected; // in standard output
+    } const cases[] = {
+        {{"-v", "--no-backup"}, "есть другие имена (жестких ссылок: 1)"},
+        {{"--json", "--no-backup"}, "\"other_names\":1"},
+        {{"--report", "-q", "--no-backup"}, ""},
+    };
+    for (const Case& c : cases) {
+        writeFile(tree_ + "/shared.php", kBom + "shared");
+        std::filesystem::remove(outside);
+        ASSERT_EQ(::link((tree_ + "/shared.php").c_str(), outside.c_str()), 0);
+        std::vector<std::string> args = c.args;
+        args.push_back(tree_);
+        const testing::CommandResult result = testing::runSorvaneCli(args);
+        EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
+        EXPECT_NE(result.out.find(c.expected), std::string::npos) << result.out;
+        EXPECT_EQ(readFile(tree_ + "/shared.php"), "shared");
+        EXPECT_EQ(readFile(outside), kBom + "shared") << "the other name keeps the old file";
+    }
+    const std::string log = readFile(tree_ + "/report-sorvane.log");
+    EXPECT_NE(log.find(sorvane::text::toCp1251("У файла " + tree_ +
+                                               "/shared.php есть другие имена (жестких ссылок: 1)")),
+              std::string::npos)
+        << log;
+}
+
+// A closed standard output (`sorvane-cli -v DIR | head -n 1`) ends the
+// output, not the run: every file is changed, none is left half-way.
+TEST(Interrupt, AClosedStandardOutputEndsTheOutputNotTheRun)
+{
+    TempDir tmp;
+    OriginalFiles files;
+    for (int i = 0; i < 3000; ++i)
+        files["f" + std::to_string(i) + ".php"] = kBom + std::to_string(i);
+    for (const auto& [name, bytes] : files)
+        writeFile(tmp / ("site/" + name), bytes);
+    std::string command;
+    for (const std::string& word : testing::cliCommand({"-v", "--no-backup", tmp / "site"}))
+        command += "'" + word + "' ";
+    const testing::CommandResult result =
+        testing::runCommand({"/bin/bash", "-c", "set -o pipefail; " + command + "| head -n 1"});
+    EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
+    EXPECT_EQ(temporaryFiles(tmp / "site"), std::vector<std::string>());
+    for (const auto& [name, bytes] : files)
+        ASSERT_EQ(readFile(tmp / ("site/" + name)), bytes.substr(3)) << name;
+}
+
+// Every other signal that would end the run removes the temporary file in
+// progress first; SIGPIPE ends nothing.
+TEST(Interrupt, EverySignalThatEndsTheRunRemovesTheTemporaryFile)
+{
+    TempDir tmp;
+    const std::string big = kBom + std::string(128 << 20, 'x');
+    for (int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGRTMIN + 1, SIGRTMAX, SIGPIPE}) {
+        SCOPED_TRACE(signal);
+        writeFile(tmp / "site/big.php", big);
+        testing::ChildProcess process(testing::cliCommand({"--no-backup", tmp / "site"}));
+        for (int waited = 0; waited < 500 && temporaryFiles(tmp / "site").empty(); ++waited)
+            ::usleep(2000);
+        process.kill(signal);
+        const testing::CommandResult result = process.wait();
+        EXPECT_EQ(temporaryFiles(tmp / "site"), std::vector<std::string>());
+        EXPECT_EQ(checkOriginals(tmp / "site", {{"big.php", big}}), std::vector<std::string>());
+        if (signal == SIGPIPE) {
+            EXPECT_EQ(result.exitStatus, cli::kDone);
+            EXPECT_EQ(readFile(tmp / "site/big.php").size(), big.size() - 3);
+        } else if (result.exitStatus != cli::kDone) {
+            EXPECT_EQ(result.exitStatus, 128 + signal);
+        }
+    }
 }
 
 // SIGINT, SIGTERM and SIGHUP in the middle of a rewrite: the temporary file

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include "fsys/posix_services.h"
 #include "run/processing_run.h"
@@ -54,8 +55,10 @@ struct Case {
 };
 
 // The calls made for a.php, in order: the backup's create, writes (3), fchown,
-// fchmod, close and link; then the rewrite's create, writes (3), fchown,
-// fchmod, close and rename. The report log's create, truncate, write and close.
+// removexattr (an inherited ACL), fchmod, close and link; then the rewrite's
+// create, writes (3), fchown, removexattr (it has no ACL of its own),
+// setxattr (its user.* attribute), fchmod, close and rename. The report log's
+// create, rename, write and close.
 const Case kCases[] = {
     {"the rewrite's rename", "rename", "/a.php", EIO, 1, 1, false, Outcome::runFailsFileKept},
     {"the rewrite's close", "close", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileKept},
@@ -70,8 +73,11 @@ const Case kCases[] = {
     {"the backup's close", "close", "/a.php", EIO, 1, 1, false, Outcome::fileChangedNoBackup},
     {"the backup's link", "link", "/a.php", EIO, 1, 1, false, Outcome::fileChangedNoBackup},
     {"the backup's owner", "fchown", "/a.php", EPERM, 1, 1, false, Outcome::fileChangedAndBackup},
+    {"the backup's inherited ACL", "removexattr", "/a.php", EIO, 1, 1, false, Outcome::fileChangedNoBackup},
+    {"the rewrite's inherited ACL", "removexattr", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileKept},
+    {"the rewrite's attribute", "setxattr", "/a.php", ENOSPC, 1, 1, false, Outcome::runFailsFileKept},
     {"the log's creation", "create", "/report-sorvane.log", EACCES, 1, 1, true, Outcome::runFailsFileKept},
-    {"the log's emptying", "ftruncate", "/report-sorvane.log", EIO, 1, 1, true, Outcome::runFailsFileKept},
+    {"the log's rename", "rename", "/report-sorvane.log", EIO, 1, 1, true, Outcome::runFailsFileKept},
     {"the log's flush", "pwrite", "/report-sorvane.log", ENOSPC, 1, 1, true, Outcome::runFailsFileChanged},
     {"the log's close", "close", "/report-sorvane.log", EIO, 1, 1, true, Outcome::runFailsFileChanged},
 };
@@ -85,6 +91,7 @@ TEST(InjectedFaults, EveryErrorExitKeepsTheFilesWhole)
         const std::string site = dir / "site";
         writeFile(site + "/a.php", original);
         ASSERT_EQ(::chmod((site + "/a.php").c_str(), 0640), 0);
+        ASSERT_EQ(::setxattr((site + "/a.php").c_str(), "user.origin", "upload", 6, 0), 0);
 
         FaultyCalls calls;
         calls.fail(c.call, c.subject, c.error, c.nth, c.count);
@@ -108,6 +115,9 @@ TEST(InjectedFaults, EveryErrorExitKeepsTheFilesWhole)
         struct stat st;
         ASSERT_EQ(::stat((site + "/a.php").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
+        char origin[16] = {};
+        EXPECT_EQ(::getxattr((site + "/a.php").c_str(), "user.origin", origin, sizeof origin), 6);
+        EXPECT_STREQ(origin, "upload");
 
         std::vector<std::string> expected{"a.php"};
         // A backup stays only beside a file that was changed: one made for a
@@ -118,8 +128,6 @@ TEST(InjectedFaults, EveryErrorExitKeepsTheFilesWhole)
             expected.push_back("a.php.backup.bak");
         if (c.report && c.outcome != Outcome::runFailsFileKept)
             expected.push_back("report-sorvane.log");
-        if (c.report && c.outcome == Outcome::runFailsFileKept && std::string(c.call) != "create")
-            expected.push_back("report-sorvane.log"); // created, then refused before anything changed
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(sorvane::testing::listDir(site), expected) << "no temporary file, no partial backup";
         if (backup) {

@@ -67,7 +67,7 @@ public:
     {
         events.push_back("box:" + caption + "|" + text);
     }
-    void markRemoved(const std::string& path, bool /*named*/) override
+    void markRemoved(const std::string& path, bool /*named*/, std::uint64_t /*otherNames*/) override
     {
         events.push_back("changed:" + path);
     }

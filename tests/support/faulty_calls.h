@@ -20,7 +20,7 @@ public:
     // Fails `count` calls named `call` made for a file whose path ends with
     // `subjectEnd`, from the `nth` on, with `error`. Names: "open" (an open that creates nothing),
     // "create" (an open with O_CREAT), "read", "pwrite", "ftruncate",
-    // "fchown", "fchmod", "close", "rename", "link".
+    // "fchown", "fchmod", "setxattr", "removexattr", "close", "rename", "link".
     void fail(const std::string& call, const std::string& subjectEnd, int error, int nth = 1, int count = 1)
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -59,6 +59,15 @@ public:
     int fchmod(int fd, mode_t mode, const std::string& subject) const override
     {
         return failed("fchmod", subject) ? -1 : PosixCalls::fchmod(fd, mode, subject);
+    }
+    int fsetxattr(int fd, const char* name, const void* value, size_t size,
+                  const std::string& subject) const override
+    {
+        return failed("setxattr", subject) ? -1 : PosixCalls::fsetxattr(fd, name, value, size, subject);
+    }
+    int fremovexattr(int fd, const char* name, const std::string& subject) const override
+    {
+        return failed("removexattr", subject) ? -1 : PosixCalls::fremovexattr(fd, name, subject);
     }
     int close(int fd, const std::string& subject) const override
     {

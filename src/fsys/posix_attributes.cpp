@@ -1,0 +1,121 @@
+#include "fsys/posix_attributes.h"
+
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+#include <sys/xattr.h>
+
+namespace sorvane::fsys::posix {
+
+namespace {
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// No attribute of that name, or none on this file system at all.
+bool absent(int error)
+{
+    return error == ENODATA || error == ENOTSUP;
+}
+
+// The attribute `name` of `fd`; false with errno set when it has none or it
+// cannot be read. A value that grows between the two calls is asked again.
+bool readAttribute(int fd, const char* name, std::string& value)
+{
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        if (size < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+// The names of the attributes of `fd` that this process may see.
+bool listAttributes(int fd, std::vector<std::string>& names)
+{
+    std::string list;
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0)
+            return false;
+        list.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        if (got >= 0) {
+            list.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = list.find('\0', at);
+        const std::size_t stop = end == std::string::npos ? list.size() : end;
+        if (stop > at)
+            names.push_back(list.substr(at, stop - at));
+        at = stop + 1;
+    }
+    return true;
+}
+
+// The attributes that say who may do what with the file's content, or what
+// it is to the system's security policy. Not security.capability: a rewrite
+// is a new program, and dropping its privileges widens nothing.
+bool carried(std::string_view name)
+{
+    return name.rfind("user.", 0) == 0 || name.rfind("trusted.", 0) == 0 || name == "security.selinux";
+}
+
+int carryOverAcl(const PosixCalls& calls, int from, int to, const std::string& subject)
+{
+    std::string acl;
+    if (readAttribute(from, kAccessAcl, acl))
+        return calls.fsetxattr(to, kAccessAcl, acl.data(), acl.size(), subject) == 0 ? 0 : errno;
+    if (!absent(errno))
+        return errno;
+    return dropInheritedAcl(calls, to, subject);
+}
+
+} // namespace
+
+int dropInheritedAcl(const PosixCalls& calls, int fd, const std::string& subject)
+{
+    if (calls.fremovexattr(fd, kAccessAcl, subject) == 0 || absent(errno))
+        return 0;
+    return errno;
+}
+
+int carryOverExtendedAccess(const PosixCalls& calls, int from, int to, const std::string& subject)
+{
+    if (int error = carryOverAcl(calls, from, to, subject))
+        return error;
+    std::vector<std::string> names;
+    if (!listAttributes(from, names))
+        return absent(errno) ? 0 : errno;
+    std::string value;
+    std::string present;
+    for (const std::string& name : names) {
+        if (!carried(name))
+            continue;
+        if (!readAttribute(from, name.c_str(), value)) {
+            if (errno == ENODATA)
+                continue; // removed meanwhile
+            return errno;
+        }
+        // A label the system gave the new file already is not set again:
+        // setting it may need a permission that keeping it does not.
+        if (readAttribute(to, name.c_str(), present) && present == value)
+            continue;
+        if (calls.fsetxattr(to, name.c_str(), value.data(), value.size(), subject) != 0)
+            return errno;
+    }
+    return 0;
+}
+
+} // namespace sorvane::fsys::posix
