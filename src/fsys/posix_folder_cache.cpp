@@ -18,8 +18,9 @@ namespace sorvane::fsys::posix {
 namespace {
 
 // Enough for the folders a run works in at once (the folder of the file in
-// hand, its ancestors, those the readers work ahead in) on the deepest tree.
-constexpr std::size_t kMostFolderDescriptors = 128;
+// hand, its ancestors, those the readers work ahead in) on the deepest tree,
+// and for the answers kept for links.
+constexpr std::size_t kMostDescriptors = 128;
 
 FileId idOf(const struct stat& st)
 {
@@ -30,7 +31,7 @@ FileId idOf(const struct stat& st)
 
 std::size_t folderCacheCapacity()
 {
-    std::size_t capacity = kMostFolderDescriptors;
+    std::size_t capacity = kMostDescriptors;
     if (const char* knob = std::getenv("SORVANE_FOLDER_CACHE")) {
         char* end = nullptr;
         const unsigned long asked = std::strtoul(knob, &end, 10);

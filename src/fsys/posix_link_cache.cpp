@@ -46,7 +46,7 @@ void LinkCache::keep(const LinkSeen& link, LinkAnswer answer)
     const auto it = entries_.find(keyOf(link));
     if (it != entries_.end() && it->second.answer.error == 0)
         --open_;
-    if (holdsFd && open_ >= kMaxOpen) {
+    if (holdsFd && open_ >= maxOpen_) {
         if (it != entries_.end())
             entries_.erase(it);
         return;

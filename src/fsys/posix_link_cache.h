@@ -49,6 +49,9 @@ class LinkCache {
 public:
     using Key = std::tuple<dev_t, ino_t, dev_t, ino_t>;
 
+    // Keeps at most `maxOpen` answers that hold a descriptor.
+    explicit LinkCache(std::size_t maxOpen) : maxOpen_(maxOpen) {}
+
     // The answer kept for `link`, if it was made for this very link.
     std::optional<LinkAnswer> find(const LinkSeen& link) const;
     // Keeps `answer` for `link`. Answers that hold a descriptor are kept up to
@@ -63,7 +66,7 @@ private:
         LinkSeen link;
         LinkAnswer answer;
     };
-    static constexpr std::size_t kMaxOpen = 64;
+    std::size_t maxOpen_;
 
     mutable std::mutex mutex_;
     std::map<Key, Entry> entries_;

@@ -73,8 +73,9 @@ private:
     std::size_t capacity_;
 };
 
-// How many folder descriptors a run keeps open: a small fixed number, and
-// never more than a quarter of the soft limit on descriptors. The variable
+// How many descriptors a run keeps open for its folders and the answers kept
+// for links: a small fixed number, and never more than a quarter of the soft
+// limit on descriptors. The variable
 // SORVANE_FOLDER_CACHE (a count) sets the number instead, within the same
 // quarter: tests walk with one, and compare with enough for every folder.
 std::size_t folderCacheCapacity();
@@ -91,6 +92,8 @@ struct Location {
 class PosixServices : public FileServices {
 public:
     PosixServices(const PosixCalls& calls, FollowLinks followLinks);
+    // With `descriptors` for the run's folders and link answers together.
+    PosixServices(const PosixCalls& calls, FollowLinks followLinks, std::size_t descriptors);
 
     FolderPtr openNamedFolder(const std::string& path) const override;
     FileRef openNamedFile(const std::string& path) const override;

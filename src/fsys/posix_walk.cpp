@@ -108,8 +108,16 @@ private:
 } // namespace
 
 PosixServices::PosixServices(const PosixCalls& calls, FollowLinks followLinks)
-    : calls_(calls), cache_(std::make_shared<FolderCache>(folderCacheCapacity())), followLinks_(followLinks),
-      runner_(::geteuid()), devDevice_(deviceFilesDevice())
+    : PosixServices(calls, followLinks, folderCacheCapacity())
+{
+}
+
+// The run's descriptors: three quarters for folders, one for the answers
+// kept for links.
+PosixServices::PosixServices(const PosixCalls& calls, FollowLinks followLinks, std::size_t descriptors)
+    : calls_(calls), cache_(std::make_shared<FolderCache>(descriptors - descriptors / 4)),
+      followLinks_(followLinks), runner_(::geteuid()), devDevice_(deviceFilesDevice()),
+      links_(descriptors / 4)
 {
 }
 

@@ -62,7 +62,7 @@ std::vector<std::pair<std::string, bool>> makeWideTree(const std::string& site)
 }
 
 // A tree of 30,101 folders under a limit of 256 descriptors: a run keeps 64
-// folders open at most, opens the others again as it needs them, and gives
+// descriptors for its folders and links at most, opens the others again as it needs them, and gives
 // exactly what a walk of the whole tree gives: every marked file listed, or
 // changed and logged, in walk order, and nothing else.
 TEST(BigTrees, ThirtyThousandFoldersUnderTwoHundredFiftySixDescriptors)
