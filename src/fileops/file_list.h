@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,17 +28,18 @@ public:
     template <class Keep> void keepIf(Keep keep)
     {
         std::size_t kept = 0;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
+        std::deque<Entry>& entries = *entries_;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
             if (keep(i))
-                entries_[kept++] = entries_[i];
+                entries[kept++] = entries[i];
         }
-        entries_.resize(kept);
+        entries.resize(kept);
     }
     // Orders the files by folder index, keeping the order within a folder.
     void sortByFolder();
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_->size(); }
+    bool empty() const { return entries_->empty(); }
     fsys::FileRef operator[](std::size_t index) const;
     std::string path(std::size_t index) const;
 
@@ -60,13 +63,22 @@ public:
 
 private:
     struct Entry {
-        std::uint64_t nameStart;
+        std::uint64_t nameStart; // in names_: grows with the order of adding
         std::uint32_t nameSize;
         std::uint32_t folder;
     };
+    std::string_view nameOf(const Entry& entry) const;
+
+    // The names end to end in blocks that never move: a list that grows
+    // never holds its old and its new copy at once, as one string or vector
+    // would while it grows.
+    static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
     FolderList folders_;
-    std::vector<Entry> entries_;
-    std::string names_;
+    // A deque grows in blocks too; held through a pointer so that the list
+    // moves without a copy (a vector of lists moves its lists when it grows).
+    std::unique_ptr<std::deque<Entry>> entries_ = std::make_unique<std::deque<Entry>>();
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::uint64_t namesEnd_ = 0; // where the next name goes
 };
 
 } // namespace sorvane::fileops
