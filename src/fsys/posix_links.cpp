@@ -27,19 +27,6 @@ namespace {
 constexpr int kLinkBudget = 40; // as the kernel's own limit
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
 
-// A folder that may be passed through but not read is still opened (for
-// nothing but reaching names in it): it counts as a folder of the tree, and
-// reading its entries gives none.
-int openFolderRaw(int dirFd, const char* name)
-{
-    const int fd = openAtRetrying(dirFd, name, kFolderFlags);
-#ifdef O_PATH
-    if (fd < 0 && errno == EACCES)
-        return openAtRetrying(dirFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW);
-#endif
-    return fd;
-}
-
 // The link `name` in `dirFd`: its identity, owner and text, read from one
 // descriptor of the link itself, so that all belong to the same link.
 bool readLink(int dirFd, const std::string& name, LinkSeen& seen)
@@ -138,6 +125,19 @@ bool answerKnown(const LinkAnswer& known, Location& out, int& budget)
 }
 
 } // namespace
+
+// A folder that may be passed through but not read is still opened (for
+// nothing but reaching names in it): it counts as a folder of the tree, and
+// reading its entries gives none.
+int openFolderRaw(int dirFd, const char* name)
+{
+    const int fd = openAtRetrying(dirFd, name, kFolderFlags);
+#ifdef O_PATH
+    if (fd < 0 && errno == EACCES)
+        return openAtRetrying(dirFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+#endif
+    return fd;
+}
 
 bool PosixServices::isOrdinaryFolder(int fd) const
 {

@@ -177,4 +177,9 @@ private:
 
 std::unique_ptr<FileServices> makePosixServices(const PosixCalls& calls, FollowLinks followLinks);
 
+// Opens the folder `name` in `dirFd` as it stands, never through a link
+// (O_DIRECTORY | O_NOFOLLOW); one that may be passed through but not read is
+// opened for reaching names only. -1 with errno set when it cannot be.
+int openFolderRaw(int dirFd, const char* name);
+
 } // namespace sorvane::fsys::posix
