@@ -13,7 +13,7 @@
 #include "run/encoding.h"
 #include "run/error_display.h"
 #include "run/processing_run.h"
-#include "fsys/posix_services.h"
+#include "fsys/posix/services.h"
 #include "support/fake_window.h"
 #include "support/faulty_calls.h"
 #include "support/temp_dir.h"

@@ -4,7 +4,7 @@
 #include <cwchar>
 
 #include "fsys/win32_api.h"
-#include "fsys/win32_path.h"
+#include "fsys/win32/path.h"
 
 #include <shellapi.h>
 

@@ -2,7 +2,7 @@
 
 #ifdef _WIN32
 #include "fsys/win32_api.h"
-#include "fsys/win32_path.h"
+#include "fsys/win32/path.h"
 #else
 #include <cstring>
 #include <locale.h>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fsys/win32_path.h"
+#include "fsys/win32/path.h"
 #include "run/about_content.h"
 #include "run/texts.h"
 #include "run/translation.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fsys/interrupt.h"
-#include "fsys/win32_path.h"
+#include "fsys/win32/path.h"
 #include "run/error_display.h"
 #include "run/picker_rules.h"
 #include "run/processing_run.h"

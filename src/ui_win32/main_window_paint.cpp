@@ -1,7 +1,7 @@
 // The parts of the native window that it paints itself: the header and the
 // status bar's one panel.
 
-#include "fsys/win32_path.h"
+#include "fsys/win32/path.h"
 #include "run/texts.h"
 #include "run/translation.h"
 #include "run/window_layout.h"

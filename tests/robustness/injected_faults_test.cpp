@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include "fsys/posix_services.h"
+#include "fsys/posix/services.h"
 #include "run/processing_run.h"
 #include "support/fake_window.h"
 #include "support/faulty_calls.h"

@@ -11,7 +11,7 @@
 
 #include <fcntl.h>
 
-#include "fsys/posix_calls.h"
+#include "fsys/posix/calls.h"
 
 namespace sorvane::testing {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "fsys/win32_path.h"
+#include "fsys/win32/path.h"
 
 namespace sorvane::testing {
 

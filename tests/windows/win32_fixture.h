@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fsys/win32_api.h"
-#include "fsys/win32_io.h"
+#include "fsys/win32/io.h"
 #include "support/temp_dir.h"
 
 namespace sorvane::testing {

@@ -10,7 +10,7 @@
 #include "fileops/remove_bom.h"
 #include "fileops/walk.h"
 #include "support/tree_access.h"
-#include "fsys/win32_path.h"
+#include "fsys/win32/path.h"
 #include "win32_fixture.h"
 
 using namespace sorvane::testing;

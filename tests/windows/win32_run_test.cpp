@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fsys/io_error.h"
-#include "fsys/win32_path.h"
+#include "fsys/win32/path.h"
 #include "run/encoding.h"
 #include "run/error_display.h"
 #include "run/processing_run.h"

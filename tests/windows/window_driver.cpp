@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "fsys/win32_path.h"
+#include "fsys/win32/path.h"
 #include "ui_win32/control_ids.h"
 
 namespace sorvane::testing {

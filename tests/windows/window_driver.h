@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fsys/win32_api.h"
-#include "fsys/win32_io.h"
+#include "fsys/win32/io.h"
 
 namespace sorvane::testing {
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "fsys/win32_api.h"
-#include "fsys/win32_io.h"
-#include "fsys/win32_path.h"
+#include "fsys/win32/io.h"
+#include "fsys/win32/path.h"
 
 namespace sorvane::testing {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "fsys/posix_calls.h"
+#include "fsys/posix/calls.h"
 
 namespace sorvane::fsys::posix {
 

@@ -3,7 +3,7 @@
 // nearest open ancestor, one name at a time, each step checked against the
 // device and inode the walk found there.
 
-#include "fsys/posix_services.h"
+#include "fsys/posix/services.h"
 
 #include <algorithm>
 #include <cerrno>

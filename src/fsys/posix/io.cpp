@@ -1,4 +1,4 @@
-#include "fsys/posix_io.h"
+#include "fsys/posix/io.h"
 
 #include <cerrno>
 

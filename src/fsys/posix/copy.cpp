@@ -1,4 +1,4 @@
-#include "fsys/posix_copy.h"
+#include "fsys/posix/copy.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fsys/file_services.h"
-#include "fsys/win32_io.h"
+#include "fsys/win32/io.h"
 
 namespace sorvane::fsys::win32 {
 

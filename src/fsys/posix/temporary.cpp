@@ -2,7 +2,7 @@
 // is interrupted. The files in progress are kept in a fixed table that a
 // signal handler may read: a slot holds the folder's descriptor and the name.
 
-#include "fsys/posix_temporary.h"
+#include "fsys/posix/temporary.h"
 
 #include "fsys/interrupt.h"
 #include "fsys/temporary_name.h"

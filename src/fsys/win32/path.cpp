@@ -1,4 +1,4 @@
-#include "fsys/win32_path.h"
+#include "fsys/win32/path.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 
 #include "fsys/interrupt.h"
 #include "fsys/win32_api.h"
-#include "fsys/win32_io.h"
+#include "fsys/win32/io.h"
 
 #include <mutex>
 #include <set>

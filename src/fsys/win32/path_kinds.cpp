@@ -3,8 +3,8 @@
 
 #include "fsys/fsys.h"
 #include "fsys/win32_api.h"
-#include "fsys/win32_io.h"
-#include "fsys/win32_path.h"
+#include "fsys/win32/io.h"
+#include "fsys/win32/path.h"
 
 namespace sorvane::fsys {
 

@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "fsys/posix_io.h"
+#include "fsys/posix/io.h"
 
 namespace sorvane::fsys::posix {
 

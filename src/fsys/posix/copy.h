@@ -5,7 +5,7 @@
 
 #include <sys/types.h>
 
-#include "fsys/posix_calls.h"
+#include "fsys/posix/calls.h"
 
 namespace sorvane::fsys::posix {
 

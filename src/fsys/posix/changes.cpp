@@ -5,10 +5,10 @@
 // copied, written or renamed for a descriptor that is not a regular file.
 
 #include "fsys/io_error.h"
-#include "fsys/posix_attributes.h"
-#include "fsys/posix_copy.h"
-#include "fsys/posix_services.h"
-#include "fsys/posix_temporary.h"
+#include "fsys/posix/attributes.h"
+#include "fsys/posix/copy.h"
+#include "fsys/posix/services.h"
+#include "fsys/posix/temporary.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,7 +5,7 @@
 // its owner is the user running Sorvane or owns what it leads to; a folder in
 // a pseudo file system is never entered.
 
-#include "fsys/posix_services.h"
+#include "fsys/posix/services.h"
 
 #include <algorithm>
 #include <cerrno>

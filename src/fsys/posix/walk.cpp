@@ -1,7 +1,7 @@
 // The walk's side of the POSIX file services: opening the named folder and
 // file, reading a folder's entries, opening subfolders.
 
-#include "fsys/posix_services.h"
+#include "fsys/posix/services.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -16,9 +16,9 @@
 #include <sys/types.h>
 
 #include "fsys/file_services.h"
-#include "fsys/posix_calls.h"
-#include "fsys/posix_io.h"
-#include "fsys/posix_link_cache.h"
+#include "fsys/posix/calls.h"
+#include "fsys/posix/io.h"
+#include "fsys/posix/link_cache.h"
 
 namespace sorvane::fsys::posix {
 

@@ -1,4 +1,4 @@
-#include "fsys/posix_calls.h"
+#include "fsys/posix/calls.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "fsys/posix_attributes.h"
+#include "fsys/posix/attributes.h"
 
 #include <cerrno>
 #include <string_view>

@@ -5,11 +5,11 @@
 // itself (a reparse point is not followed) unless the link rules let the run
 // follow it; nothing is written for a handle that is not a file on a disk.
 
-#include "fsys/win32_services.h"
+#include "fsys/win32/services.h"
 #include "fsys/io_error.h"
 #include "fsys/win32_api.h"
-#include "fsys/win32_io.h"
-#include "fsys/win32_path.h"
+#include "fsys/win32/io.h"
+#include "fsys/win32/path.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,11 +1,11 @@
-#include "fsys/win32_io.h"
+#include "fsys/win32/io.h"
 
 #include <algorithm>
 #include <atomic>
 #include <vector>
 
 #include "fsys/temporary_name.h"
-#include "fsys/win32_path.h"
+#include "fsys/win32/path.h"
 
 namespace sorvane::fsys::win32 {
 

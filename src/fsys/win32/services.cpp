@@ -1,9 +1,9 @@
 // The walk's side of the Windows file services and the link rules.
 
-#include "fsys/win32_services.h"
+#include "fsys/win32/services.h"
 
 #include "fsys/win32_api.h"
-#include "fsys/win32_path.h"
+#include "fsys/win32/path.h"
 
 #include <aclapi.h>
 #include <algorithm>

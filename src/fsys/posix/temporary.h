@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "fsys/posix_calls.h"
-#include "fsys/posix_io.h"
+#include "fsys/posix/calls.h"
+#include "fsys/posix/io.h"
 
 namespace sorvane::fsys::posix {
 

@@ -1,4 +1,4 @@
-#include "fsys/posix_link_cache.h"
+#include "fsys/posix/link_cache.h"
 
 #include <cerrno>
 
