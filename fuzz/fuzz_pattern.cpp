@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fsys/pattern.h"
+#include "base/pattern.h"
 
 namespace {
 

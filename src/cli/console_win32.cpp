@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 #include "fsys/win32/path.h"
 
 #include <shellapi.h>

@@ -1,6 +1,6 @@
 #include "cli/json_lines.h"
 
-#include "fsys/utf8.h"
+#include "base/utf8.h"
 
 namespace sorvane::cli::json {
 

@@ -9,7 +9,7 @@
 #include "fileops/file_list.h"
 #include "fileops/walk_filter.h"
 #include "fsys/file_services.h"
-#include "fsys/pattern.h"
+#include "base/pattern.h"
 
 namespace sorvane::fileops {
 

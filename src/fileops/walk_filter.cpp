@@ -1,7 +1,7 @@
 #include "fileops/walk_filter.h"
 
 #include "fsys/fsys.h"
-#include "fsys/pattern.h"
+#include "base/pattern.h"
 
 namespace sorvane::fileops {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fsys/fsys.h"
-#include "fsys/pattern.h"
+#include "base/pattern.h"
 
 namespace sorvane::fsys {
 

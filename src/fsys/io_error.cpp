@@ -1,7 +1,7 @@
 #include "fsys/io_error.h"
 
 #ifdef _WIN32
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 #include "fsys/win32/path.h"
 #else
 #include <cstring>

@@ -1,5 +1,5 @@
 #include "fsys/user_languages.h"
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 
 namespace sorvane::fsys {
 

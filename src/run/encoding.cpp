@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fsys/fsys.h"
-#include "fsys/utf8.h"
+#include "base/utf8.h"
 
 namespace sorvane::text {
 

@@ -1,7 +1,7 @@
 #include "run/processing_run.h"
 
 #include "run/named_paths.h"
-#include "run/scope_exit.h"
+#include "base/scope_exit.h"
 #include "run/texts.h"
 #include "run/translation.h"
 

@@ -23,7 +23,7 @@
 #include "run/picker_rules.h"
 #include "run/progress_fraction.h"
 #include "run/run_settings.h"
-#include "run/scope_exit.h"
+#include "base/scope_exit.h"
 #include "run/window_layout.h"
 #include "ui/about_html.h"
 #include "ui/click_watcher.h"

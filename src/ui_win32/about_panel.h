@@ -3,7 +3,7 @@
 // The about panel: a child window that draws the shared about content and
 // tells its parent (WM_COMMAND with its id) when it is clicked anywhere.
 
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 #include "run/window_layout.h"
 
 namespace sorvane::win32ui {

@@ -2,7 +2,7 @@
 
 // What the native window's drawing code shares.
 
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 #include "run/window_layout.h"
 
 namespace sorvane::win32ui {

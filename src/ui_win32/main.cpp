@@ -1,6 +1,6 @@
 // The entry of sorvane.exe: common controls, the one window, the message loop.
 
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 
 #include <commctrl.h>
 #include <objbase.h>

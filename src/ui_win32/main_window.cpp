@@ -14,7 +14,7 @@
 #include "run/processing_run.h"
 #include "run/progress_fraction.h"
 #include "run/run_settings.h"
-#include "run/scope_exit.h"
+#include "base/scope_exit.h"
 #include "run/texts.h"
 #include "run/translation.h"
 #include "run/window_layout.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 #include "run/run_window.h"
 #include "run/yield_pacer.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 
 #include <shellapi.h>
 

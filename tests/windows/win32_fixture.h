@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 #include "fsys/win32/io.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 #include "fsys/win32/io.h"
 
 namespace sorvane::testing {

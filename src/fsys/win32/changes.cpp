@@ -7,7 +7,7 @@
 
 #include "fsys/win32/services.h"
 #include "fsys/io_error.h"
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 #include "fsys/win32/io.h"
 #include "fsys/win32/path.h"
 

@@ -2,7 +2,7 @@
 // closed, interrupted, or the session ends.
 
 #include "fsys/interrupt.h"
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 #include "fsys/win32/io.h"
 
 #include <mutex>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 
 namespace sorvane::fsys::win32 {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "fsys/utf8.h"
-#include "fsys/win32_api.h"
+#include "base/utf8.h"
+#include "base/win32_api.h"
 
 namespace sorvane::fsys::win32 {
 

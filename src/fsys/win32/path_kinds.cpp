@@ -2,7 +2,7 @@
 // A link (symbolic link, junction) in a name the user gives is followed.
 
 #include "fsys/fsys.h"
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 #include "fsys/win32/io.h"
 #include "fsys/win32/path.h"
 

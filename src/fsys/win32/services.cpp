@@ -2,7 +2,7 @@
 
 #include "fsys/win32/services.h"
 
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 #include "fsys/win32/path.h"
 
 #include <aclapi.h>

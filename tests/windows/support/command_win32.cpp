@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 #include "fsys/win32/io.h"
 #include "fsys/win32/path.h"
 #include "support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "fsys/win32_api.h"
+#include "base/win32_api.h"
 #include "fsys/win32/io.h"
 #include "fsys/win32/path.h"
 

@@ -1,4 +1,4 @@
-#include "fsys/pattern.h"
+#include "base/pattern.h"
 
 namespace sorvane::fsys {
 

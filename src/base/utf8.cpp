@@ -1,4 +1,4 @@
-#include "fsys/utf8.h"
+#include "base/utf8.h"
 
 namespace sorvane::fsys {
 
