@@ -20,7 +20,7 @@
 
 #include <iconv.h>
 
-#include "run/encoding.h"
+#include "text/encoding.h"
 
 namespace {
 

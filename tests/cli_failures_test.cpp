@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "fsys/io_error.h"
-#include "run/encoding.h"
+#include "text/encoding.h"
 #include "support/command.h"
 #include "support/temp_dir.h"
 

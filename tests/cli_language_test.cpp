@@ -10,7 +10,7 @@
 #include <locale.h>
 #include <sys/stat.h>
 
-#include "run/encoding.h"
+#include "text/encoding.h"
 #include "support/command.h"
 #include "support/temp_dir.h"
 

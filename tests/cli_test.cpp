@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "fsys/io_error.h"
-#include "run/encoding.h"
+#include "text/encoding.h"
 #include "support/command.h"
 #include "support/temp_dir.h"
 

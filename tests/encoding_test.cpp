@@ -1,5 +1,5 @@
 #include "fsys/fsys.h"
-#include "run/encoding.h"
+#include "text/encoding.h"
 #include "run/error_display.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "fsys/io_error.h"
-#include "run/encoding.h"
+#include "text/encoding.h"
 #include "run/error_display.h"
 #include "run/processing_run.h"
 #include "support/command.h"

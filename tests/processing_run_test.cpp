@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "fsys/io_error.h"
-#include "run/encoding.h"
+#include "text/encoding.h"
 #include "support/fake_window.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "fsys/io_error.h"
-#include "run/encoding.h"
+#include "text/encoding.h"
 #include "run/error_display.h"
 #include "run/processing_run.h"
 #include "fsys/posix/services.h"

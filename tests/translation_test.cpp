@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "fsys/user_languages.h"
-#include "run/mo_catalogue.h"
-#include "run/texts.h"
-#include "run/translation.h"
+#include "text/user_languages.h"
+#include "text/mo_catalogue.h"
+#include "text/texts.h"
+#include "text/translation.h"
 
 using sorvane::text::MoCatalogue;
 

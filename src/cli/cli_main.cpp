@@ -8,8 +8,8 @@
 #include "run/error_display.h"
 #include "run/engine.h"
 #include "run/run_error.h"
-#include "run/texts.h"
-#include "run/translation.h"
+#include "text/texts.h"
+#include "text/translation.h"
 
 namespace sorvane::cli {
 

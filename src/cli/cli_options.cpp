@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "run/texts.h"
+#include "text/texts.h"
 
 namespace sorvane::cli {
 

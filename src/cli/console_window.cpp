@@ -3,10 +3,10 @@
 #include "cli/json_lines.h"
 
 #include <cerrno>
-#include "run/encoding.h"
+#include "text/encoding.h"
 #include "run/error_display.h"
-#include "run/texts.h"
-#include "run/translation.h"
+#include "text/texts.h"
+#include "text/translation.h"
 
 namespace sorvane::cli {
 

@@ -1,6 +1,6 @@
 #include "cli/exclude_file.h"
 
-#include "run/texts.h"
+#include "text/texts.h"
 
 namespace sorvane::cli {
 

@@ -1,7 +1,7 @@
 #include "run/about_content.h"
 
-#include "run/texts.h"
-#include "run/translation.h"
+#include "text/texts.h"
+#include "text/translation.h"
 
 namespace sorvane::run {
 

@@ -12,13 +12,13 @@
 #include "fileops/remove_bom.h"
 #include "fsys/fsys.h"
 #include "fsys/io_error.h"
-#include "run/encoding.h"
+#include "text/encoding.h"
 #include "run/error_display.h"
 #include "run/mark_removal.h"
 #include "run/named_paths.h"
 #include "run/report_log.h"
-#include "run/texts.h"
-#include "run/translation.h"
+#include "text/texts.h"
+#include "text/translation.h"
 #include "run/tree_lists.h"
 
 namespace sorvane::run {

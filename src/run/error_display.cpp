@@ -1,8 +1,8 @@
 #include "run/error_display.h"
 
-#include "run/encoding.h"
-#include "run/texts.h"
-#include "run/translation.h"
+#include "text/encoding.h"
+#include "text/texts.h"
+#include "text/translation.h"
 
 namespace sorvane::text {
 

@@ -2,8 +2,8 @@
 
 #include "fileops/remove_bom.h"
 #include "fsys/io_error.h"
-#include "run/encoding.h"
-#include "run/texts.h"
+#include "text/encoding.h"
+#include "text/texts.h"
 
 namespace sorvane::run {
 

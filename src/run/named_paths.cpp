@@ -2,7 +2,7 @@
 
 #include "fsys/fsys.h"
 #include "run/run_error.h"
-#include "run/texts.h"
+#include "text/texts.h"
 
 namespace sorvane::run {
 

@@ -2,8 +2,8 @@
 
 #include "run/named_paths.h"
 #include "base/scope_exit.h"
-#include "run/texts.h"
-#include "run/translation.h"
+#include "text/texts.h"
+#include "text/translation.h"
 
 namespace sorvane::run {
 

@@ -1,8 +1,8 @@
 #include "run/report_log.h"
 
-#include "run/encoding.h"
+#include "text/encoding.h"
 #include "run/error_display.h"
-#include "run/texts.h"
+#include "text/texts.h"
 
 namespace sorvane::run {
 

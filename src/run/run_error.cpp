@@ -3,8 +3,8 @@
 #include <new>
 
 #include "fsys/io_error.h"
-#include "run/encoding.h"
-#include "run/translation.h"
+#include "text/encoding.h"
+#include "text/translation.h"
 
 namespace sorvane::run {
 

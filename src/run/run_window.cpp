@@ -1,7 +1,7 @@
 #include "run/run_window.h"
 
-#include "run/encoding.h"
-#include "run/texts.h"
+#include "text/encoding.h"
+#include "text/texts.h"
 
 namespace sorvane::run {
 

@@ -1,6 +1,6 @@
 #include "run/window_args.h"
 
-#include "run/texts.h"
+#include "text/texts.h"
 #include "run/picker_rules.h"
 
 namespace sorvane::run {

@@ -7,7 +7,7 @@
 
 #include "cli/console.h"
 #include "fsys/interrupt.h"
-#include "run/texts.h"
+#include "text/texts.h"
 #include "run/window_args.h"
 #include "ui/mainUnit.h"
 #include "ui/qt_translations.h"

@@ -17,8 +17,8 @@
 
 #include "run/error_display.h"
 #include "run/processing_run.h"
-#include "run/texts.h"
-#include "run/translation.h"
+#include "text/texts.h"
+#include "text/translation.h"
 #include "run/about_content.h"
 #include "run/picker_rules.h"
 #include "run/progress_fraction.h"

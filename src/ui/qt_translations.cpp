@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "run/translation.h"
+#include "text/translation.h"
 
 namespace sorvane::ui {
 

@@ -4,8 +4,8 @@
 
 #include "fsys/win32/path.h"
 #include "run/about_content.h"
-#include "run/texts.h"
-#include "run/translation.h"
+#include "text/texts.h"
+#include "text/translation.h"
 
 namespace sorvane::win32ui {
 

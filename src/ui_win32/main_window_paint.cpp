@@ -2,8 +2,8 @@
 // status bar's one panel.
 
 #include "fsys/win32/path.h"
-#include "run/texts.h"
-#include "run/translation.h"
+#include "text/texts.h"
+#include "text/translation.h"
 #include "run/window_layout.h"
 #include "ui_win32/drawing.h"
 #include "ui_win32/main_window.h"

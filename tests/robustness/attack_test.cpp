@@ -24,7 +24,7 @@
 #include "cli/cli_main.h"
 #include "file_states.h"
 #include "fsys/file_services.h"
-#include "run/encoding.h"
+#include "text/encoding.h"
 #include "support/command.h"
 #include "support/temp_dir.h"
 

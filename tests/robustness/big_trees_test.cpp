@@ -13,7 +13,7 @@
 
 #include "cli/cli_main.h"
 #include "file_states.h"
-#include "run/encoding.h"
+#include "text/encoding.h"
 #include "support/command.h"
 #include "support/temp_dir.h"
 

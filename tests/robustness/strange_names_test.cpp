@@ -16,8 +16,8 @@
 #include "cli/cli_main.h"
 #include "support/command.h"
 #include "file_states.h"
-#include "run/encoding.h"
-#include "run/texts.h"
+#include "text/encoding.h"
+#include "text/texts.h"
 #include "support/temp_dir.h"
 
 namespace sorvane::robustness {

@@ -19,8 +19,8 @@
 #include <memory>
 
 #include "clipped_captions.h"
-#include "run/encoding.h"
-#include "run/texts.h"
+#include "text/encoding.h"
+#include "text/texts.h"
 #include "support/temp_dir.h"
 #include "ui/mainUnit.h"
 #include "ui/status_panel.h"

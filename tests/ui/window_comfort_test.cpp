@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "run/texts.h"
+#include "text/texts.h"
 #include "ui/mainUnit.h"
 #include "ui/status_panel.h"
 #include "window_fixture.h"

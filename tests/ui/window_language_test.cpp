@@ -16,8 +16,8 @@
 
 #include "clipped_captions.h"
 #include "fake_dialogs.h"
-#include "fsys/user_languages.h"
-#include "run/translation.h"
+#include "text/user_languages.h"
+#include "text/translation.h"
 #include "support/temp_dir.h"
 #include "ui/mainUnit.h"
 #include "ui/qt_translations.h"

@@ -6,10 +6,10 @@
 
 #include "fsys/io_error.h"
 #include "fsys/win32/path.h"
-#include "run/encoding.h"
+#include "text/encoding.h"
 #include "run/error_display.h"
 #include "run/processing_run.h"
-#include "run/texts.h"
+#include "text/texts.h"
 #include "support/command.h"
 #include "support/fake_window.h"
 #include "win32_fixture.h"

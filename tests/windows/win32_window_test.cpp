@@ -6,7 +6,7 @@
 
 #include "fsys/io_error.h"
 #include "run/error_display.h"
-#include "run/texts.h"
+#include "text/texts.h"
 #include "run/run_settings.h"
 #include "run/window_layout.h"
 #include "ui_win32/control_ids.h"

@@ -1,8 +1,8 @@
-#include "run/translation.h"
+#include "text/translation.h"
 
-#include "fsys/user_languages.h"
-#include "run/builtin_catalogues.h"
-#include "run/mo_catalogue.h"
+#include "text/user_languages.h"
+#include "text/builtin_catalogues.h"
+#include "text/mo_catalogue.h"
 
 namespace sorvane::text {
 

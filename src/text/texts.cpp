@@ -1,7 +1,7 @@
-#include "run/texts.h"
+#include "text/texts.h"
 
 #include "run/run_settings.h"
-#include "run/translation.h"
+#include "text/translation.h"
 
 // Marks a source text for xgettext (tools/update-po); the text stays as it is.
 #define N_(text) text

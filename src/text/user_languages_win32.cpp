@@ -1,4 +1,4 @@
-#include "fsys/user_languages.h"
+#include "text/user_languages.h"
 #include "base/win32_api.h"
 
 namespace sorvane::fsys {

@@ -1,4 +1,4 @@
-#include "run/mo_catalogue.h"
+#include "text/mo_catalogue.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "fsys/user_languages.h"
+#include "text/user_languages.h"
 
 namespace sorvane::fsys {
 

@@ -1,4 +1,4 @@
-#include "run/encoding.h"
+#include "text/encoding.h"
 
 #include <cstdint>
 
