@@ -11,7 +11,7 @@
 #include "fsys/io_error.h"
 #include "text/encoding.h"
 #include "run/error_display.h"
-#include "run/processing_run.h"
+#include "window/processing_run.h"
 #include "support/command.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"

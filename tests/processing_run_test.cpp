@@ -1,4 +1,4 @@
-#include "run/processing_run.h"
+#include "window/processing_run.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "fsys/io_error.h"
 #include "text/encoding.h"
 #include "run/error_display.h"
-#include "run/processing_run.h"
+#include "window/processing_run.h"
 #include "fsys/posix/services.h"
 #include "support/fake_window.h"
 #include "support/faulty_calls.h"

@@ -1,7 +1,7 @@
 // The window's command line: which path goes to which box, and what ends the
 // program before the window opens.
 
-#include "run/window_args.h"
+#include "window/window_args.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "run/about_content.h"
-#include "run/picker_rules.h"
-#include "run/progress_fraction.h"
-#include "run/window_layout.h"
-#include "run/yield_pacer.h"
+#include "window/about_content.h"
+#include "window/picker_rules.h"
+#include "window/progress_fraction.h"
+#include "window/layout.h"
+#include "window/yield_pacer.h"
 
 #include <gtest/gtest.h>
 

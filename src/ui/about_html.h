@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "run/about_content.h"
+#include "window/about_content.h"
 
 namespace sorvane::ui {
 

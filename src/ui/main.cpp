@@ -8,7 +8,7 @@
 #include "cli/console.h"
 #include "fsys/interrupt.h"
 #include "text/texts.h"
-#include "run/window_args.h"
+#include "window/window_args.h"
 #include "ui/mainUnit.h"
 #include "ui/qt_translations.h"
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "run/run_window.h"
-#include "run/yield_pacer.h"
+#include "window/run_window.h"
+#include "window/yield_pacer.h"
 #include "ui/window_dialogs.h"
 
 class QCheckBox;

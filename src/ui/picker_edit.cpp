@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QToolButton>
 
-#include "run/window_layout.h"
+#include "window/layout.h"
 
 namespace sorvane::ui {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fsys/win32/path.h"
-#include "run/about_content.h"
+#include "window/about_content.h"
 #include "text/texts.h"
 #include "text/translation.h"
 

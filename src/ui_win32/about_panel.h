@@ -4,7 +4,7 @@
 // tells its parent (WM_COMMAND with its id) when it is clicked anywhere.
 
 #include "base/win32_api.h"
-#include "run/window_layout.h"
+#include "window/layout.h"
 
 namespace sorvane::win32ui {
 

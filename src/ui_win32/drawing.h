@@ -3,7 +3,7 @@
 // What the native window's drawing code shares.
 
 #include "base/win32_api.h"
-#include "run/window_layout.h"
+#include "window/layout.h"
 
 namespace sorvane::win32ui {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/win32_api.h"
-#include "run/run_window.h"
-#include "run/yield_pacer.h"
+#include "window/run_window.h"
+#include "window/yield_pacer.h"
 
 namespace sorvane::win32ui {
 

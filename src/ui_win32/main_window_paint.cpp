@@ -4,7 +4,7 @@
 #include "fsys/win32/path.h"
 #include "text/texts.h"
 #include "text/translation.h"
-#include "run/window_layout.h"
+#include "window/layout.h"
 #include "ui_win32/drawing.h"
 #include "ui_win32/main_window.h"
 

@@ -19,7 +19,7 @@
 #include "case_name.h"
 #include "file_states.h"
 #include "run/error_display.h"
-#include "run/processing_run.h"
+#include "window/processing_run.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
 

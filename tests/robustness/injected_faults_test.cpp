@@ -12,7 +12,7 @@
 #include <sys/xattr.h>
 
 #include "fsys/posix/services.h"
-#include "run/processing_run.h"
+#include "window/processing_run.h"
 #include "support/fake_window.h"
 #include "support/faulty_calls.h"
 #include "support/temp_dir.h"

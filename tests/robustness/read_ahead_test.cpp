@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "run/processing_run.h"
+#include "window/processing_run.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "run/error_display.h"
-#include "run/run_window.h"
+#include "window/run_window.h"
 
 namespace sorvane::testing {
 

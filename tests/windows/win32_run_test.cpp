@@ -8,7 +8,7 @@
 #include "fsys/win32/path.h"
 #include "text/encoding.h"
 #include "run/error_display.h"
-#include "run/processing_run.h"
+#include "window/processing_run.h"
 #include "text/texts.h"
 #include "support/command.h"
 #include "support/fake_window.h"

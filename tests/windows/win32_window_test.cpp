@@ -8,7 +8,7 @@
 #include "run/error_display.h"
 #include "text/texts.h"
 #include "run/run_settings.h"
-#include "run/window_layout.h"
+#include "window/layout.h"
 #include "ui_win32/control_ids.h"
 #include "win32_fixture.h"
 #include "window_driver.h"

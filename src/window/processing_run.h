@@ -2,7 +2,7 @@
 
 #include "run/engine.h"
 #include "run/run_error.h"
-#include "run/run_window.h"
+#include "window/run_window.h"
 
 namespace sorvane::run {
 

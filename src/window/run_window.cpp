@@ -1,4 +1,4 @@
-#include "run/run_window.h"
+#include "window/run_window.h"
 
 #include "text/encoding.h"
 #include "text/texts.h"

@@ -1,4 +1,4 @@
-#include "run/about_content.h"
+#include "window/about_content.h"
 
 #include "text/texts.h"
 #include "text/translation.h"

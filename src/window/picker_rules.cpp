@@ -1,4 +1,4 @@
-#include "run/picker_rules.h"
+#include "window/picker_rules.h"
 
 #include "fsys/fsys.h"
 

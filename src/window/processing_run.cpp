@@ -1,4 +1,4 @@
-#include "run/processing_run.h"
+#include "window/processing_run.h"
 
 #include "run/named_paths.h"
 #include "base/scope_exit.h"

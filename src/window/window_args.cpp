@@ -1,7 +1,7 @@
-#include "run/window_args.h"
+#include "window/window_args.h"
 
 #include "text/texts.h"
-#include "run/picker_rules.h"
+#include "window/picker_rules.h"
 
 namespace sorvane::run {
 
