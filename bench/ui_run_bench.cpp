@@ -27,7 +27,7 @@
 #include <sys/resource.h>
 
 #include "cli/cli_main.h"
-#include "ui/mainUnit.h"
+#include "ui/main_window.h"
 
 namespace fs = std::filesystem;
 

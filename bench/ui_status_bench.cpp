@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/mainUnit.h"
+#include "ui/main_window.h"
 
 int main(int argc, char** argv)
 {

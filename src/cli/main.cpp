@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cli/cli_main.h"
-#include "cli/console.h"
+#include "console/console.h"
 #include "fsys/interrupt.h"
 
 int main(int argc, char** argv)

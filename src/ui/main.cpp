@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "cli/console.h"
+#include "console/console.h"
 #include "fsys/interrupt.h"
 #include "text/texts.h"
 #include "window/window_args.h"
-#include "ui/mainUnit.h"
+#include "ui/main_window.h"
 #include "ui/qt_translations.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "fsys/io_error.h"
 #include "support/temp_dir.h"
-#include "ui/mainUnit.h"
+#include "ui/main_window.h"
 #include "ui/status_panel.h"
 #include "window_fixture.h"
 

@@ -22,7 +22,7 @@
 #include "text/encoding.h"
 #include "text/texts.h"
 #include "support/temp_dir.h"
-#include "ui/mainUnit.h"
+#include "ui/main_window.h"
 #include "ui/status_panel.h"
 #include "window_fixture.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "ui/mainUnit.h"
+#include "ui/main_window.h"
 
 int main(int argc, char** argv)
 {

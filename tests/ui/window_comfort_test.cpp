@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "text/texts.h"
-#include "ui/mainUnit.h"
+#include "ui/main_window.h"
 #include "ui/status_panel.h"
 #include "window_fixture.h"
 

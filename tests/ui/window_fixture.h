@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fake_dialogs.h"
-#include "ui/mainUnit.h"
+#include "ui/main_window.h"
 
 inline QString qs(const std::string& utf8)
 {

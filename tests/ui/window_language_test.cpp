@@ -19,7 +19,7 @@
 #include "text/user_languages.h"
 #include "text/translation.h"
 #include "support/temp_dir.h"
-#include "ui/mainUnit.h"
+#include "ui/main_window.h"
 #include "ui/qt_translations.h"
 #include "ui/reflection_label.h"
 #include "ui/window_dialogs.h"

@@ -1,4 +1,4 @@
-#include "ui/mainUnit.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
