@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "run/error_display.h"
+#include "text/texts.h"
 
 namespace {
 

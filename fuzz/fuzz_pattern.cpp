@@ -50,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view pattern = input.substr(0, split);
     const std::string_view name = input.substr(split + 1);
 
-    if (sorvane::fsys::matchesPattern(pattern, name) != referenceMatch(pattern, name))
+    if (sorvane::base::matchesPattern(pattern, name) != referenceMatch(pattern, name))
         std::abort();
 
-    const sorvane::fsys::PatternList list(pattern);
+    const sorvane::base::PatternList list(pattern);
     bool anyMatches = false;
     for (const std::string& item : list.items()) {
         if (item.empty() || item.find(';') != std::string::npos)

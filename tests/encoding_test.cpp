@@ -1,6 +1,6 @@
-#include "fsys/fsys.h"
+#include "base/separator.h"
 #include "text/encoding.h"
-#include "run/error_display.h"
+#include "text/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST(ShownPath, EscapesWhatWouldBreakALineAndKeepsTheRest)
         {"\xED\xA0\x80", "\\xed\\xa0\\x80"}, // a surrogate
         {"日本", "日本"},
         // A backslash that is part of a name is doubled; on Windows it is the separator.
-        {"back\\slash", sorvane::fsys::kSeparator == '\\' ? "back\\slash" : "back\\\\slash"},
+        {"back\\slash", sorvane::base::kSeparator == '\\' ? "back\\slash" : "back\\\\slash"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shownPath(c.bytes), c.shown) << c.shown;

@@ -115,15 +115,15 @@ Result throughTheWindow(const Case& c, const std::string& dir)
     Result result;
     try {
         if (boxes) {
-            sorvane::run::searchBtnClick(window);
+            sorvane::window::searchBtnClick(window);
         } else {
-            sorvane::run::RunSetup setup = sorvane::run::setupOf(window);
+            sorvane::run::RunSetup setup = sorvane::window::setupOf(window);
             setup.paths = paths;
             sorvane::run::RunSummary summary;
             sorvane::run::processPaths(window.fileServices(), setup, window, summary);
         }
     } catch (const sorvane::run::RunError& error) {
-        result.error = sorvane::text::errorBoxText(error);
+        result.error = sorvane::run::errorBoxText(error);
     }
     for (const std::string& text : window.eventsOf("status:")) {
         if (isRunText(text))

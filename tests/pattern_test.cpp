@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using sorvane::fsys::matchesPattern;
-using sorvane::fsys::PatternList;
+using sorvane::base::matchesPattern;
+using sorvane::base::PatternList;
 
 TEST(Pattern, MatchesLikeTheTypesBox)
 {

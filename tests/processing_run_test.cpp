@@ -13,7 +13,7 @@
 
 using namespace sorvane::testing;
 using sorvane::run::RunError;
-using sorvane::run::searchBtnClick;
+using sorvane::window::searchBtnClick;
 using Lines = std::vector<std::string>;
 
 namespace {

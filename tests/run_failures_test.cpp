@@ -22,7 +22,7 @@ using namespace sorvane::testing;
 using sorvane::fsys::systemMessage;
 using sorvane::run::NamedPathError;
 using sorvane::run::RunError;
-using sorvane::run::searchBtnClick;
+using sorvane::window::searchBtnClick;
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -39,7 +39,7 @@ std::string boxTextOfRun(FakeWindow& window)
         searchBtnClick(window);
     } catch (const RunError& error) {
         EXPECT_TRUE(window.searchEnabled);
-        return sorvane::text::errorBoxText(error);
+        return sorvane::run::errorBoxText(error);
     }
     return {};
 }
@@ -80,7 +80,7 @@ TEST(NamedPaths, ThatDoNotExistAreErrorsAndNothingIsChanged)
             searchBtnClick(window);
             ADD_FAILURE() << "no error for " << c.file << c.dir;
         } catch (const NamedPathError& error) {
-            EXPECT_EQ(sorvane::text::errorBoxText(error), c.shown);
+            EXPECT_EQ(sorvane::run::errorBoxText(error), c.shown);
         }
         EXPECT_EQ(window.events, Lines{}) << c.shown;
         EXPECT_EQ(window.status, "left by an earlier run");

@@ -121,7 +121,7 @@ TEST(UserLanguages, FollowTheLocaleVariablesAsGettextDoes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(sorvane::fsys::languagesFromLocaleVariables(c.language, c.lcAll, c.lcMessages, c.lang),
+        EXPECT_EQ(sorvane::text::languagesFromLocaleVariables(c.language, c.lcAll, c.lcMessages, c.lang),
                   c.expected);
     }
 }

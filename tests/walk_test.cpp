@@ -50,7 +50,7 @@ struct Walk : ::testing::Test {
                 folders.push_back(folder);
         }
         FileList files;
-        collectFiles(*services, folders, files, sorvane::fsys::PatternList(types), [](const std::string&) {});
+        collectFiles(*services, folders, files, sorvane::base::PatternList(types), [](const std::string&) {});
         PathList paths;
         for (const auto& file : files)
             paths.push_back(file.path);
@@ -215,7 +215,7 @@ TEST_F(Walk, ShowsEachPathBeforeAppendingItAndNothingWhenNoneMatch)
     writeFile(dir / "z.php", "x");
     FileList files;
     std::vector<std::string> shown;
-    collectFiles(*services, walkFolders(dir.path()), files, sorvane::fsys::PatternList("*.php"),
+    collectFiles(*services, walkFolders(dir.path()), files, sorvane::base::PatternList("*.php"),
                  [&](const std::string& path) {
                      EXPECT_EQ(files.size(), shown.size()); // not appended yet
                      shown.push_back(path);
@@ -228,7 +228,7 @@ TEST_F(Walk, ShowsEachPathBeforeAppendingItAndNothingWhenNoneMatch)
     int calls = 0;
     FileList none;
     collectFiles(*services, {services->openNamedFolder(dir / "sub")}, none,
-                 sorvane::fsys::PatternList("*.js"), [&](const std::string&) { ++calls; });
+                 sorvane::base::PatternList("*.js"), [&](const std::string&) { ++calls; });
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(none.empty());
 }

@@ -10,8 +10,8 @@
 
 #include "support/temp_dir.h"
 
-using sorvane::run::parseWindowArgs;
-using sorvane::run::WindowArgs;
+using sorvane::window::parseWindowArgs;
+using sorvane::window::WindowArgs;
 using Action = WindowArgs::Action;
 
 namespace {

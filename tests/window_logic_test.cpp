@@ -9,7 +9,7 @@
 #include "fsys/fsys.h"
 #include "support/temp_dir.h"
 
-using namespace sorvane::run;
+using namespace sorvane::window;
 
 TEST(WindowLayout, LabelsStandFourPixelsAboveTheirBoxes)
 {
@@ -35,7 +35,7 @@ std::string native(std::string path)
 {
     for (char& c : path)
         if (c == '/')
-            c = sorvane::fsys::kSeparator;
+            c = sorvane::base::kSeparator;
     return path;
 }
 } // namespace

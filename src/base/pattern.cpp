@@ -1,6 +1,6 @@
 #include "base/pattern.h"
 
-namespace sorvane::fsys {
+namespace sorvane::base {
 
 namespace {
 
@@ -69,4 +69,4 @@ bool matchesPattern(std::string_view pattern, std::string_view name)
     return p == pattern.size();
 }
 
-} // namespace sorvane::fsys
+} // namespace sorvane::base

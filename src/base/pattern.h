@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sorvane::fsys {
+namespace sorvane::base {
 
 // A list of name patterns such as "*.php;*.inc". '*' matches any run of bytes,
 // '?' exactly one byte, and ASCII letters match regardless of case. Every other
@@ -24,4 +24,4 @@ private:
 
 bool matchesPattern(std::string_view pattern, std::string_view name);
 
-} // namespace sorvane::fsys
+} // namespace sorvane::base

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace sorvane::run {
+namespace sorvane::base {
 
 // Calls `onExit` when the scope ends, on every way out: the normal end, a
 // return, an exception. `onExit` must not throw.
@@ -17,4 +17,4 @@ private:
     OnExit onExit_;
 };
 
-} // namespace sorvane::run
+} // namespace sorvane::base

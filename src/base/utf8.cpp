@@ -1,6 +1,6 @@
 #include "base/utf8.h"
 
-namespace sorvane::fsys {
+namespace sorvane::base {
 
 std::size_t decodeUtf8(std::string_view bytes, std::size_t pos, char32_t& codePoint)
 {
@@ -41,4 +41,4 @@ std::size_t decodeUtf8(std::string_view bytes, std::size_t pos, char32_t& codePo
     return length;
 }
 
-} // namespace sorvane::fsys
+} // namespace sorvane::base

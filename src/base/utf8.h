@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace sorvane::fsys {
+namespace sorvane::base {
 
 // Decodes one generalised UTF-8 sequence at `pos`: returns its length and sets
 // `codePoint`, or returns 0 when the bytes there do not form a shortest-form
@@ -17,4 +17,4 @@ inline bool isSurrogate(char32_t codePoint)
     return codePoint >= 0xD800 && codePoint <= 0xDFFF;
 }
 
-} // namespace sorvane::fsys
+} // namespace sorvane::base

@@ -94,7 +94,7 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
         // A named path that is not there is a mistake in the command, found
         // before anything was changed.
         const int exitStatus = dynamic_cast<const run::NamedPathError*>(&error) ? kUsageError : kRunFailed;
-        const std::string message = text::errorBoxText(error);
+        const std::string message = run::errorBoxText(error);
         window.printError(message);
         finish(window, options, summary, exitStatus, message);
         return exitStatus;

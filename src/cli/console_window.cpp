@@ -110,7 +110,7 @@ void ConsoleWindow::fileUnreadable(const std::string& path, const std::string& r
 void ConsoleWindow::fileFailed(const run::RunError& error)
 {
     ++filesFailed_;
-    printError(text::errorBoxText(error));
+    printError(run::errorBoxText(error));
 }
 
 void ConsoleWindow::printRecord(const std::string& path, const std::string& jsonObject)

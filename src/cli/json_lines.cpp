@@ -19,8 +19,8 @@ void appendEscapedByte(std::string& out, const char* prefix, unsigned char byte)
 std::size_t validSequenceLength(std::string_view bytes, std::size_t pos)
 {
     char32_t codePoint = 0;
-    const std::size_t length = fsys::decodeUtf8(bytes, pos, codePoint);
-    return fsys::isSurrogate(codePoint) ? 0 : length;
+    const std::size_t length = base::decodeUtf8(bytes, pos, codePoint);
+    return base::isSurrogate(codePoint) ? 0 : length;
 }
 
 void appendMember(std::string& out, const char* name, std::uint64_t value)

@@ -8,9 +8,9 @@
 
 int main(int argc, char** argv)
 {
-    sorvane::cli::prepareConsole();
+    sorvane::console::prepareConsole();
     sorvane::fsys::removeTemporaryFilesOnInterrupt();
-    std::vector<std::string> args = sorvane::cli::programArguments(argc, argv);
+    std::vector<std::string> args = sorvane::console::programArguments(argc, argv);
     return sorvane::cli::runCommandLine("sorvane-cli", args, stdout, stderr,
-                                        sorvane::cli::stderrIsTerminal());
+                                        sorvane::console::stderrIsTerminal());
 }

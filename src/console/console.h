@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace sorvane::cli {
+namespace sorvane::console {
 
 // Whether standard error is a terminal (for progress display).
 bool stderrIsTerminal();
@@ -19,4 +19,4 @@ void prepareConsole();
 // taken from the wide command line in UTF-8, so that every file name can be given.
 std::vector<std::string> programArguments(int argc, char** argv);
 
-} // namespace sorvane::cli
+} // namespace sorvane::console

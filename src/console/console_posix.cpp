@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace sorvane::cli {
+namespace sorvane::console {
 
 bool stderrIsTerminal()
 {
@@ -16,4 +16,4 @@ std::vector<std::string> programArguments(int argc, char** argv)
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-} // namespace sorvane::cli
+} // namespace sorvane::console

@@ -8,7 +8,7 @@
 
 #include <shellapi.h>
 
-namespace sorvane::cli {
+namespace sorvane::console {
 
 bool stderrIsTerminal()
 {
@@ -46,4 +46,4 @@ std::vector<std::string> programArguments(int argc, char** argv)
     return args;
 }
 
-} // namespace sorvane::cli
+} // namespace sorvane::console

@@ -23,7 +23,7 @@ struct Reached {
 
 struct Walker {
     const fsys::FileServices& services;
-    const fsys::PatternList& patterns;
+    const base::PatternList& patterns;
     ReadAhead& readAhead;
     FolderList& list;
     FileList* files;
@@ -130,13 +130,13 @@ std::string joinPath(std::string_view dir, std::string_view name)
     std::string path;
     path.reserve(dir.size() + 1 + name.size());
     path += dir;
-    path += fsys::kSeparator;
+    path += base::kSeparator;
     path += name;
     return path;
 }
 
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
-              const fsys::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
+              const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
               const StatusFn& linkPassedOver, const WalkFilter& filter)
 {
     std::set<fsys::FileId> walked;
@@ -144,7 +144,7 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
 }
 
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
-              const fsys::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
+              const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
               const StatusFn& linkPassedOver, const WalkFilter& filter, std::set<fsys::FileId>& walked)
 {
     Tree tree;
@@ -165,7 +165,7 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
 void findSubDirs(const fsys::FileServices& services, const fsys::FolderPtr& root, FolderList& list,
                  const YieldFn& yieldToWindow, const StatusFn& linkPassedOver, const WalkFilter& filter)
 {
-    static const fsys::PatternList noFiles;
+    static const base::PatternList noFiles;
     ReadAhead inOrder(0);
     Reached start;
     start.folder = root; // `root` may be an element of `list`
@@ -175,7 +175,7 @@ void findSubDirs(const fsys::FileServices& services, const fsys::FolderPtr& root
 }
 
 void collectFiles(const fsys::FileServices& services, const FolderList& dirs, FileList& files,
-                  const fsys::PatternList& patterns, const StatusFn& setStatus, const WalkFilter& filter)
+                  const base::PatternList& patterns, const StatusFn& setStatus, const WalkFilter& filter)
 {
     for (const fsys::FolderPtr& dir : dirs) {
         const std::size_t index = files.addFolder(dir);

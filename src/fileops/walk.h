@@ -38,14 +38,14 @@ struct Tree {
 // let hidden folders in. With `jobs` above 1, that many worker threads open
 // and read subfolders ahead of the walk.
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
-              const fsys::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
+              const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
               const StatusFn& linkPassedOver = {}, const WalkFilter& filter = WalkFilter());
 // The same, as one of several walks of a run: `walked` holds the folders
 // the run has walked before (by identity); the walk adds `root` and every
 // folder it walks, and leaves out every folder it finds there already, with
 // everything below it.
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
-              const fsys::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
+              const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
               const StatusFn& linkPassedOver, const WalkFilter& filter, std::set<fsys::FileId>& walked);
 
 // Appends every subfolder below `root`, at any depth, to `list` in the order
@@ -62,7 +62,7 @@ void findSubDirs(const fsys::FileServices& services, const fsys::FolderPtr& root
 // same folder that answers to `patterns` (see dropBackupCopies; excluded or
 // not), so Sorvane never takes its own backups for source files.
 void collectFiles(const fsys::FileServices& services, const FolderList& dirs, FileList& files,
-                  const fsys::PatternList& patterns, const StatusFn& setStatus,
+                  const base::PatternList& patterns, const StatusFn& setStatus,
                   const WalkFilter& filter = WalkFilter());
 
 // Joins a directory path and an entry name as they stand.

@@ -9,7 +9,7 @@ namespace {
 
 bool isSeparator(char c)
 {
-    return c == fsys::kSeparator || c == '/';
+    return c == base::kSeparator || c == '/';
 }
 
 } // namespace
@@ -19,7 +19,7 @@ bool WalkFilter::excludesName(std::string_view name) const
     if (name.empty() || name == "." || name == "..")
         return false;
     for (const std::string& glob : excludes) {
-        if (fsys::matchesPattern(glob, name))
+        if (base::matchesPattern(glob, name))
             return true;
     }
     return false;

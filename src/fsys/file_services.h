@@ -138,13 +138,13 @@ public:
     // and Sorvane's own temporary files, never come back. Sorted by name bytes
     // (on Windows: in the order the file system keeps). A folder that cannot
     // be read gives the entries read so far.
-    virtual std::vector<DirEntry> scan(const Folder& folder, const PatternList& patterns,
+    virtual std::vector<DirEntry> scan(const Folder& folder, const base::PatternList& patterns,
                                        unsigned mask) const = 0;
 
     // The subfolders and the files of `folder` that answer to `patterns`,
     // read from the system once where the platform allows it; hidden
     // subfolders too when `hiddenFolders` is set.
-    virtual FolderListing list(const Folder& folder, const PatternList& patterns,
+    virtual FolderListing list(const Folder& folder, const base::PatternList& patterns,
                                bool hiddenFolders) const = 0;
 
     // The folders that hold `folder`, nearest first, up to the root of the

@@ -32,7 +32,7 @@ std::string Folder::path() const
     out.reserve(size);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if (it != chain.rbegin())
-            out += kSeparator;
+            out += base::kSeparator;
         out += (*it)->name_;
     }
     return out;

@@ -9,16 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/separator.h"
 #include "fsys/temporary_name.h"
 
 namespace sorvane::fsys {
-
-// The separator placed between a directory path and an entry name.
-#ifdef _WIN32
-inline constexpr char kSeparator = '\\';
-#else
-inline constexpr char kSeparator = '/';
-#endif
 
 // Attribute bits of a directory entry, with their Windows values.
 enum Attribute : unsigned {

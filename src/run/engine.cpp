@@ -71,7 +71,7 @@ struct Item {
 bool below(const std::string& path, const std::string& base)
 {
     return path.size() > base.size() && path.compare(0, base.size(), base) == 0 &&
-           path[base.size()] == fsys::kSeparator;
+           path[base.size()] == base::kSeparator;
 }
 
 class Engine {
@@ -187,7 +187,7 @@ private:
             std::stable_sort(order.begin(), order.end(),
                              [&inside](std::size_t a, std::size_t b) { return inside[a] < inside[b]; });
         }
-        const fsys::PatternList patterns(setup_.types);
+        const base::PatternList patterns(setup_.types);
         for (std::size_t t : order) {
             Item& item = items_[t];
             if (walked_.count(item.root->id()) != 0) {
@@ -424,9 +424,9 @@ private:
             log.line(text::unreadableText(text::loggedPath(path), outcome.reason, text::In::sourceLanguage));
             break;
         case Outcome::Kind::failed:
-            log.line(text::errorLogLine(RunError(text::kFileErrorPrefix, path,
-                                                 outcome.failedPath.empty() ? path : outcome.failedPath,
-                                                 outcome.reason)));
+            log.line(run::errorLogLine(RunError(text::kFileErrorPrefix, path,
+                                                outcome.failedPath.empty() ? path : outcome.failedPath,
+                                                outcome.reason)));
             break;
         }
     }

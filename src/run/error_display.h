@@ -5,12 +5,7 @@
 
 #include "run/run_error.h"
 
-namespace sorvane::text {
-
-// The text under which an error that ends a handler is shown: the message
-// with "." appended when it is not empty and its last byte is above "."
-// (0x2E), so "...\site" gets one and "...file." or "... )" do not.
-std::string errorDisplayText(const std::string& message);
+namespace sorvane::run {
 
 // The text of the message box (or of standard error) for an error that ends a
 // handler: for a RunError its first line and, when known, a second line
@@ -22,6 +17,6 @@ std::string errorBoxText(const std::exception& error);
 // The same error as one line of the report log (the source texts in UTF-8,
 // paths as loggedPath gives them, so it encodes to Windows-1251 whole): the
 // two lines of the box joined by a blank.
-std::string errorLogLine(const run::RunError& error);
+std::string errorLogLine(const RunError& error);
 
-} // namespace sorvane::text
+} // namespace sorvane::run

@@ -22,7 +22,7 @@ void ReportLog::closeAfterError(const RunError& error) noexcept
     if (!sink_.isOpen())
         return;
     try {
-        line(text::errorLogLine(error));
+        line(run::errorLogLine(error));
     } catch (...) {
     }
     try {

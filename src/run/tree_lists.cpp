@@ -3,7 +3,7 @@
 namespace sorvane::run {
 
 TreeLists collectTree(const fsys::FileServices& services, RunObserver& observer, const fsys::FolderPtr& root,
-                      const fsys::PatternList& patterns, unsigned jobs, const fileops::WalkFilter& filter,
+                      const base::PatternList& patterns, unsigned jobs, const fileops::WalkFilter& filter,
                       std::set<fsys::FileId>& walked)
 {
     TreeLists lists = fileops::walkTree(

@@ -15,7 +15,7 @@ using TreeLists = fileops::Tree;
 // each link passed over, then each file found. `filter` can leave out
 // entries by name and let hidden folders in.
 TreeLists collectTree(const fsys::FileServices& services, RunObserver& observer, const fsys::FolderPtr& root,
-                      const fsys::PatternList& patterns, unsigned jobs, const fileops::WalkFilter& filter,
+                      const base::PatternList& patterns, unsigned jobs, const fileops::WalkFilter& filter,
                       std::set<fsys::FileId>& walked);
 
 } // namespace sorvane::run

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "fsys/fsys.h"
+#include "base/separator.h"
 #include "base/utf8.h"
 
 namespace sorvane::text {
@@ -43,8 +43,8 @@ void forEachSequence(std::string_view bytes, Valid valid, Invalid invalid)
 {
     for (std::size_t pos = 0; pos < bytes.size();) {
         char32_t cp = 0;
-        std::size_t length = fsys::decodeUtf8(bytes, pos, cp);
-        if (length != 0 && fsys::isSurrogate(cp))
+        std::size_t length = base::decodeUtf8(bytes, pos, cp);
+        if (length != 0 && base::isSurrogate(cp))
             length = 0; // not valid UTF-8: a surrogate stands only in a Windows name
         if (length == 0) {
             invalid();
@@ -120,7 +120,7 @@ template <typename Keep> std::string escapedPath(std::string_view bytes, Keep ke
         bytes,
         [&](char32_t cp, std::string_view sequence) {
             pos += sequence.size();
-            if (cp == '\\' && fsys::kSeparator != '\\')
+            if (cp == '\\' && base::kSeparator != '\\')
                 out += "\\\\";
             else if (isControl(cp) || !keep(cp))
                 appendEscaped(out, sequence);

@@ -18,6 +18,13 @@ const char kDirNotFound[] = N_("Каталог не найден: ");
 const char kDirNamedAsFile[] = N_("Это каталог, а не файл: ");
 const char kFileNamedAsDir[] = N_("Это файл, а не каталог: ");
 
+std::string errorDisplayText(const std::string& message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > 0x2E)
+        return message + ".";
+    return message;
+}
+
 std::string format(const char* pattern, std::initializer_list<std::string> args, In in)
 {
     const std::string text = in == In::userLanguage ? tr(pattern) : pattern;

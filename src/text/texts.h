@@ -60,6 +60,11 @@ std::string backupSkippedText(const std::string& backupName, const std::string& 
 // brings along stays as it is.
 std::string format(const char* pattern, std::initializer_list<std::string> args, In in = In::userLanguage);
 
+// The text under which an error that ends a handler is shown: the message
+// with "." appended when it is not empty and its last byte is above "."
+// (0x2E), so "...\site" gets one and "...file." or "... )" do not.
+std::string errorDisplayText(const std::string& message);
+
 } // namespace sorvane::text
 
 // Texts of the windows' controls and of the about panel.

@@ -45,7 +45,7 @@ Language pick(const std::vector<std::string>& languages)
 
 Language& inUse()
 {
-    static Language language = pick(fsys::userLanguages());
+    static Language language = pick(userLanguages());
     return language;
 }
 

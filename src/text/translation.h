@@ -17,7 +17,7 @@ inline constexpr char kSourceLanguage[] = "ru";
 // name chosen ("en", "pt_BR", "ru").
 std::string chooseLanguage(const std::vector<std::string>& languages);
 
-// The language in use: the user's (fsys::userLanguages) unless chooseLanguage
+// The language in use: the user's (userLanguages) unless chooseLanguage
 // picked another.
 std::string currentLanguage();
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace sorvane::fsys {
+namespace sorvane::text {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::vector<std::string> languagesFromLocaleVariables(const char* language, cons
     return languages;
 }
 
-} // namespace sorvane::fsys
+} // namespace sorvane::text

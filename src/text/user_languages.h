@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace sorvane::fsys {
+namespace sorvane::text {
 
 // On POSIX: the rule that GNU gettext applies to LANGUAGE, LC_ALL, LC_MESSAGES
 // and LANG (below). On Windows: the user's UI language.
@@ -21,4 +21,4 @@ std::vector<std::string> userLanguages();
 std::vector<std::string> languagesFromLocaleVariables(const char* language, const char* lcAll,
                                                       const char* lcMessages, const char* lang);
 
-} // namespace sorvane::fsys
+} // namespace sorvane::text

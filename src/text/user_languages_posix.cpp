@@ -2,7 +2,7 @@
 
 #include "text/user_languages.h"
 
-namespace sorvane::fsys {
+namespace sorvane::text {
 
 std::vector<std::string> userLanguages()
 {
@@ -10,4 +10,4 @@ std::vector<std::string> userLanguages()
                                         std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
-} // namespace sorvane::fsys
+} // namespace sorvane::text

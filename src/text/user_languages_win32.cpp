@@ -1,7 +1,7 @@
 #include "text/user_languages.h"
 #include "base/win32_api.h"
 
-namespace sorvane::fsys {
+namespace sorvane::text {
 
 std::vector<std::string> userLanguages()
 {
@@ -16,4 +16,4 @@ std::vector<std::string> userLanguages()
     return {locale};
 }
 
-} // namespace sorvane::fsys
+} // namespace sorvane::text

@@ -14,7 +14,7 @@ QString line(const QString& html)
     return QStringLiteral("<div>") + html + QStringLiteral("</div>");
 }
 
-QString creditLine(const sorvane::run::Acknowledgement& credit)
+QString creditLine(const sorvane::window::Acknowledgement& credit)
 {
     QString html = QStringLiteral("<b>") + escaped(credit.name) + QStringLiteral(" (") +
                    escaped(credit.shortName) + QStringLiteral(")</b>");
@@ -25,7 +25,7 @@ QString creditLine(const sorvane::run::Acknowledgement& credit)
 
 } // namespace
 
-QString aboutHtml(const sorvane::run::AboutContent& about)
+QString aboutHtml(const sorvane::window::AboutContent& about)
 {
     QString html = line(escaped(about.greeting));
     for (const auto& credit : about.acknowledgements)

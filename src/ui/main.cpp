@@ -14,7 +14,7 @@
 
 namespace {
 
-using sorvane::run::WindowArgs;
+using sorvane::window::WindowArgs;
 
 constexpr char kProgram[] = "sorvane";
 
@@ -25,7 +25,7 @@ int usageError(const std::string& error)
     const std::string text =
         std::string(kProgram) + ": " + error + "\n" + sorvane::text::cli::seeHelp(kProgram);
     std::fprintf(stderr, "%s\n", text.c_str());
-    if (!sorvane::cli::stderrIsTerminal())
+    if (!sorvane::console::stderrIsTerminal())
         QMessageBox::warning(nullptr, QString::fromUtf8(sorvane::text::kAppTitle),
                              QString::fromStdString(text));
     return 2;
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
 {
     // --help and --version answer before anything of the toolkit starts, so
     // they work without a display.
-    const WindowArgs early = sorvane::run::parseWindowArgs(sorvane::cli::programArguments(argc, argv));
+    const WindowArgs early = sorvane::window::parseWindowArgs(sorvane::console::programArguments(argc, argv));
     if (early.action == WindowArgs::Action::help) {
         std::fputs(sorvane::text::window_args::usage(kProgram).c_str(), stdout);
         return 0;
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("sorvane"));
 
-    const WindowArgs args = sorvane::run::parseWindowArgs(sorvane::cli::programArguments(argc, argv));
+    const WindowArgs args = sorvane::window::parseWindowArgs(sorvane::console::programArguments(argc, argv));
     if (args.action != WindowArgs::Action::openWindow)
         return usageError(args.error);
 

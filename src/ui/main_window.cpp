@@ -36,7 +36,7 @@ namespace sorvane::ui {
 
 namespace {
 
-namespace layout = sorvane::run::layout;
+namespace layout = sorvane::window::layout;
 namespace wtext = sorvane::text::window;
 
 QString qs(const char* utf8)
@@ -49,7 +49,7 @@ QString qs(const std::string& utf8)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-QRect qrect(const sorvane::run::Rect& r)
+QRect qrect(const sorvane::window::Rect& r)
 {
     return QRect(r.left, r.top, r.width, r.height);
 }
@@ -215,7 +215,7 @@ void TmainForm::buildAboutPanel()
     AdvReflectionLabel1->setFont(bold);
     AdvReflectionLabel1->setGeometry(qrect(layout::kAboutTitle));
 
-    RTFLabel1 = new QLabel(aboutHtml(sorvane::run::aboutContent()), aboutPnl);
+    RTFLabel1 = new QLabel(aboutHtml(sorvane::window::aboutContent()), aboutPnl);
     RTFLabel1->setObjectName(QStringLiteral("RTFLabel1"));
     RTFLabel1->setTextFormat(Qt::RichText);
     RTFLabel1->setWordWrap(true);
@@ -308,7 +308,7 @@ void TmainForm::showMessageBox(const std::string& text, const std::string& capti
 
 void TmainForm::progress(std::size_t done, std::size_t total)
 {
-    StatusBar->setProgress(sorvane::run::progressFraction(done, total));
+    StatusBar->setProgress(sorvane::window::progressFraction(done, total));
 }
 
 void TmainForm::openPaths(const std::string& fileName, const std::string& dirName)
@@ -332,12 +332,12 @@ void TmainForm::searchBtnClick()
         }
     };
     running_ = true;
-    const sorvane::run::ScopeExit ended(endRun);
+    const sorvane::base::ScopeExit ended(endRun);
     std::string error;
     try {
-        sorvane::run::searchBtnClick(*this);
+        sorvane::window::searchBtnClick(*this);
     } catch (const std::exception& e) {
-        error = sorvane::text::errorBoxText(e);
+        error = sorvane::run::errorBoxText(e);
     }
     // The default error display: the message with its full stop, under the
     // application title; the window stays as the run left it.
@@ -374,7 +374,7 @@ void TmainForm::aboutPnlClick()
 
 void TmainForm::pickFile()
 {
-    const auto chosen = dialogs_->pickFile(this, sorvane::run::filePickerStart(fileNameText()));
+    const auto chosen = dialogs_->pickFile(this, sorvane::window::filePickerStart(fileNameText()));
     if (chosen)
         fileNameEdt->setText(qs(*chosen));
 }
@@ -382,9 +382,9 @@ void TmainForm::pickFile()
 void TmainForm::pickFolder()
 {
     const std::string start =
-        sorvane::run::folderPickerStart(dirNameText(), QDir::currentPath().toStdString());
+        sorvane::window::folderPickerStart(dirNameText(), QDir::currentPath().toStdString());
     const auto chosen = dialogs_->pickFolder(this, text::tr(wtext::kFolderPrompt), start);
-    if (const auto text = sorvane::run::folderPickerResult(dirNameText(), chosen))
+    if (const auto text = sorvane::window::folderPickerResult(dirNameText(), chosen))
         dirNameEdt->setText(qs(*text));
 }
 
@@ -417,7 +417,7 @@ void TmainForm::dropEvent(QDropEvent* event)
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        if (sorvane::run::dropTargetFor(path.toStdString()) == sorvane::run::DropTarget::dirBox)
+        if (sorvane::window::dropTargetFor(path.toStdString()) == sorvane::window::DropTarget::dirBox)
             dirNameEdt->setText(path);
         else
             fileNameEdt->setText(path);

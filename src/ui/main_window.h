@@ -24,7 +24,7 @@ class StatusPanel;
 // processing run and provides the run's window services: the read-outs of the
 // controls, the status line, the yield to the window, the process button's
 // state and the message box.
-class TmainForm : public QWidget, public sorvane::run::RunWindow {
+class TmainForm : public QWidget, public sorvane::window::RunWindow {
     Q_OBJECT
 public:
     // `dialogs` answers the message boxes and pickers; the Qt dialogs when null.
@@ -88,7 +88,7 @@ private:
 
     std::unique_ptr<WindowDialogs> dialogs_;
     std::unique_ptr<sorvane::fsys::FileServices> services_ = sorvane::fsys::makeFileServices();
-    sorvane::run::YieldPacer yieldPacer_;
+    sorvane::window::YieldPacer yieldPacer_;
     bool running_ = false;       // inside searchBtnClick
     bool closeAfterRun_ = false; // a close asked for during the run
 };

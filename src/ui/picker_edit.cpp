@@ -16,7 +16,7 @@ PickerEdit::PickerEdit(const QString& objectName, const QString& buttonHint, QWi
     button_->setToolTip(buttonHint);
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setCursor(Qt::ArrowCursor);
-    setTextMargins(0, 0, sorvane::run::layout::kPickerButtonWidth, 0);
+    setTextMargins(0, 0, sorvane::window::layout::kPickerButtonWidth, 0);
     connect(button_, &QToolButton::clicked, this, &PickerEdit::pickRequested);
 }
 
@@ -33,7 +33,7 @@ void PickerEdit::keyPressEvent(QKeyEvent* event)
 void PickerEdit::resizeEvent(QResizeEvent* event)
 {
     QLineEdit::resizeEvent(event);
-    const int w = sorvane::run::layout::kPickerButtonWidth;
+    const int w = sorvane::window::layout::kPickerButtonWidth;
     button_->setGeometry(width() - w - 1, 1, w, height() - 2);
 }
 

@@ -12,7 +12,7 @@ namespace sorvane::win32ui {
 namespace {
 
 using fsys::win32::widen;
-namespace layout = run::layout;
+namespace layout = window::layout;
 
 constexpr wchar_t kPanelClass[] = L"SorvaneAboutPanel";
 constexpr COLORREF kShading = RGB(214, 228, 248);
@@ -68,14 +68,14 @@ void drawText(HDC dc)
     HFONT plain = makeFont(11, FW_NORMAL, L"Arial");
     HFONT bold = makeFont(11, FW_BOLD, L"Arial");
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-    const run::AboutContent about = run::aboutContent();
-    const auto credit = [](const run::Acknowledgement& a) {
+    const window::AboutContent about = window::aboutContent();
+    const auto credit = [](const window::Acknowledgement& a) {
         return std::pair{a.name + " (" + a.shortName + ")",
                          a.address.empty() ? std::string() : " - " + a.address};
     };
     int y = layout::kAboutText.top;
     drawLine(dc, bold, plain, y, "", about.greeting);
-    for (const run::Acknowledgement& a : about.acknowledgements) {
+    for (const window::Acknowledgement& a : about.acknowledgements) {
         const auto [strong, rest] = credit(a);
         drawLine(dc, bold, plain, y, strong, rest);
     }
@@ -129,7 +129,7 @@ bool registerAboutPanel(HINSTANCE instance)
     return ::RegisterClassExW(&cls) != 0;
 }
 
-HWND createAboutPanel(HWND parent, HINSTANCE instance, int id, const run::Rect& place)
+HWND createAboutPanel(HWND parent, HINSTANCE instance, int id, const window::Rect& place)
 {
     return ::CreateWindowExW(0, kPanelClass, L"", WS_CHILD | WS_CLIPSIBLINGS, place.left, place.top,
                              place.width, place.height, parent,

@@ -10,6 +10,6 @@ namespace sorvane::win32ui {
 
 bool registerAboutPanel(HINSTANCE instance);
 // Created hidden at `place`.
-HWND createAboutPanel(HWND parent, HINSTANCE instance, int id, const run::Rect& place);
+HWND createAboutPanel(HWND parent, HINSTANCE instance, int id, const window::Rect& place);
 
 } // namespace sorvane::win32ui

@@ -9,7 +9,7 @@ namespace sorvane::win32ui {
 
 inline constexpr COLORREF kSilver = RGB(192, 192, 192);
 
-inline RECT toRect(const run::Rect& r)
+inline RECT toRect(const window::Rect& r)
 {
     return RECT{r.left, r.top, r.left + r.width, r.top + r.height};
 }

@@ -28,7 +28,7 @@ namespace {
 
 using fsys::win32::narrow;
 using fsys::win32::widen;
-namespace layout = run::layout;
+namespace layout = window::layout;
 namespace wtext = text::window;
 
 // The window handles its input during a run at most this often (see YieldPacer).
@@ -130,7 +130,7 @@ LRESULT CALLBACK TmainForm::windowProc(HWND window, UINT message, WPARAM wParam,
     try {
         return self->handle(message, wParam, lParam);
     } catch (const std::exception& error) {
-        self->showMessageBox(text::errorBoxText(error), text::kAppTitle);
+        self->showMessageBox(run::errorBoxText(error), text::kAppTitle);
     }
     return 0;
 }
@@ -180,7 +180,7 @@ LRESULT TmainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         RECT client;
         ::GetClientRect(window_, &client);
         if (::IsWindowVisible(about_)) {
-            const run::Rect shown = layout::aboutShown(client.right, client.bottom);
+            const window::Rect shown = layout::aboutShown(client.right, client.bottom);
             ::MoveWindow(about_, shown.left, shown.top, shown.width, shown.height, TRUE);
         }
         ::InvalidateRect(window_, nullptr, TRUE);
@@ -231,19 +231,19 @@ void TmainForm::createControls()
     const run::ControlDefaults defaults;
 
     const auto make = [&](DWORD exStyle, const wchar_t* cls, const std::string& caption, DWORD style,
-                          const run::Rect& r, int id) {
+                          const window::Rect& r, int id) {
         HWND child = ::CreateWindowExW(exStyle, cls, widen(caption).c_str(), WS_CHILD | WS_VISIBLE | style,
                                        r.left, r.top, r.width, r.height, window_,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         return child;
     };
-    const auto label = [&](const char* caption, const run::Rect& box, int id) {
+    const auto label = [&](const char* caption, const window::Rect& box, int id) {
         make(0, L"STATIC", caption, SS_LEFT, layout::labelAbove(box), id);
     };
-    const auto pickerBox = [&](const run::Rect& box, const std::string& value, int editId, int buttonId) {
-        const run::Rect edit{box.left, box.top, box.width - layout::kPickerButtonWidth, box.height};
-        const run::Rect button{box.left + edit.width, box.top, layout::kPickerButtonWidth, box.height};
+    const auto pickerBox = [&](const window::Rect& box, const std::string& value, int editId, int buttonId) {
+        const window::Rect edit{box.left, box.top, box.width - layout::kPickerButtonWidth, box.height};
+        const window::Rect button{box.left + edit.width, box.top, layout::kPickerButtonWidth, box.height};
         HWND editBox = make(WS_EX_CLIENTEDGE, L"EDIT", value, WS_TABSTOP | ES_AUTOHSCROLL, edit, editId);
         make(0, L"BUTTON", "...", BS_PUSHBUTTON, button, buttonId);
         ::SetWindowSubclass(editBox, pickerEditProc, kSubclassId, static_cast<DWORD_PTR>(buttonId));
@@ -362,8 +362,8 @@ void TmainForm::searchBtnClick()
             ::PostMessageW(window_, WM_CLOSE, 0, 0);
     };
     running_ = true;
-    const run::ScopeExit ended(endRun);
-    run::searchBtnClick(*this);
+    const base::ScopeExit ended(endRun);
+    window::searchBtnClick(*this);
 }
 
 void TmainForm::makeBackupClick()
@@ -375,7 +375,7 @@ void TmainForm::label3Click()
 {
     RECT client;
     ::GetClientRect(window_, &client);
-    const run::Rect shown = layout::aboutShown(client.right, client.bottom);
+    const window::Rect shown = layout::aboutShown(client.right, client.bottom);
     ::SetWindowPos(about_, HWND_TOP, shown.left, shown.top, shown.width, shown.height, SWP_SHOWWINDOW);
 }
 
@@ -386,7 +386,7 @@ void TmainForm::aboutPnlClick()
 
 void TmainForm::pickFile()
 {
-    std::wstring start = widen(run::filePickerStart(fileNameText()));
+    std::wstring start = widen(window::filePickerStart(fileNameText()));
     std::vector<wchar_t> name(32768, L'\0');
     start.copy(name.data(), std::min(start.size(), name.size() - 1));
     OPENFILENAMEW dialog{};
@@ -402,7 +402,7 @@ void TmainForm::pickFile()
 void TmainForm::pickFolder()
 {
     const std::wstring start =
-        widen(run::folderPickerStart(dirNameText(), narrow(fsys::win32::currentDirectory())));
+        widen(window::folderPickerStart(dirNameText(), narrow(fsys::win32::currentDirectory())));
     const std::wstring prompt = widen(text::tr(wtext::kFolderPrompt));
     BROWSEINFOW browse{};
     browse.hwndOwner = window_;
@@ -418,7 +418,7 @@ void TmainForm::pickFolder()
             path = narrow(buffer, std::wcslen(buffer));
         ::CoTaskMemFree(chosen);
     }
-    if (const auto result = run::folderPickerResult(dirNameText(), path))
+    if (const auto result = window::folderPickerResult(dirNameText(), path))
         ::SetWindowTextW(control(kDirNameEdt), widen(*result).c_str());
 }
 

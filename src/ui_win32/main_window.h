@@ -12,7 +12,7 @@
 
 namespace sorvane::win32ui {
 
-class TmainForm : public run::RunWindow {
+class TmainForm : public window::RunWindow {
 public:
     TmainForm();
     ~TmainForm() override;
@@ -59,7 +59,7 @@ private:
     std::wstring status_;
     bool running_ = false;
     bool closeRequested_ = false;
-    run::YieldPacer pacer_;
+    window::YieldPacer pacer_;
     std::unique_ptr<fsys::FileServices> services_ = fsys::makeFileServices();
 };
 

@@ -12,7 +12,7 @@ namespace sorvane::win32ui {
 
 namespace {
 using fsys::win32::widen;
-namespace layout = run::layout;
+namespace layout = window::layout;
 namespace wtext = text::window;
 } // namespace
 

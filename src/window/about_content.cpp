@@ -3,7 +3,7 @@
 #include "text/texts.h"
 #include "text/translation.h"
 
-namespace sorvane::run {
+namespace sorvane::window {
 
 AboutContent aboutContent()
 {
@@ -22,4 +22,4 @@ AboutContent aboutContent()
     return about;
 }
 
-} // namespace sorvane::run
+} // namespace sorvane::window

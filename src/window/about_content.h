@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-namespace sorvane::run {
+namespace sorvane::window {
 
 // The about panel's text: a greeting, five acknowledgements, an empty line,
 // the author's heading and line, a date. Each acknowledgement and the author
@@ -24,4 +24,4 @@ struct AboutContent {
 };
 AboutContent aboutContent();
 
-} // namespace sorvane::run
+} // namespace sorvane::window

@@ -2,7 +2,7 @@
 
 // Where a window's controls stand, whatever toolkit draws them.
 
-namespace sorvane::run {
+namespace sorvane::window {
 
 // Places in pixels at 96 dots per inch, from the top left corner of the
 // client area (or of the header or about panel for what lies in them).
@@ -55,4 +55,4 @@ constexpr Rect aboutShown(int clientWidth, int clientHeight)
 }
 } // namespace layout
 
-} // namespace sorvane::run
+} // namespace sorvane::window

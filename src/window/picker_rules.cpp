@@ -2,11 +2,11 @@
 
 #include "fsys/fsys.h"
 
-namespace sorvane::run {
+namespace sorvane::window {
 
 std::string withoutTrailingSeparator(const std::string& text)
 {
-    if (text.size() > 1 && text.back() == fsys::kSeparator)
+    if (text.size() > 1 && text.back() == base::kSeparator)
         return text.substr(0, text.size() - 1);
     return text;
 }
@@ -36,4 +36,4 @@ DropTarget dropTargetFor(const std::string& path)
     return fsys::isDir(path) ? DropTarget::dirBox : DropTarget::fileBox;
 }
 
-} // namespace sorvane::run
+} // namespace sorvane::window

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace sorvane::run {
+namespace sorvane::window {
 
 // The box's text without one trailing path separator; a lone separator (the
 // root) is kept, as removing it would name a different folder.
@@ -30,4 +30,4 @@ std::optional<std::string> folderPickerResult(const std::string& boxText,
 enum class DropTarget { fileBox, dirBox };
 DropTarget dropTargetFor(const std::string& path);
 
-} // namespace sorvane::run
+} // namespace sorvane::window

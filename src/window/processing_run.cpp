@@ -5,22 +5,22 @@
 #include "text/texts.h"
 #include "text/translation.h"
 
-namespace sorvane::run {
+namespace sorvane::window {
 
 void setBusy(RunWindow& window, bool busy)
 {
     window.setSearchEnabled(!busy);
 }
 
-RunSetup setupOf(RunWindow& window)
+run::RunSetup setupOf(RunWindow& window)
 {
-    RunSetup setup;
+    run::RunSetup setup;
     const std::string file = window.fileNameText();
     const std::string dir = window.dirNameText();
     if (!file.empty())
-        setup.paths.push_back(NamedPath{file, PathKind::file});
+        setup.paths.push_back(run::NamedPath{file, run::PathKind::file});
     if (!dir.empty())
-        setup.paths.push_back(NamedPath{dir, PathKind::tree});
+        setup.paths.push_back(run::NamedPath{dir, run::PathKind::tree});
     setup.makeBackup = window.backupChecked();
     setup.backupExt = window.backupExtText();
     setup.types = window.typesText();
@@ -32,17 +32,17 @@ RunSetup setupOf(RunWindow& window)
 
 void searchBtnClick(RunWindow& window)
 {
-    const RunSetup setup = setupOf(window);
+    const run::RunSetup setup = setupOf(window);
     if (setup.paths.empty()) {
         window.showMessageBox(text::tr(text::kValidationMessage), text::tr(text::kValidationCaption));
         return;
     }
-    requireNamedPaths(setup.paths);
+    run::requireNamedPaths(setup.paths);
     window.setStatus(std::string());
     setBusy(window, true);
-    const ScopeExit ready([&window] { setBusy(window, false); });
-    RunSummary summary;
-    processPaths(window.fileServices(), setup, window, summary);
+    const base::ScopeExit ready([&window] { setBusy(window, false); });
+    run::RunSummary summary;
+    run::processPaths(window.fileServices(), setup, window, summary);
 }
 
-} // namespace sorvane::run
+} // namespace sorvane::window

@@ -4,14 +4,14 @@
 #include "run/run_error.h"
 #include "window/run_window.h"
 
-namespace sorvane::run {
+namespace sorvane::window {
 
 // The process button's state for the length of a run.
 void setBusy(RunWindow& window, bool busy);
 
 // What the window's controls ask of a run, read once: the file box, then
 // the directory box, and the settings.
-RunSetup setupOf(RunWindow& window);
+run::RunSetup setupOf(RunWindow& window);
 
 // The processing run, started by the process button:
 //  1. nothing named: the validation box, nothing else; a named file or
@@ -20,8 +20,8 @@ RunSetup setupOf(RunWindow& window);
 //  3. every control read once, and the run (processPaths) over the named
 //     file and the named tree, in that order, with the found and final texts
 //     and, when asked, the report log.
-// Throws RunError as processPaths does; the button is enabled again on every
+// Throws run::RunError as run::processPaths does; the button is enabled again on every
 // way out.
 void searchBtnClick(RunWindow& window);
 
-} // namespace sorvane::run
+} // namespace sorvane::window

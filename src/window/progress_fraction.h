@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace sorvane::run {
+namespace sorvane::window {
 
 // The share of the tree's files processed so far, from 0 to 1 (0 while none were found).
 inline double progressFraction(std::size_t done, std::size_t total)
@@ -14,4 +14,4 @@ inline double progressFraction(std::size_t done, std::size_t total)
     return static_cast<double>(done) / static_cast<double>(total);
 }
 
-} // namespace sorvane::run
+} // namespace sorvane::window

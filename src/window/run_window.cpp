@@ -3,7 +3,7 @@
 #include "text/encoding.h"
 #include "text/texts.h"
 
-namespace sorvane::run {
+namespace sorvane::window {
 
 void RunWindow::fileFound(const std::string& path)
 {
@@ -15,4 +15,4 @@ void RunWindow::fileUnreadable(const std::string& path, const std::string& reaso
     setStatus(text::unreadableText(text::shownPath(path), reason));
 }
 
-} // namespace sorvane::run
+} // namespace sorvane::window

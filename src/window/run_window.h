@@ -6,12 +6,12 @@
 #include "fsys/file_services.h"
 #include "run/run_observer.h"
 
-namespace sorvane::run {
+namespace sorvane::window {
 
 // What the processing run needs of a window: its controls, read once when a
 // run starts (see setupOf), and what it shows while the run goes on (the
 // observer). The Qt window, the Win32 window and the tests each provide one.
-class RunWindow : public RunObserver {
+class RunWindow : public run::RunObserver {
 public:
     // The file services the run goes through; the front end creates them.
     virtual const fsys::FileServices& fileServices() = 0;
@@ -40,4 +40,4 @@ public:
     void fileUnreadable(const std::string& path, const std::string& reason) override;
 };
 
-} // namespace sorvane::run
+} // namespace sorvane::window

@@ -3,7 +3,7 @@
 #include "text/texts.h"
 #include "window/picker_rules.h"
 
-namespace sorvane::run {
+namespace sorvane::window {
 
 WindowArgs parseWindowArgs(const std::vector<std::string>& args)
 {
@@ -47,4 +47,4 @@ WindowArgs parseWindowArgs(const std::vector<std::string>& args)
     return parsed;
 }
 
-} // namespace sorvane::run
+} // namespace sorvane::window

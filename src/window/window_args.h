@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace sorvane::run {
+namespace sorvane::window {
 
 // What the window's command line asks for: `sorvane [-h|--help] [--version] [PATH...]`.
 struct WindowArgs {
@@ -27,4 +27,4 @@ struct WindowArgs {
 // asks for the paths.
 WindowArgs parseWindowArgs(const std::vector<std::string>& args);
 
-} // namespace sorvane::run
+} // namespace sorvane::window

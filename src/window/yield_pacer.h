@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace sorvane::run {
+namespace sorvane::window {
 
 // Paces the run's yields to the window: handling the window's pending input
 // costs microseconds even when there is none, and a run yields once a file,
@@ -29,4 +29,4 @@ private:
     bool passed_ = false;
 };
 
-} // namespace sorvane::run
+} // namespace sorvane::window

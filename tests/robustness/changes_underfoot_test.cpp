@@ -19,6 +19,7 @@
 #include "case_name.h"
 #include "file_states.h"
 #include "run/error_display.h"
+#include "text/texts.h"
 #include "window/processing_run.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
@@ -75,7 +76,7 @@ struct Outcome {
 Outcome runAsCli(UnderfootWindow& window)
 {
     try {
-        run::searchBtnClick(window);
+        window::searchBtnClick(window);
         return {cli::kDone, std::string()};
     } catch (const run::RunError& error) {
         return {cli::kRunFailed, text::errorDisplayText(error.what())};

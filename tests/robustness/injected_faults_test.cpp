@@ -101,7 +101,7 @@ TEST(InjectedFaults, EveryErrorExitKeepsTheFilesWhole)
         window.report = c.report;
         std::string message;
         try {
-            run::searchBtnClick(window);
+            window::searchBtnClick(window);
         } catch (const run::RunError& error) {
             message = error.what();
         }

@@ -66,7 +66,7 @@ TEST_P(FifoSwappedIn, AfterTheWalkItNeverBlocksAndIsNeverChanged)
             ASSERT_EQ(::write(writer, kBom.data(), kBom.size()), 3);
         }
     };
-    run::searchBtnClick(window);
+    window::searchBtnClick(window);
     if (writer >= 0)
         ::close(writer);
 
@@ -98,7 +98,7 @@ TEST(ReadAhead, TheFirstErrorStopsTheRunAndNoLaterFileIsChanged)
     window.dirName = dir;
     window.backup = false;
     window.jobCount = 16;
-    EXPECT_THROW(run::searchBtnClick(window), run::RunError);
+    EXPECT_THROW(window::searchBtnClick(window), run::RunError);
 
     ASSERT_EQ(window.found.size(), 600u);
     bool reached = false;

@@ -16,7 +16,7 @@ namespace sorvane::testing {
 // "skipped:<warning>",
 // "unreadable:<path>: <reason>",
 // "failed:<error as the box shows it>".
-class FakeWindow : public run::RunWindow {
+class FakeWindow : public window::RunWindow {
 public:
     std::string fileName;
     std::string dirName;
@@ -80,7 +80,7 @@ public:
     bool keepGoing() override { return keepGoingAfterFailures; }
     void fileFailed(const run::RunError& error) override
     {
-        events.push_back("failed:" + text::errorBoxText(error));
+        events.push_back("failed:" + run::errorBoxText(error));
     }
 
     // The events that start with `prefix`, prefix removed.

@@ -41,7 +41,7 @@ inline fileops::PathList collectPaths(const fileops::PathList& dirs, const std::
             folders.push_back(folder);
     }
     fileops::FileList files;
-    fileops::collectFiles(testServices(), folders, files, fsys::PatternList(types),
+    fileops::collectFiles(testServices(), folders, files, base::PatternList(types),
                           [](const std::string&) {});
     fileops::PathList paths;
     for (const auto& file : files)

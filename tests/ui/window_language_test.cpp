@@ -32,7 +32,7 @@ void startIn(const char* locale)
     for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
         qunsetenv(name);
     qputenv("LANG", locale);
-    sorvane::text::chooseLanguage(sorvane::fsys::userLanguages());
+    sorvane::text::chooseLanguage(sorvane::text::userLanguages());
     sorvane::ui::useWindowLanguageInQt();
 }
 

@@ -57,7 +57,7 @@ TEST_F(WinSite, RunWritesTheReportWithBackslashPaths)
     FakeWindow window;
     window.dirName = site;
     window.report = true;
-    sorvane::run::searchBtnClick(window);
+    sorvane::window::searchBtnClick(window);
     expectSiteChanged();
     EXPECT_EQ(readFile(site + "\\report-sorvane.log"), expectedReport());
     EXPECT_EQ(window.status, "Поиск завершен. Найдено и поправленно 2 файлов");
@@ -71,7 +71,7 @@ TEST_F(WinSite, AReadOnlyMarkedFileEndsTheRunWithTheDirectoryError)
     window.dirName = site;
     window.report = true;
     try {
-        sorvane::run::searchBtnClick(window);
+        sorvane::window::searchBtnClick(window);
         ADD_FAILURE() << "the run raised no error";
     } catch (const sorvane::run::RunError& error) {
         EXPECT_EQ(std::string(error.what()), sorvane::text::kDirErrorPrefix + site);

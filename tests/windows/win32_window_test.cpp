@@ -49,15 +49,15 @@ TEST(WinWindow, StartsAtItsDefaultsAndRunsATree)
 
     // "?" shows the about panel between the header and the status bar; a
     // click on the panel hides it again.
-    const sorvane::run::Rect link = sorvane::run::layout::kAboutLink;
+    const sorvane::window::Rect link = sorvane::window::layout::kAboutLink;
     ::SendMessageW(driver.window(), WM_LBUTTONUP, 0, MAKELPARAM(link.left + 2, link.top + 6));
     HWND about = driver.control(kAboutPnl);
     EXPECT_TRUE(::IsWindowVisible(about));
     RECT shown;
     ::GetWindowRect(about, &shown);
     ::MapWindowPoints(nullptr, driver.window(), reinterpret_cast<POINT*>(&shown), 2);
-    const sorvane::run::Rect expected = sorvane::run::layout::aboutShown(sorvane::run::layout::kClientWidth,
-                                                                         sorvane::run::layout::kClientHeight);
+    const sorvane::window::Rect expected = sorvane::window::layout::aboutShown(
+        sorvane::window::layout::kClientWidth, sorvane::window::layout::kClientHeight);
     EXPECT_EQ(shown.left, expected.left);
     EXPECT_EQ(shown.top, expected.top);
     EXPECT_EQ(shown.right - shown.left, expected.width);

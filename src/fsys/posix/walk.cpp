@@ -260,7 +260,7 @@ void sortByName(std::vector<DirEntry>& entries)
 
 } // namespace
 
-std::vector<DirEntry> PosixServices::scan(const Folder& folder, const PatternList& patterns,
+std::vector<DirEntry> PosixServices::scan(const Folder& folder, const base::PatternList& patterns,
                                           unsigned mask) const
 {
     std::vector<DirEntry> entries;
@@ -278,7 +278,8 @@ std::vector<DirEntry> PosixServices::scan(const Folder& folder, const PatternLis
     return entries;
 }
 
-FolderListing PosixServices::list(const Folder& folder, const PatternList& patterns, bool hiddenFolders) const
+FolderListing PosixServices::list(const Folder& folder, const base::PatternList& patterns,
+                                  bool hiddenFolders) const
 {
     // A hidden entry is a subfolder of the walk only when asked for; every
     // other entry is looked at, a subfolder by any name, a file only by a

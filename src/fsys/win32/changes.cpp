@@ -406,7 +406,7 @@ bool Win32Services::dropPrefix(const FileRef& file, const std::string& prefix, M
 
 std::unique_ptr<LogFile> Win32Services::createLog(const Folder& folder, const std::string& name) const
 {
-    const std::string shown = folder.path() + kSeparator + name;
+    const std::string shown = folder.path() + base::kSeparator + name;
     const std::wstring path = childOf(folderPath(folder), widen(name));
     // Others may read the log meanwhile. A link planted under the log's name
     // is opened as itself and refused, never followed; an existing file keeps

@@ -143,7 +143,7 @@ std::wstring widen(const std::string& text)
     std::size_t i = 0;
     while (i < text.size()) {
         char32_t codePoint = 0;
-        std::size_t length = decodeUtf8(text, i, codePoint);
+        std::size_t length = base::decodeUtf8(text, i, codePoint);
         if (length == 0) {
             out += kReplacement;
             ++i;

@@ -199,9 +199,10 @@ std::vector<FileId> Win32Services::holders(const Folder& folder) const
 
 // The system's search applies the patterns here, so the subfolders and the
 // files are two searches.
-FolderListing Win32Services::list(const Folder& folder, const PatternList& patterns, bool hiddenFolders) const
+FolderListing Win32Services::list(const Folder& folder, const base::PatternList& patterns,
+                                  bool hiddenFolders) const
 {
-    static const PatternList everything("*");
+    static const base::PatternList everything("*");
     FolderListing listing;
     listing.subfolders = scan(
         folder, everything, hiddenFolders ? kDirectory | kRefusedLink | kHidden : kDirectory | kRefusedLink);
@@ -214,7 +215,7 @@ FolderListing Win32Services::list(const Folder& folder, const PatternList& patte
     return listing;
 }
 
-std::vector<DirEntry> Win32Services::scan(const Folder& folder, const PatternList& patterns,
+std::vector<DirEntry> Win32Services::scan(const Folder& folder, const base::PatternList& patterns,
                                           unsigned mask) const
 {
     std::vector<DirEntry> entries;

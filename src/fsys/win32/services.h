@@ -34,9 +34,9 @@ public:
 
     FolderPtr openNamedFolder(const std::string& path) const override;
     FileRef openNamedFile(const std::string& path) const override;
-    std::vector<DirEntry> scan(const Folder& folder, const PatternList& patterns,
+    std::vector<DirEntry> scan(const Folder& folder, const base::PatternList& patterns,
                                unsigned mask) const override;
-    FolderListing list(const Folder& folder, const PatternList& patterns, bool hiddenFolders) const override;
+    FolderListing list(const Folder& folder, const base::PatternList& patterns, bool hiddenFolders) const override;
     FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const override;
     std::vector<FileId> holders(const Folder& folder) const override;
     Head readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
