@@ -4,7 +4,7 @@
 #include <cwchar>
 
 #include "base/win32_api.h"
-#include "fsys/win32/path.h"
+#include "base/wide.h"
 
 #include <shellapi.h>
 
@@ -41,7 +41,7 @@ std::vector<std::string> programArguments(int argc, char** argv)
         return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::vector<std::string> args;
     for (int i = 1; i < count; ++i)
-        args.push_back(fsys::win32::narrow(wide[i], std::wcslen(wide[i])));
+        args.push_back(base::narrow(wide[i], std::wcslen(wide[i])));
     ::LocalFree(wide);
     return args;
 }

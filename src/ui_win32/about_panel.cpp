@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fsys/win32/path.h"
+#include "base/wide.h"
 #include "window/about_content.h"
 #include "text/texts.h"
 #include "text/translation.h"
@@ -11,7 +11,7 @@ namespace sorvane::win32ui {
 
 namespace {
 
-using fsys::win32::widen;
+using base::widen;
 namespace layout = window::layout;
 
 constexpr wchar_t kPanelClass[] = L"SorvaneAboutPanel";

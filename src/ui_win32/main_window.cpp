@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fsys/interrupt.h"
+#include "base/wide.h"
 #include "fsys/win32/path.h"
 #include "run/error_display.h"
 #include "window/picker_rules.h"
@@ -26,8 +27,8 @@ namespace sorvane::win32ui {
 
 namespace {
 
-using fsys::win32::narrow;
-using fsys::win32::widen;
+using base::narrow;
+using base::widen;
 namespace layout = window::layout;
 namespace wtext = text::window;
 

@@ -1,7 +1,7 @@
 // The parts of the native window that it paints itself: the header and the
 // status bar's one panel.
 
-#include "fsys/win32/path.h"
+#include "base/wide.h"
 #include "text/texts.h"
 #include "text/translation.h"
 #include "window/layout.h"
@@ -11,7 +11,7 @@
 namespace sorvane::win32ui {
 
 namespace {
-using fsys::win32::widen;
+using base::widen;
 namespace layout = window::layout;
 namespace wtext = text::window;
 } // namespace

@@ -39,13 +39,13 @@ std::vector<std::string> searchOrder(const std::string& dir, const std::string& 
     std::vector<std::string> names;
     WIN32_FIND_DATAW data;
     HANDLE find =
-        ::FindFirstFileW(fsys::win32::childOf(toWidePath(dir), fsys::win32::widen(pattern)).c_str(), &data);
+        ::FindFirstFileW(fsys::win32::childOf(toWidePath(dir), base::widen(pattern)).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return names;
     do {
         const std::wstring name = data.cFileName;
         if (name != L"." && name != L"..")
-            names.push_back(fsys::win32::narrow(name));
+            names.push_back(base::narrow(name));
     } while (::FindNextFileW(find, &data));
     ::FindClose(find);
     return names;

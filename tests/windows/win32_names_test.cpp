@@ -14,9 +14,9 @@
 #include "win32_fixture.h"
 
 using namespace sorvane::testing;
-using sorvane::fsys::win32::narrow;
+using sorvane::base::narrow;
+using sorvane::base::widen;
 using sorvane::fsys::win32::toWidePath;
-using sorvane::fsys::win32::widen;
 
 TEST(WinNames, ConvertWithoutLoss)
 {

@@ -7,8 +7,8 @@
 
 namespace sorvane::testing {
 
-using fsys::win32::narrow;
-using fsys::win32::widen;
+using base::narrow;
+using base::widen;
 
 namespace {
 

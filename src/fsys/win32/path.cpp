@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "base/utf8.h"
 #include "base/win32_api.h"
 
 namespace sorvane::fsys::win32 {
@@ -11,17 +10,6 @@ namespace {
 
 constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
 constexpr wchar_t kDevicePrefix[] = L"\\\\.\\";
-constexpr wchar_t kReplacement = 0xFFFD;
-
-bool isHighSurrogate(unsigned unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool isLowSurrogate(unsigned unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 
 bool isSeparator(wchar_t c)
 {
@@ -36,36 +24,6 @@ bool isDriveLetter(wchar_t c)
 bool startsWith(const std::wstring& text, const wchar_t* prefix)
 {
     return text.compare(0, std::char_traits<wchar_t>::length(prefix), prefix) == 0;
-}
-
-void appendUtf8(std::string& out, unsigned codePoint)
-{
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
-void appendUtf16(std::wstring& out, unsigned codePoint)
-{
-    if (codePoint < 0x10000) {
-        out += static_cast<wchar_t>(codePoint);
-    } else {
-        codePoint -= 0x10000;
-        out += static_cast<wchar_t>(0xD800 + (codePoint >> 10));
-        out += static_cast<wchar_t>(0xDC00 + (codePoint & 0x3FF));
-    }
 }
 
 std::wstring fullPathName(const std::wstring& path)
@@ -114,45 +72,6 @@ std::wstring currentDirectory()
     std::vector<wchar_t> buffer(needed + 1);
     DWORD got = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
     return got > 0 && got < buffer.size() ? std::wstring(buffer.data(), got) : std::wstring();
-}
-
-std::string narrow(const wchar_t* text, std::size_t length)
-{
-    std::string out;
-    out.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        unsigned unit = static_cast<unsigned>(text[i]) & 0xFFFF;
-        if (isHighSurrogate(unit) && i + 1 < length && isLowSurrogate(static_cast<unsigned>(text[i + 1]))) {
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<unsigned>(text[i + 1]) - 0xDC00);
-            ++i;
-        }
-        appendUtf8(out, unit);
-    }
-    return out;
-}
-
-std::string narrow(const std::wstring& text)
-{
-    return narrow(text.data(), text.size());
-}
-
-std::wstring widen(const std::string& text)
-{
-    std::wstring out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char32_t codePoint = 0;
-        std::size_t length = base::decodeUtf8(text, i, codePoint);
-        if (length == 0) {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        appendUtf16(out, codePoint);
-        i += length;
-    }
-    return out;
 }
 
 std::wstring toWidePath(const std::string& name)

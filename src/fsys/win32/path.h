@@ -1,21 +1,18 @@
 #pragma once
 
-// File names on Windows. Sorvane holds every name as a byte string in UTF-8;
-// the file system holds UTF-16, in which a name may carry an unpaired
-// surrogate. The conversion is therefore generalised UTF-8 (an unpaired
-// surrogate becomes its own three-byte sequence), so that every name the
-// system can hold comes back to exactly the same UTF-16 and stays reachable.
+// Paths on Windows: the names Sorvane holds in UTF-8 (see base/wide.h) as
+// the Win32 paths that reach them.
 
 #include <string>
 
+#include "base/wide.h"
+
 namespace sorvane::fsys::win32 {
 
-// UTF-16 to generalised UTF-8; lossless.
-std::string narrow(const wchar_t* text, std::size_t length);
-std::string narrow(const std::wstring& text);
-
-// UTF-8 to UTF-16. A byte that is not part of a valid sequence becomes U+FFFD.
-std::wstring widen(const std::string& text);
+// The conversions of names, which the Win32 code of the file services uses
+// unqualified.
+using base::narrow;
+using base::widen;
 
 // The name as a Win32 path that reaches every file: made absolute, "/" taken as
 // "\", empty and "." parts dropped and ".." resolved by its text, then given the

@@ -14,8 +14,8 @@ namespace sorvane::testing {
 
 namespace {
 
+using base::widen;
 using fsys::win32::UniqueHandle;
-using fsys::win32::widen;
 
 // One argument quoted so that the program's CommandLineToArgvW gives it back.
 std::wstring quoted(const std::wstring& arg)
@@ -89,7 +89,7 @@ std::string cliPath()
         throw std::runtime_error("SORVANE_CLI is not set");
     // CTest names the program by its path on the build machine; a path that
     // begins with "/" is taken on the current drive.
-    return fsys::win32::narrow(fsys::win32::toWidePath(path));
+    return base::narrow(fsys::win32::toWidePath(path));
 }
 
 // The options name POSIX matters (another user, a working directory, a time

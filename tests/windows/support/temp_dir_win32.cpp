@@ -14,7 +14,7 @@ namespace sorvane::testing {
 
 namespace {
 
-using fsys::win32::narrow;
+using base::narrow;
 using fsys::win32::toWidePath;
 using fsys::win32::UniqueHandle;
 
