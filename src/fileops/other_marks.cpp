@@ -43,7 +43,7 @@ const char* otherMarkName(OtherMark mark)
 FileMarks marksOf(const fsys::FileServices& services, const fsys::FileRef& file)
 {
     FileMarks marks;
-    const std::optional<std::string> head = services.readHead(file, 4, &marks.readError);
+    const std::optional<std::string> head = services.readPrefix(file, 4, &marks.readError);
     if (!head)
         return marks;
     if (head->compare(0, kMarkSize, kMark) == 0)

@@ -13,7 +13,7 @@ const std::string kMarkBytes(kMark, kMarkSize);
 
 fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef& file, int* readError)
 {
-    return services.readHead(file, kMarkBytes, kTooLarge, readError);
+    return services.headMatches(file, kMarkBytes, kTooLarge, readError);
 }
 
 bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,

@@ -164,15 +164,15 @@ public:
     // only the prefix; the size is looked at only when it matches.
     // `unreadable`, without an exception, when the file cannot be opened or
     // read; `readError` (if given) then gets the system's error code.
-    virtual Head readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
-                          int* readError = nullptr) const = 0;
+    virtual Head headMatches(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
+                             int* readError = nullptr) const = 0;
 
     // The first `count` bytes of `file`, fewer when it is shorter; opened as
-    // readHead opens it. Nothing when it is no regular file (or a link that
+    // headMatches opens it. Nothing when it is no regular file (or a link that
     // may not be followed) or cannot be opened or read; in the last case
     // `readError` (if given) gets the system's error code, otherwise 0.
-    virtual std::optional<std::string> readHead(const FileRef& file, std::size_t count,
-                                                int* readError = nullptr) const = 0;
+    virtual std::optional<std::string> readPrefix(const FileRef& file, std::size_t count,
+                                                  int* readError = nullptr) const = 0;
 
     // The entry that holds `file`: its own, or where a link under its name
     // leads (as the other calls follow it). Nothing when it cannot be reached.

@@ -163,8 +163,8 @@ Head unreadable(int error, int* readError)
 // socket or device swapped in after the walk is opened without waiting and
 // never read past the prefix; the type and the size are asked for only when
 // the first bytes are the prefix, or fewer than asked for.
-Head PosixServices::readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
-                             int* readError) const
+Head PosixServices::headMatches(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
+                                int* readError) const
 {
     char head[16];
     if (!file.folder)
@@ -198,8 +198,8 @@ Head PosixServices::readHead(const FileRef& file, const std::string& prefix, std
     return whole && static_cast<std::uint64_t>(st.st_size) < sizeLimit ? Head::matches : Head::differs;
 }
 
-std::optional<std::string> PosixServices::readHead(const FileRef& file, std::size_t count,
-                                                   int* readError) const
+std::optional<std::string> PosixServices::readPrefix(const FileRef& file, std::size_t count,
+                                                     int* readError) const
 {
     if (readError)
         *readError = 0;

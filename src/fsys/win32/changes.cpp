@@ -149,8 +149,8 @@ FileId idOfHandle(const BY_HANDLE_FILE_INFORMATION& info)
 
 } // namespace
 
-Head Win32Services::readHead(const FileRef& fileRef, const std::string& prefix, std::uint64_t sizeLimit,
-                             int* readError) const
+Head Win32Services::headMatches(const FileRef& fileRef, const std::string& prefix, std::uint64_t sizeLimit,
+                                int* readError) const
 {
     const std::wstring path = pathToOpen(fileRef);
     if (path.empty())
@@ -177,8 +177,8 @@ Head Win32Services::readHead(const FileRef& fileRef, const std::string& prefix, 
     return got == head.size() && head == prefix ? Head::matches : Head::differs;
 }
 
-std::optional<std::string> Win32Services::readHead(const FileRef& fileRef, std::size_t count,
-                                                   int* readError) const
+std::optional<std::string> Win32Services::readPrefix(const FileRef& fileRef, std::size_t count,
+                                                     int* readError) const
 {
     if (readError)
         *readError = 0;

@@ -36,13 +36,14 @@ public:
     FileRef openNamedFile(const std::string& path) const override;
     std::vector<DirEntry> scan(const Folder& folder, const base::PatternList& patterns,
                                unsigned mask) const override;
-    FolderListing list(const Folder& folder, const base::PatternList& patterns, bool hiddenFolders) const override;
+    FolderListing list(const Folder& folder, const base::PatternList& patterns,
+                       bool hiddenFolders) const override;
     FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const override;
     std::vector<FileId> holders(const Folder& folder) const override;
-    Head readHead(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
-                  int* readError) const override;
-    std::optional<std::string> readHead(const FileRef& file, std::size_t count,
-                                        int* readError) const override;
+    Head headMatches(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
+                     int* readError) const override;
+    std::optional<std::string> readPrefix(const FileRef& file, std::size_t count,
+                                          int* readError) const override;
     std::optional<EntryId> realEntry(const FileRef& file) const override;
     bool copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime, int* whyNot,
                       FileId* made) const override;
