@@ -9,12 +9,9 @@
 #include <unistd.h>
 
 #include "support/temp_dir.h"
+#include "support/tree_access.h"
 
 using namespace sorvane::testing;
-using sorvane::fileops::collectFiles;
-using sorvane::fileops::FileList;
-using sorvane::fileops::findSubDirs;
-using sorvane::fileops::FolderList;
 using sorvane::fileops::PathList;
 
 namespace {
@@ -24,37 +21,14 @@ struct Walk : ::testing::Test {
     std::unique_ptr<sorvane::fsys::FileServices> services = sorvane::fsys::makeFileServices();
     PathList passedOver;
 
-    FolderList walkFolders(const std::string& root)
+    WalkedPaths walked(const std::string& root, const std::string& types = "*.php")
     {
-        FolderList list{services->openNamedFolder(root)};
-        findSubDirs(
-            *services, list.front(), list, [] {},
-            [this](const std::string& path) { passedOver.push_back(path); });
-        return list;
+        return walkPaths(root, types, *services, &passedOver);
     }
-
-    PathList walk(const std::string& root)
+    PathList walk(const std::string& root) { return walked(root).dirs; }
+    PathList collect(const std::string& root, const std::string& types = "*.php")
     {
-        PathList paths;
-        for (const auto& folder : walkFolders(root))
-            paths.push_back(folder->path());
-        return paths;
-    }
-
-    // The files of the named folders (one that cannot be opened adds nothing).
-    PathList collect(const PathList& dirs, const std::string& types = "*.php")
-    {
-        FolderList folders;
-        for (const std::string& d : dirs) {
-            if (auto folder = services->openNamedFolder(d))
-                folders.push_back(folder);
-        }
-        FileList files;
-        collectFiles(*services, folders, files, sorvane::base::PatternList(types), [](const std::string&) {});
-        PathList paths;
-        for (const auto& file : files)
-            paths.push_back(file.path);
-        return paths;
+        return walked(root, types).files;
     }
 };
 
@@ -73,12 +47,15 @@ TEST_F(Walk, YieldsOnceForEveryDirectoryInWalkOrder)
 {
     for (const char* d : {"a/a1/x", "a/a2", "b/b1"})
         makeDirs(dir / d);
-    std::vector<std::string> visited;
-    FolderList l{services->openNamedFolder(dir.path())};
-    findSubDirs(*services, l.front(), l, [&] { visited.push_back(std::to_string(l.size())); });
-    // The list grows by each directory's children when it is walked: R adds 2,
-    // a adds 2, a1 adds 1, then x, a2, b (adds 1) and b1 add nothing.
-    EXPECT_EQ(visited, (std::vector<std::string>{"1", "3", "5", "6", "6", "6", "7"}));
+    // Each yield comes before its folder is read: it sees the list as the
+    // folders walked before it left it.
+    const sorvane::fsys::FolderPtr root = services->openNamedFolder(dir.path());
+    std::vector<std::size_t> seen;
+    std::size_t folders = 0;
+    const auto tree = sorvane::fileops::walkTree(*services, root, sorvane::base::PatternList("*"), 1,
+                                                 [&] { seen.push_back(folders++); });
+    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(tree.dirs.size(), 7u);
 }
 
 TEST_F(Walk, SkipsHiddenDirectoriesWithEverythingBelowThem)
@@ -95,7 +72,7 @@ TEST_F(Walk, WalksTheChosenDirectoryEvenWhenHidden)
     writeFile(dir / ".config/a.php", "x");
     const std::string root = dir / ".config";
     EXPECT_EQ(walk(root), (PathList{root, root + "/sub"}));
-    EXPECT_EQ(collect({root}), (PathList{root + "/a.php"}));
+    EXPECT_EQ(collect(root), (PathList{root + "/a.php"}));
 }
 
 // Each folder is walked once, at the first place the walk reaches it: a link
@@ -176,9 +153,8 @@ TEST_F(Walk, SeparatorIsAddedEvenAfterOneThatEndsTheText)
     makeDirs(dir / "a");
     writeFile(dir / "a/x.php", "x");
     const std::string root = dir.path() + "/";
-    PathList dirs = walk(root);
-    EXPECT_EQ(dirs, (PathList{root, root + "/a"}));
-    EXPECT_EQ(collect(dirs), (PathList{root + "/a/x.php"}));
+    EXPECT_EQ(walk(root), (PathList{root, root + "/a"}));
+    EXPECT_EQ(collect(root), (PathList{root + "/a/x.php"}));
 }
 
 TEST_F(Walk, CollectsMatchingFilesOfEveryKindButDirectories)
@@ -194,7 +170,7 @@ TEST_F(Walk, CollectsMatchingFilesOfEveryKindButDirectories)
     ASSERT_EQ(::symlink("a.php", (dir / "link.php").c_str()), 0);
     ASSERT_EQ(::symlink("missing", (dir / "dangling.php").c_str()), 0);
     const std::string r = dir.path();
-    EXPECT_EQ(collect({r}),
+    EXPECT_EQ(collect(r),
               (PathList{r + "/.hidden.php", r + "/B.PHP", r + "/a.php", r + "/link.php", r + "/ro.php"}));
 }
 
@@ -204,38 +180,24 @@ TEST_F(Walk, TypesTextChoosesTheFiles)
     writeFile(dir / "b.inc", "x");
     writeFile(dir / "c.js", "x");
     const std::string r = dir.path();
-    EXPECT_EQ(collect({r}, "*.inc;*.PHP"), (PathList{r + "/a.php", r + "/b.inc"}));
-    EXPECT_EQ(collect({r}, ""), PathList{});
+    EXPECT_EQ(collect(r, "*.inc;*.PHP"), (PathList{r + "/a.php", r + "/b.inc"}));
+    EXPECT_EQ(collect(r, ""), PathList{});
 }
 
-TEST_F(Walk, ShowsEachPathBeforeAppendingItAndNothingWhenNoneMatch)
+// The files come folder by folder in the walk's order, the root's first, each
+// known by its folder and its name there.
+TEST_F(Walk, TakesTheFilesFolderByFolderAndNoneWhenNoneMatch)
 {
     makeDirs(dir / "sub");
     writeFile(dir / "sub/a.php", "x");
     writeFile(dir / "z.php", "x");
-    FileList files;
-    std::vector<std::string> shown;
-    collectFiles(*services, walkFolders(dir.path()), files, sorvane::base::PatternList("*.php"),
-                 [&](const std::string& path) {
-                     EXPECT_EQ(files.size(), shown.size()); // not appended yet
-                     shown.push_back(path);
-                 });
-    EXPECT_EQ(shown, (PathList{dir / "z.php", dir / "sub/a.php"})); // the root's files first
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(files[1].path, shown[1]);
-    EXPECT_EQ(files[1].name, "a.php");
+    const sorvane::fileops::Tree tree = sorvane::fileops::walkTree(
+        *services, services->openNamedFolder(dir.path()), sorvane::base::PatternList("*.php"), 1, [] {});
+    ASSERT_EQ(tree.files.size(), 2u);
+    EXPECT_EQ(tree.files.path(0), dir / "z.php");
+    EXPECT_EQ(tree.files[1].path, dir / "sub/a.php");
+    EXPECT_EQ(tree.files[1].name, "a.php");
+    EXPECT_EQ(tree.files[1].folder->path(), dir / "sub");
 
-    int calls = 0;
-    FileList none;
-    collectFiles(*services, {services->openNamedFolder(dir / "sub")}, none,
-                 sorvane::base::PatternList("*.js"), [&](const std::string&) { ++calls; });
-    EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(none.empty());
-}
-
-TEST_F(Walk, VanishedDirectoryContributesNothing)
-{
-    writeFile(dir / "a.php", "x");
-    const std::string r = dir.path();
-    EXPECT_EQ(collect({r + "/gone", r}), (PathList{r + "/a.php"}));
+    EXPECT_EQ(collect(dir / "sub", "*.js"), PathList{});
 }

@@ -49,7 +49,7 @@ TEST_P(WindowArgsTest, SortsPathsAndAnswers)
     for (const std::string& arg : c.args)
         args.push_back(real(arg));
 
-    const WindowArgs parsed = parseWindowArgs(args);
+    const WindowArgs parsed = parseWindowArgs(*sorvane::fsys::makeFileServices(), args);
     EXPECT_EQ(parsed.action, c.action);
     if (c.action == Action::openWindow) {
         EXPECT_EQ(parsed.fileName, real(c.fileName));

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fsys/fsys.h"
+#include "base/separator.h"
 #include "support/temp_dir.h"
 
 using namespace sorvane::window;
@@ -74,9 +74,10 @@ TEST(Drop, DirectoriesGoToTheDirectoryBoxEverythingElseToTheFileBox)
 {
     sorvane::testing::TempDir dir;
     sorvane::testing::writeFile(dir / "a.php", "x");
-    EXPECT_EQ(dropTargetFor(dir.path()), DropTarget::dirBox);
-    EXPECT_EQ(dropTargetFor(dir / "a.php"), DropTarget::fileBox);
-    EXPECT_EQ(dropTargetFor(dir / "gone"), DropTarget::fileBox);
+    const auto services = sorvane::fsys::makeFileServices();
+    EXPECT_EQ(dropTargetFor(*services, dir.path()), DropTarget::dirBox);
+    EXPECT_EQ(dropTargetFor(*services, dir / "a.php"), DropTarget::fileBox);
+    EXPECT_EQ(dropTargetFor(*services, dir / "gone"), DropTarget::fileBox);
 }
 
 TEST(Progress, FractionStaysBetweenZeroAndOne)

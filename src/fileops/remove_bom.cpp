@@ -34,7 +34,8 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     yieldToWindow();
     if (head != fsys::Head::matches)
         return false;
-    std::string backup;
+    std::string backupPath; // as the run shows it
+    std::string backup;     // its name beside the file's
     int backupError = 0;
     bool backupMade = false;
     fsys::FileId made;
@@ -44,8 +45,10 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
         // is a backup only of a file that begins with the mark now.
         if (readMarkHead(services, file) != fsys::Head::matches)
             return false;
-        // The extension is taken from the whole path, as the user sees it.
-        backup = file.name + ".backup." + backupExtension(file.path, backupExtensionText);
+        // The backup's name is made from the whole path, as the user sees it
+        // (its extension may come from there); it stands beside the file's name.
+        backupPath = backupName(file.path, backupExtensionText);
+        backup = backupPath.substr(file.path.size() - file.name.size());
         backupMade = services.copyIfAbsent(file, backup, modTime, &backupError, &made);
         // A backup left by an earlier run that holds these very bytes (the
         // run ended before the rewrite) keeps the file's content as well.
@@ -66,8 +69,8 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
             services.removeCopy(file, backup, made);
         return false;
     }
-    if (backupError != 0 && backupSkipped) // with the backup's path as the run shows it
-        backupSkipped(file.path + backup.substr(file.name.size()), backupError);
+    if (backupError != 0 && backupSkipped)
+        backupSkipped(backupPath, backupError);
     return true;
 }
 

@@ -10,9 +10,6 @@ namespace sorvane::fileops {
 
 namespace {
 
-constexpr unsigned kFileMask =
-    fsys::kReadOnly | fsys::kHidden | fsys::kSystem | fsys::kVolumeLabel | fsys::kArchive;
-
 // A folder the walk reached, with its entries once they are read.
 struct Reached {
     fsys::FolderPtr folder;
@@ -160,34 +157,6 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
         tree.files.addFolder(dir);
     tree.files.sortByFolder();
     return tree;
-}
-
-void findSubDirs(const fsys::FileServices& services, const fsys::FolderPtr& root, FolderList& list,
-                 const YieldFn& yieldToWindow, const StatusFn& linkPassedOver, const WalkFilter& filter)
-{
-    static const base::PatternList noFiles;
-    ReadAhead inOrder(0);
-    Reached start;
-    start.folder = root; // `root` may be an element of `list`
-    std::set<fsys::FileId> walked{root->id()};
-    Walker walker{services, noFiles, inOrder, list, nullptr, yieldToWindow, linkPassedOver, filter, walked};
-    walker.walk(start);
-}
-
-void collectFiles(const fsys::FileServices& services, const FolderList& dirs, FileList& files,
-                  const base::PatternList& patterns, const StatusFn& setStatus, const WalkFilter& filter)
-{
-    for (const fsys::FolderPtr& dir : dirs) {
-        const std::size_t index = files.addFolder(dir);
-        std::vector<fsys::DirEntry> entries = services.scan(*dir, patterns, kFileMask);
-        dropBackupCopies(entries);
-        for (const fsys::DirEntry& entry : entries) {
-            if (filter.excludesName(entry.name))
-                continue;
-            setStatus(joinPath(dir->path(), entry.name));
-            files.add(index, entry.name);
-        }
-    }
 }
 
 } // namespace sorvane::fileops

@@ -48,23 +48,6 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
               const StatusFn& linkPassedOver, const WalkFilter& filter, std::set<fsys::FileId>& walked);
 
-// Appends every subfolder below `root`, at any depth, to `list` in the order
-// of walkTree; `root` itself is not appended.
-void findSubDirs(const fsys::FileServices& services, const fsys::FolderPtr& root, FolderList& list,
-                 const YieldFn& yieldToWindow, const StatusFn& linkPassedOver = {},
-                 const WalkFilter& filter = WalkFilter());
-
-// Searches every folder of `dirs`, in list order, for entries that are not
-// folders and whose names answer to `patterns`, hidden and read-only ones
-// included, and appends them to `files`. `setStatus` is called with each
-// file's path before it is appended. A file whose name `filter` excludes is
-// left out, and so is a file named as the backup copy of another file of the
-// same folder that answers to `patterns` (see dropBackupCopies; excluded or
-// not), so Sorvane never takes its own backups for source files.
-void collectFiles(const fsys::FileServices& services, const FolderList& dirs, FileList& files,
-                  const base::PatternList& patterns, const StatusFn& setStatus,
-                  const WalkFilter& filter = WalkFilter());
-
 // Joins a directory path and an entry name as they stand.
 std::string joinPath(std::string_view dir, std::string_view name);
 

@@ -70,10 +70,9 @@ struct FileRef {
     bool named = false;
 };
 
-// What one reading of a folder gives the walk: its subfolders, as
-// scan(folder, "*", kDirectory | kRefusedLink) gives them (refused links
-// included, hidden and system ones left out), and its files, as
-// scan(folder, patterns, every other attribute) gives them (hidden and
+// What one reading of a folder gives the walk: its subfolders (links the
+// rules refuse included, with kRefusedLink; hidden and system ones left out
+// unless asked for), and its files that answer to the patterns (hidden and
 // read-only ones included, no folders, no refused links).
 struct FolderListing {
     std::vector<DirEntry> subfolders;
@@ -121,6 +120,13 @@ public:
     // A run begins: what an earlier run learned of the tree is forgotten.
     virtual void startRun() const {}
 
+    // Whether `path`, as the user named it, is an existing regular file, or an
+    // existing directory; a link is followed (the user named it). For the
+    // names a user types or drops: never opens the name, never expands
+    // wildcards.
+    virtual bool isFile(const std::string& path) const = 0;
+    virtual bool isDir(const std::string& path) const = 0;
+
     // The folder the user named. A link there is followed: the user named it.
     // Null when it is not a folder that can be opened.
     virtual FolderPtr openNamedFolder(const std::string& path) const = 0;
@@ -129,21 +135,14 @@ public:
     // when the name has no folder that can be opened or ends in a separator.
     virtual FileRef openNamedFile(const std::string& path) const = 0;
 
-    // The entries of `folder` whose names answer to `patterns` and that pass
-    // `mask` (an entry is skipped when it carries any of hidden, system,
-    // volume label and directory that the mask lacks). An entry that is a
-    // link counts as what it leads to, where the link rules let the run
-    // follow it; a link they refuse comes back with kRefusedLink only when the
-    // mask asks for it. Entries that are neither folders nor regular files,
-    // and Sorvane's own temporary files, never come back. Sorted by name bytes
-    // (on Windows: in the order the file system keeps). A folder that cannot
-    // be read gives the entries read so far.
-    virtual std::vector<DirEntry> scan(const Folder& folder, const base::PatternList& patterns,
-                                       unsigned mask) const = 0;
-
     // The subfolders and the files of `folder` that answer to `patterns`,
     // read from the system once where the platform allows it; hidden
-    // subfolders too when `hiddenFolders` is set.
+    // subfolders too when `hiddenFolders` is set. An entry that is a link
+    // counts as what it leads to, where the link rules let the run follow it.
+    // Entries that are neither folders nor regular files, and Sorvane's own
+    // temporary files, never come back. Sorted by name bytes (on Windows: in
+    // the order the file system keeps). A folder that cannot be read gives
+    // the entries read so far.
     virtual FolderListing list(const Folder& folder, const base::PatternList& patterns,
                                bool hiddenFolders) const = 0;
 

@@ -1,9 +1,8 @@
 #pragma once
 
-// Names and queries of the file system shared by every layer. The services
-// that walk and change a tree are in file_services.h. One implementation per
-// platform (fsys_posix.cpp, ...); nothing outside src/fsys/ branches on the
-// platform.
+// What every layer knows of a file system's entries: their attributes and
+// their identity. The services that reach and change them are in
+// file_services.h, implemented once per platform (posix/, win32/).
 
 #include <cstdint>
 #include <string>
@@ -22,7 +21,7 @@ enum Attribute : unsigned {
     kVolumeLabel = 8,
     kDirectory = 16,
     kArchive = 32,
-    // Not a Windows bit: a link that the run may not follow (see FileServices::scan).
+    // Not a Windows bit: a link that the run may not follow (see FolderListing).
     kRefusedLink = 0x10000,
 };
 
@@ -41,12 +40,5 @@ struct DirEntry {
     std::string name;
     unsigned attributes = 0;
 };
-
-// True for an existing regular file (a link is followed): for the names a
-// user types or drops. Never opens the name, never expands wildcards.
-bool isFile(const std::string& name);
-
-// True for an existing directory (a link is followed).
-bool isDir(const std::string& name);
 
 } // namespace sorvane::fsys

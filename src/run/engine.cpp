@@ -10,7 +10,6 @@
 #include "fileops/heads_ahead.h"
 #include "fileops/other_marks.h"
 #include "fileops/remove_bom.h"
-#include "fsys/fsys.h"
 #include "fsys/io_error.h"
 #include "text/encoding.h"
 #include "run/error_display.h"
@@ -114,7 +113,7 @@ private:
             if (!setup_.filter.excludesPath(p.path))
                 paths.push_back(p);
         }
-        requireNamedPaths(paths);
+        requireNamedPaths(services_, paths);
     }
 
     // The named paths as items, each tree and each file once.
@@ -128,7 +127,7 @@ private:
                 continue;
             Item item;
             item.path = p.path;
-            item.tree = p.kind != PathKind::file && fsys::isDir(p.path);
+            item.tree = p.kind != PathKind::file && services_.isDir(p.path);
             if (item.tree) {
                 // A named folder that cannot be opened is the directory error.
                 item.root = services_.openNamedFolder(p.path);
@@ -138,7 +137,7 @@ private:
                     continue;
                 item.log = std::make_unique<ReportLog>();
             } else {
-                if (!fsys::isFile(p.path))
+                if (!services_.isFile(p.path))
                     continue;
                 item.file = services_.openNamedFile(p.path);
                 item.entry = services_.realEntry(item.file);

@@ -1,30 +1,29 @@
 #include "run/named_paths.h"
 
-#include "fsys/fsys.h"
 #include "run/run_error.h"
 #include "text/texts.h"
 
 namespace sorvane::run {
 
-void requireFile(const std::string& path)
+void requireFile(const fsys::FileServices& services, const std::string& path)
 {
-    if (!fsys::isFile(path))
-        throw NamedPathError(fsys::isDir(path) ? text::kDirNamedAsFile : text::kFileNotFound, path);
+    if (!services.isFile(path))
+        throw NamedPathError(services.isDir(path) ? text::kDirNamedAsFile : text::kFileNotFound, path);
 }
 
-void requireDir(const std::string& path)
+void requireDir(const fsys::FileServices& services, const std::string& path)
 {
-    if (!fsys::isDir(path))
-        throw NamedPathError(fsys::isFile(path) ? text::kFileNamedAsDir : text::kDirNotFound, path);
+    if (!services.isDir(path))
+        throw NamedPathError(services.isFile(path) ? text::kFileNamedAsDir : text::kDirNotFound, path);
 }
 
-void requireNamedPaths(const std::vector<NamedPath>& paths)
+void requireNamedPaths(const fsys::FileServices& services, const std::vector<NamedPath>& paths)
 {
     for (const NamedPath& p : paths) {
         if (p.kind == PathKind::tree)
-            requireDir(p.path);
-        else if (p.kind == PathKind::file || !fsys::isDir(p.path))
-            requireFile(p.path);
+            requireDir(services, p.path);
+        else if (p.kind == PathKind::file || !services.isDir(p.path))
+            requireFile(services, p.path);
     }
 }
 

@@ -37,7 +37,9 @@ int main(int argc, char** argv)
 {
     // --help and --version answer before anything of the toolkit starts, so
     // they work without a display.
-    const WindowArgs early = sorvane::window::parseWindowArgs(sorvane::console::programArguments(argc, argv));
+    const std::unique_ptr<sorvane::fsys::FileServices> services = sorvane::fsys::makeFileServices();
+    const WindowArgs early =
+        sorvane::window::parseWindowArgs(*services, sorvane::console::programArguments(argc, argv));
     if (early.action == WindowArgs::Action::help) {
         std::fputs(sorvane::text::window_args::usage(kProgram).c_str(), stdout);
         return 0;
@@ -56,7 +58,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("sorvane"));
 
-    const WindowArgs args = sorvane::window::parseWindowArgs(sorvane::console::programArguments(argc, argv));
+    const WindowArgs args =
+        sorvane::window::parseWindowArgs(*services, sorvane::console::programArguments(argc, argv));
     if (args.action != WindowArgs::Action::openWindow)
         return usageError(args.error);
 

@@ -417,7 +417,8 @@ void TmainForm::dropEvent(QDropEvent* event)
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        if (sorvane::window::dropTargetFor(path.toStdString()) == sorvane::window::DropTarget::dirBox)
+        if (sorvane::window::dropTargetFor(*services_, path.toStdString()) ==
+            sorvane::window::DropTarget::dirBox)
             dirNameEdt->setText(path);
         else
             fileNameEdt->setText(path);

@@ -1,6 +1,6 @@
 #include "window/picker_rules.h"
 
-#include "fsys/fsys.h"
+#include "base/separator.h"
 
 namespace sorvane::window {
 
@@ -31,9 +31,9 @@ std::optional<std::string> folderPickerResult(const std::string& boxText,
     return chosen;
 }
 
-DropTarget dropTargetFor(const std::string& path)
+DropTarget dropTargetFor(const fsys::FileServices& services, const std::string& path)
 {
-    return fsys::isDir(path) ? DropTarget::dirBox : DropTarget::fileBox;
+    return services.isDir(path) ? DropTarget::dirBox : DropTarget::fileBox;
 }
 
 } // namespace sorvane::window

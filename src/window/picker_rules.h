@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "fsys/file_services.h"
+
 namespace sorvane::window {
 
 // The box's text without one trailing path separator; a lone separator (the
@@ -26,8 +28,8 @@ std::optional<std::string> folderPickerResult(const std::string& boxText,
                                               const std::optional<std::string>& chosen);
 
 // A path dropped on the window fills the directory box when it names a
-// directory and the file box otherwise.
+// directory (as `services` see it) and the file box otherwise.
 enum class DropTarget { fileBox, dirBox };
-DropTarget dropTargetFor(const std::string& path);
+DropTarget dropTargetFor(const fsys::FileServices& services, const std::string& path);
 
 } // namespace sorvane::window

@@ -37,7 +37,7 @@ void searchBtnClick(RunWindow& window)
         window.showMessageBox(text::tr(text::kValidationMessage), text::tr(text::kValidationCaption));
         return;
     }
-    run::requireNamedPaths(setup.paths);
+    run::requireNamedPaths(window.fileServices(), setup.paths);
     window.setStatus(std::string());
     setBusy(window, true);
     const base::ScopeExit ready([&window] { setBusy(window, false); });

@@ -5,7 +5,7 @@
 
 namespace sorvane::window {
 
-WindowArgs parseWindowArgs(const std::vector<std::string>& args)
+WindowArgs parseWindowArgs(const fsys::FileServices& services, const std::vector<std::string>& args)
 {
     WindowArgs parsed;
     bool help = false;
@@ -31,7 +31,8 @@ WindowArgs parseWindowArgs(const std::vector<std::string>& args)
                 fail(text::cli::unknownOption(arg));
             continue;
         }
-        std::string& box = dropTargetFor(arg) == DropTarget::dirBox ? parsed.dirName : parsed.fileName;
+        std::string& box =
+            dropTargetFor(services, arg) == DropTarget::dirBox ? parsed.dirName : parsed.fileName;
         if (box.empty())
             box = arg;
         else

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "fsys/file_services.h"
+
 namespace sorvane::window {
 
 // What the window's command line asks for: `sorvane [-h|--help] [--version] [PATH...]`.
@@ -20,11 +22,11 @@ struct WindowArgs {
 };
 
 // Parses the arguments after the program name. A path that names an existing
-// directory goes to the directory box, any other to the file box (as a path
+// directory (as `services` see it) goes to the directory box, any other to the file box (as a path
 // dropped on the window); at most one path for each box. "--" ends the
 // options. --help and --version win over any error, so they answer even
 // among options meant for the toolkit, which the caller removes before it
 // asks for the paths.
-WindowArgs parseWindowArgs(const std::vector<std::string>& args);
+WindowArgs parseWindowArgs(const fsys::FileServices& services, const std::vector<std::string>& args);
 
 } // namespace sorvane::window

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/pattern.h"
 #include "fileops/remove_bom.h"
 #include "fileops/walk.h"
 #include "fsys/file_services.h"
@@ -18,34 +19,35 @@ inline const fsys::FileServices& testServices()
     return *services;
 }
 
-// The root and every folder below it, in the walk's order.
-inline fileops::PathList walkPaths(const std::string& root)
-{
-    fileops::FolderList folders{testServices().openNamedFolder(root)};
-    if (!folders.front())
-        return {};
-    fileops::findSubDirs(testServices(), folders.front(), folders, [] {});
-    fileops::PathList paths;
-    for (const auto& folder : folders)
-        paths.push_back(folder->path());
-    return paths;
-}
+// A tree as the run walks it (walkTree on the run's own thread): its folders,
+// the root first, in the walk's order, and its files that answer to the
+// types, folder by folder in that order.
+struct WalkedPaths {
+    fileops::PathList dirs;
+    fileops::PathList files;
+};
 
-// The files of the named folders that answer to `types`; a folder that
-// cannot be opened adds nothing.
-inline fileops::PathList collectPaths(const fileops::PathList& dirs, const std::string& types = "*.php")
+// Walks the tree below `root` through `services`; a root that cannot be
+// opened gives nothing. Each link the walk passes over is appended to
+// `passedOver` when given.
+inline WalkedPaths walkPaths(const std::string& root, const std::string& types = "*.php",
+                             const fsys::FileServices& services = testServices(),
+                             fileops::PathList* passedOver = nullptr)
 {
-    fileops::FolderList folders;
-    for (const std::string& dir : dirs) {
-        if (auto folder = testServices().openNamedFolder(dir))
-            folders.push_back(folder);
-    }
-    fileops::FileList files;
-    fileops::collectFiles(testServices(), folders, files, base::PatternList(types),
-                          [](const std::string&) {});
-    fileops::PathList paths;
-    for (const auto& file : files)
-        paths.push_back(file.path);
+    const fsys::FolderPtr folder = services.openNamedFolder(root);
+    if (!folder)
+        return {};
+    const fileops::Tree tree = fileops::walkTree(
+        services, folder, base::PatternList(types), 1, [] {},
+        [passedOver](const std::string& path) {
+            if (passedOver)
+                passedOver->push_back(path);
+        });
+    WalkedPaths paths;
+    for (const fsys::FolderPtr& dir : tree.dirs)
+        paths.dirs.push_back(dir->path());
+    for (std::size_t i = 0; i < tree.files.size(); ++i)
+        paths.files.push_back(tree.files.path(i));
     return paths;
 }
 

@@ -20,12 +20,12 @@ namespace {
 
 PathList walk(const std::string& root)
 {
-    return walkPaths(root);
+    return walkPaths(root).dirs;
 }
 
-PathList collect(const PathList& dirs, const std::string& types = "*.php")
+PathList collect(const std::string& root, const std::string& types = "*.php")
 {
-    return collectPaths(dirs, types);
+    return walkPaths(root, types).files;
 }
 
 PathList sorted(PathList list)
@@ -51,7 +51,7 @@ TEST(WinWalk, HiddenAndSystemSubdirectoriesAreSkippedWithAllBelowThem)
 
     const PathList dirs = walk(dir.path());
     EXPECT_EQ(sorted(dirs), sorted({dir.path(), dir / "plain", dir / "readonly", dir / "readonly\\inner"}));
-    EXPECT_EQ(collect(dirs), (PathList{dir / "readonly\\inner\\d.php"}));
+    EXPECT_EQ(collect(dir.path()), (PathList{dir / "readonly\\inner\\d.php"}));
 }
 
 TEST(WinWalk, TheChosenDirectoryIsWalkedEvenWhenHiddenOrSystem)
@@ -62,7 +62,7 @@ TEST(WinWalk, TheChosenDirectoryIsWalkedEvenWhenHiddenOrSystem)
     setAttributes(dir / "chosen", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     const std::string root = dir / "chosen";
     EXPECT_EQ(walk(root), (PathList{root, root + "\\sub"}));
-    EXPECT_EQ(collect({root}), (PathList{root + "\\a.php"}));
+    EXPECT_EQ(collect(root), (PathList{root + "\\a.php"}));
 }
 
 TEST(WinWalk, ADirectoryTextEndingInASeparatorGivesTwoInARow)
@@ -70,9 +70,8 @@ TEST(WinWalk, ADirectoryTextEndingInASeparatorGivesTwoInARow)
     WinDir dir;
     writeFile(dir / "sub\\a.php", kBom + "x");
     const std::string root = dir.path() + "\\";
-    const PathList dirs = walk(root);
-    EXPECT_EQ(dirs, (PathList{root, root + "\\sub"}));
-    const PathList files = collect(dirs);
+    EXPECT_EQ(walk(root), (PathList{root, root + "\\sub"}));
+    const PathList files = collect(root);
     ASSERT_EQ(files, (PathList{root + "\\sub\\a.php"}));
     EXPECT_TRUE(removeBomAt(files[0], true, "bak", [] {}));
     EXPECT_EQ(readFile(dir / "sub\\a.php"), "x");
@@ -95,7 +94,7 @@ TEST(WinWalk, EntriesComeInTheSystemsOrder)
     for (const std::string& name : searchOrder(dir.path(), "*.php"))
         expectedFiles.push_back(dir / name);
     EXPECT_EQ(walk(dir.path()), expectedDirs);
-    EXPECT_EQ(collect({dir.path()}), expectedFiles);
+    EXPECT_EQ(collect(dir.path()), expectedFiles);
 }
 
 TEST(WinCollect, HiddenSystemAndReadOnlyFilesOfAnyCaseAreCollected)
@@ -118,7 +117,7 @@ TEST(WinCollect, HiddenSystemAndReadOnlyFilesOfAnyCaseAreCollected)
         setAttributes(dir / f.name, f.attributes);
     }
     makeDirs(dir / "dir.php");
-    EXPECT_EQ(sorted(collect({dir.path()})),
+    EXPECT_EQ(sorted(collect(dir.path())),
               sorted({dir / "plain.php", dir / "hidden.PHP", dir / "system.Php", dir / "readonly.PHP",
                       dir / "archive.php", dir / "\xD0\xA4\xD0\x90\xD0\x99\xD0\x9B.PHP"}));
     // Several patterns: each entry once, in the directory's order.
@@ -127,7 +126,7 @@ TEST(WinCollect, HiddenSystemAndReadOnlyFilesOfAnyCaseAreCollected)
         if (name != "dir.php")
             expected.push_back(dir / name);
     }
-    EXPECT_EQ(collect({dir.path()}, "*.PHP;*.txt;p*"), expected);
+    EXPECT_EQ(collect(dir.path(), "*.PHP;*.txt;p*"), expected);
 }
 
 struct WinRemoveBom : ::testing::Test {

@@ -82,7 +82,7 @@ TEST(WinNames, NamesOutsideTheCodePageAreCollectedAndChanged)
         std::printf("this file system holds no name with an unpaired surrogate\n");
     }
 
-    const sorvane::fileops::PathList files = sorvane::testing::collectPaths({dir.path()});
+    const sorvane::fileops::PathList files = sorvane::testing::walkPaths(dir.path()).files;
     ASSERT_EQ(files.size(), made);
     for (const std::string& file : files) {
         EXPECT_TRUE(sorvane::testing::removeBomAt(file, true, "bak", [] {})) << file;
@@ -101,10 +101,9 @@ TEST(WinNames, PathsLongerThan260CharactersAreReachable)
     ASSERT_GT(file.size(), 300u);
     writeFile(file, kBom + "<?php");
 
-    const sorvane::fileops::PathList dirs = sorvane::testing::walkPaths(dir.path());
-    ASSERT_EQ(dirs.back(), deep);
-    const sorvane::fileops::PathList files = sorvane::testing::collectPaths(dirs);
-    ASSERT_EQ(files, (sorvane::fileops::PathList{file}));
+    const sorvane::testing::WalkedPaths walked = sorvane::testing::walkPaths(dir.path());
+    ASSERT_EQ(walked.dirs.back(), deep);
+    ASSERT_EQ(walked.files, (sorvane::fileops::PathList{file}));
     EXPECT_TRUE(sorvane::testing::removeBomAt(file, true, "bak", [] {}));
     EXPECT_EQ(readFile(file), "<?php");
     EXPECT_EQ(readFile(file + ".backup.bak"), kBom + "<?php");

@@ -1,10 +1,10 @@
 // Queries of named paths on POSIX.
 
-#include "fsys/fsys.h"
+#include "fsys/posix/services.h"
 
 #include <sys/stat.h>
 
-namespace sorvane::fsys {
+namespace sorvane::fsys::posix {
 
 namespace {
 
@@ -15,16 +15,16 @@ bool statName(const std::string& name, struct stat& st)
 
 } // namespace
 
-bool isFile(const std::string& name)
+bool PosixServices::isFile(const std::string& name) const
 {
     struct stat st;
     return statName(name, st) && S_ISREG(st.st_mode);
 }
 
-bool isDir(const std::string& name)
+bool PosixServices::isDir(const std::string& name) const
 {
     struct stat st;
     return statName(name, st) && S_ISDIR(st.st_mode);
 }
 
-} // namespace sorvane::fsys
+} // namespace sorvane::fsys::posix

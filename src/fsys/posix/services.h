@@ -95,10 +95,10 @@ public:
     // With `descriptors` for the run's folders and link answers together.
     PosixServices(const PosixCalls& calls, FollowLinks followLinks, std::size_t descriptors);
 
+    bool isFile(const std::string& path) const override;
+    bool isDir(const std::string& path) const override;
     FolderPtr openNamedFolder(const std::string& path) const override;
     FileRef openNamedFile(const std::string& path) const override;
-    std::vector<DirEntry> scan(const Folder& folder, const base::PatternList& patterns,
-                               unsigned mask) const override;
     FolderListing list(const Folder& folder, const base::PatternList& patterns,
                        bool hiddenFolders) const override;
     FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const override;

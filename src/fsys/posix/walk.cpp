@@ -260,24 +260,6 @@ void sortByName(std::vector<DirEntry>& entries)
 
 } // namespace
 
-std::vector<DirEntry> PosixServices::scan(const Folder& folder, const base::PatternList& patterns,
-                                          unsigned mask) const
-{
-    std::vector<DirEntry> entries;
-    const unsigned refused = (kHidden | kSystem | kVolumeLabel | kDirectory | kRefusedLink) & ~mask;
-    readEntries(
-        folder,
-        [&](std::string_view name, bool hidden) {
-            return !(hidden && (refused & kHidden)) && patterns.matches(name);
-        },
-        [&](DirEntry&& entry) {
-            if (!(entry.attributes & refused))
-                entries.push_back(std::move(entry));
-        });
-    sortByName(entries);
-    return entries;
-}
-
 FolderListing PosixServices::list(const Folder& folder, const base::PatternList& patterns,
                                   bool hiddenFolders) const
 {

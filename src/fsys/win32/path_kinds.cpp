@@ -1,28 +1,26 @@
 // Queries of named paths on Windows.
 // A link (symbolic link, junction) in a name the user gives is followed.
 
-#include "fsys/fsys.h"
 #include "base/win32_api.h"
 #include "fsys/win32/io.h"
 #include "fsys/win32/path.h"
+#include "fsys/win32/services.h"
 
-namespace sorvane::fsys {
+namespace sorvane::fsys::win32 {
 
 namespace {
-
-using win32::UniqueHandle;
 
 // The information of what `path` leads to, links followed.
 bool targetInformation(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info)
 {
-    UniqueHandle handle = win32::openForAttributes(path);
-    return handle.valid() && win32::fileInformation(handle.get(), info);
+    UniqueHandle handle = openForAttributes(path);
+    return handle.valid() && fileInformation(handle.get(), info);
 }
 
 // What a path names, links followed: 1 a file, 2 a directory, 0 nothing.
 int kindOf(const std::string& name)
 {
-    const std::wstring path = win32::toWidePath(name);
+    const std::wstring path = toWidePath(name);
     if (path.empty())
         return 0;
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -40,14 +38,14 @@ int kindOf(const std::string& name)
 
 } // namespace
 
-bool isFile(const std::string& name)
+bool Win32Services::isFile(const std::string& name) const
 {
     return kindOf(name) == 1;
 }
 
-bool isDir(const std::string& name)
+bool Win32Services::isDir(const std::string& name) const
 {
     return kindOf(name) == 2;
 }
 
-} // namespace sorvane::fsys
+} // namespace sorvane::fsys::win32

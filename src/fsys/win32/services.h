@@ -32,10 +32,10 @@ class Win32Services : public FileServices {
 public:
     explicit Win32Services(FollowLinks followLinks);
 
+    bool isFile(const std::string& path) const override;
+    bool isDir(const std::string& path) const override;
     FolderPtr openNamedFolder(const std::string& path) const override;
     FileRef openNamedFile(const std::string& path) const override;
-    std::vector<DirEntry> scan(const Folder& folder, const base::PatternList& patterns,
-                               unsigned mask) const override;
     FolderListing list(const Folder& folder, const base::PatternList& patterns,
                        bool hiddenFolders) const override;
     FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const override;
@@ -61,6 +61,13 @@ public:
     std::wstring pathToOpen(const FileRef& file) const;
 
 private:
+    // The entries of `folder` whose names answer to `patterns` and that pass
+    // `mask` (an entry is skipped when it carries any of hidden, system,
+    // volume label and directory that the mask lacks), in the order the file
+    // system keeps. A link the rules refuse comes back with kRefusedLink only
+    // when the mask asks for it.
+    std::vector<DirEntry> scan(const Folder& folder, const base::PatternList& patterns, unsigned mask) const;
+
     FollowLinks followLinks_;
     std::vector<unsigned char> runner_; // the runner's SID
 };
