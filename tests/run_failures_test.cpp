@@ -13,9 +13,8 @@
 #include "text/encoding.h"
 #include "run/error_display.h"
 #include "window/processing_run.h"
-#include "fsys/posix/services.h"
 #include "support/fake_window.h"
-#include "support/faulty_calls.h"
+#include "support/memory_disk.h"
 #include "support/temp_dir.h"
 
 using namespace sorvane::testing;
@@ -107,22 +106,22 @@ TEST(Counts, TheSingleFileIsFixedOnlyWhenChanged)
     };
     const std::string treeFinal = "Поиск завершен. Найдено и поправленно 1 файлов";
     for (const Case& c : cases) {
-        TempDir dir;
-        writeFile(dir / "tree/a.php", kBom + "a");
-        writeFile(dir / "single.txt", c.single);
+        const auto disk = std::make_shared<MemoryDisk>();
+        disk->addFile("/d/tree/a.php", kBom + "a");
+        disk->addFile("/d/single.txt", c.single);
         FakeWindow window;
-        window.fileName = dir / "single.txt";
-        window.dirName = dir / "tree";
+        window.services = disk;
+        window.fileName = "/d/single.txt";
+        window.dirName = "/d/tree";
         window.report = true;
         searchBtnClick(window);
         const Lines statuses = window.eventsOf("status:");
         EXPECT_EQ(statuses.end()[-2 - (c.single == "plain" ? 0 : 1)], c.found)
             << c.what; // then the file's text
         EXPECT_EQ(statuses.back(), c.final) << c.what;
-        EXPECT_EQ(reportLines(dir / "tree/report-sorvane.log").front(),
-                  cp1251("Найдено 1 файлов в 1 каталогах"))
-            << c.what;
-        EXPECT_EQ(reportLines(dir / "tree/report-sorvane.log").back(), cp1251(treeFinal)) << c.what;
+        const Lines log = disk->reportLines("/d/tree/report-sorvane.log");
+        EXPECT_EQ(log.front(), cp1251("Найдено 1 файлов в 1 каталогах")) << c.what;
+        EXPECT_EQ(log.back(), cp1251(treeFinal)) << c.what;
     }
 }
 
@@ -245,36 +244,34 @@ TEST(UnreadableFiles, AreToldAndCounted)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        writeFile(dir / "a.php", kBom + "a");
-        writeFile(dir / "b.php", kBom + "b");
-        FaultyCalls calls;
-        calls.fail("open", "/b.php", c.error, 1, 100);
+        const auto disk = std::make_shared<MemoryDisk>();
+        disk->addFile("/d/a.php", kBom + "a");
+        disk->addFile("/d/b.php", kBom + "b").readError = c.error;
         FakeWindow window;
-        window.services = sorvane::fsys::posix::makePosixServices(calls, sorvane::fsys::FollowLinks::yes);
+        window.services = disk;
         window.jobCount = c.jobs;
-        window.dirName = dir.path();
+        window.dirName = "/d";
         window.report = true;
         searchBtnClick(window);
-        const std::string warning = "Файл не прочитан: " + dir / "b.php: " + systemMessage(c.error);
+        const std::string warning = "Файл не прочитан: /d/b.php: " + systemMessage(c.error);
         const std::string final = "Поиск завершен. Найдено и поправленно 1 файлов, не прочитано файлов: 1";
-        EXPECT_EQ(window.eventsOf("unreadable:"), Lines{dir / "b.php: " + systemMessage(c.error)});
+        EXPECT_EQ(window.eventsOf("unreadable:"), Lines{"/d/b.php: " + systemMessage(c.error)});
         EXPECT_EQ(window.status, final);
-        EXPECT_EQ(readFile(dir / "a.php"), "a");
-        EXPECT_EQ(readFile(dir / "b.php"), kBom + "b");
-        EXPECT_FALSE(exists(dir / "b.php.backup.bak"));
-        EXPECT_EQ(reportLines(dir / "report-sorvane.log"),
+        EXPECT_EQ(disk->content("/d/a.php"), "a");
+        EXPECT_EQ(disk->content("/d/b.php"), kBom + "b");
+        EXPECT_EQ(disk->content("/d/b.php.backup.bak"), std::nullopt);
+        EXPECT_EQ(disk->reportLines("/d/report-sorvane.log"),
                   (Lines{cp1251("Найдено 2 файлов в 1 каталогах"), "-------------------",
-                         cp1251("Удаляем BOM из файла: " + dir / "a.php"), cp1251(warning),
-                         "-------------------", cp1251(final)}));
+                         cp1251("Удаляем BOM из файла: /d/a.php"), cp1251(warning), "-------------------",
+                         cp1251(final)}));
 
         // The named file: its status says so.
         FakeWindow single;
-        single.services = sorvane::fsys::posix::makePosixServices(calls, sorvane::fsys::FollowLinks::yes);
-        single.fileName = dir / "b.php";
+        single.services = disk;
+        single.fileName = "/d/b.php";
         searchBtnClick(single);
         EXPECT_EQ(single.status, warning);
-        EXPECT_EQ(readFile(dir / "b.php"), kBom + "b");
+        EXPECT_EQ(disk->content("/d/b.php"), kBom + "b");
     }
 }
 
@@ -283,16 +280,16 @@ TEST(UnreadableFiles, AreToldAndCounted)
 // keep the directory step from running.
 TEST(KeepGoing, ReportsEachFailedFileAndGoesOn)
 {
-    TempDir dir;
-    const std::string d = dir.path();
-    writeFile(dir / "single.php", kBom + "s");
-    ::chmod((dir / "single.php").c_str(), 0444);
+    const auto disk = std::make_shared<MemoryDisk>();
+    const std::string d = "/d";
+    disk->addFile("/d/single.php", kBom + "s").rewriteError = EACCES;
     for (const char* name : {"a.php", "b.php", "c.php"})
-        writeFile(dir / "tree/" + name, kBom + name);
-    ::chmod((dir / "tree/b.php").c_str(), 0444);
+        disk->addFile(d + "/tree/" + name, kBom + name);
+    disk->addFile("/d/tree/b.php", kBom + "b.php").rewriteError = EACCES;
     FakeWindow window;
-    window.fileName = dir / "single.php";
-    window.dirName = dir / "tree";
+    window.services = disk;
+    window.fileName = d + "/single.php";
+    window.dirName = d + "/tree";
     window.report = true;
     window.backup = false;
     window.keepGoingAfterFailures = true;
@@ -303,11 +300,11 @@ TEST(KeepGoing, ReportsEachFailedFileAndGoesOn)
         window.eventsOf("failed:"),
         (Lines{"Ошибка при обработке файла: " + d + "/single.php.\n" + d + "/single.php: " + reason + ".",
                "Ошибка при обработке файла: " + d + "/tree/b.php.\n" + d + "/tree/b.php: " + reason + "."}));
-    EXPECT_EQ(readFile(dir / "tree/a.php"), "a.php");
-    EXPECT_EQ(readFile(dir / "tree/b.php"), kBom + "b.php");
-    EXPECT_EQ(readFile(dir / "tree/c.php"), "c.php");
+    EXPECT_EQ(disk->content("/d/tree/a.php"), "a.php");
+    EXPECT_EQ(disk->content("/d/tree/b.php"), kBom + "b.php");
+    EXPECT_EQ(disk->content("/d/tree/c.php"), "c.php");
     EXPECT_EQ(window.status, "Поиск завершен. Найдено и поправленно 2 файлов");
-    EXPECT_EQ(reportLines(dir / "tree/report-sorvane.log"),
+    EXPECT_EQ(disk->reportLines("/d/tree/report-sorvane.log"),
               (Lines{cp1251("Найдено 3 файлов в 1 каталогах"), "-------------------",
                      cp1251("Удаляем BOM из файла: " + d + "/tree/a.php"),
                      cp1251("Ошибка при обработке файла: " + d + "/tree/b.php. " + d +

@@ -8,13 +8,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/memory_disk.h"
 #include "support/temp_dir.h"
 #include "support/tree_access.h"
 
 using namespace sorvane::testing;
 using sorvane::fileops::PathList;
+using Lines = std::vector<std::string>;
 
 namespace {
+
+// An in-memory disk that logs every folder the walk reads, and lists
+// `vanished` in every folder as a subfolder that is gone when it is opened.
+class LoggedDisk : public MemoryDisk {
+public:
+    std::string vanished;
+    std::vector<std::string>* events = nullptr;
+
+    sorvane::fsys::FolderListing list(const sorvane::fsys::Folder& folder,
+                                      const sorvane::base::PatternList& patterns,
+                                      bool hiddenFolders) const override
+    {
+        if (events)
+            events->push_back("read " + folder.path());
+        sorvane::fsys::FolderListing listing = MemoryDisk::list(folder, patterns, hiddenFolders);
+        if (!vanished.empty())
+            listing.subfolders.push_back(sorvane::fsys::DirEntry{vanished, sorvane::fsys::kDirectory});
+        return listing;
+    }
+};
 
 struct Walk : ::testing::Test {
     TempDir dir;
@@ -43,19 +65,33 @@ TEST_F(Walk, ListsChildrenAsOneBlockThenWalksEachChild)
               (PathList{r, r + "/a", r + "/b", r + "/a/a1", r + "/a/a2", r + "/a/a1/x", r + "/b/b1"}));
 }
 
-TEST_F(Walk, YieldsOnceForEveryDirectoryInWalkOrder)
+// The window gets a yield once for every folder, in the walk's order, each
+// before its folder is read.
+TEST(WalkYields, OnceForEveryFolderInWalkOrderBeforeItIsRead)
 {
-    for (const char* d : {"a/a1/x", "a/a2", "b/b1"})
-        makeDirs(dir / d);
-    // Each yield comes before its folder is read: it sees the list as the
-    // folders walked before it left it.
-    const sorvane::fsys::FolderPtr root = services->openNamedFolder(dir.path());
-    std::vector<std::size_t> seen;
-    std::size_t folders = 0;
-    const auto tree = sorvane::fileops::walkTree(*services, root, sorvane::base::PatternList("*"), 1,
-                                                 [&] { seen.push_back(folders++); });
-    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(tree.dirs.size(), 7u);
+    LoggedDisk disk;
+    for (const char* d : {"/r/a/a1/x", "/r/a/a2", "/r/b/b1"})
+        disk.addFolder(d);
+    Lines events;
+    disk.events = &events;
+    sorvane::fileops::walkTree(disk, disk.openNamedFolder("/r"), sorvane::base::PatternList("*"), 1,
+                               [&events] { events.push_back("yield"); });
+    EXPECT_EQ(events, (Lines{"yield", "read /r", "yield", "read /r/a", "yield", "read /r/a/a1", "yield",
+                             "read /r/a/a1/x", "yield", "read /r/a/a2", "yield", "read /r/b", "yield",
+                             "read /r/b/b1"}));
+}
+
+// A subfolder that is gone by the time the walk opens it adds nothing, and
+// the walk goes on with the others.
+TEST(WalkVanished, AFolderGoneBeforeItIsOpenedContributesNothing)
+{
+    LoggedDisk disk;
+    disk.vanished = "gone";
+    disk.addFile("/r/a.php", "x");
+    disk.addFile("/r/sub/b.php", "x");
+    const WalkedPaths walked = walkPaths("/r", "*.php", disk);
+    EXPECT_EQ(walked.dirs, (PathList{"/r", "/r/sub"}));
+    EXPECT_EQ(walked.files, (PathList{"/r/a.php", "/r/sub/b.php"}));
 }
 
 TEST_F(Walk, SkipsHiddenDirectoriesWithEverythingBelowThem)

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/separator.h"
-#include "support/temp_dir.h"
+#include "support/memory_disk.h"
 
 using namespace sorvane::window;
 
@@ -72,12 +72,11 @@ TEST(Pickers, FolderReplacesTheTextOnlyWhenAnotherFolderIsConfirmed)
 
 TEST(Drop, DirectoriesGoToTheDirectoryBoxEverythingElseToTheFileBox)
 {
-    sorvane::testing::TempDir dir;
-    sorvane::testing::writeFile(dir / "a.php", "x");
-    const auto services = sorvane::fsys::makeFileServices();
-    EXPECT_EQ(dropTargetFor(*services, dir.path()), DropTarget::dirBox);
-    EXPECT_EQ(dropTargetFor(*services, dir / "a.php"), DropTarget::fileBox);
-    EXPECT_EQ(dropTargetFor(*services, dir / "gone"), DropTarget::fileBox);
+    sorvane::testing::MemoryDisk disk;
+    disk.addFile("/d/a.php", "x");
+    EXPECT_EQ(dropTargetFor(disk, "/d"), DropTarget::dirBox);
+    EXPECT_EQ(dropTargetFor(disk, "/d/a.php"), DropTarget::fileBox);
+    EXPECT_EQ(dropTargetFor(disk, "/d/gone"), DropTarget::fileBox);
 }
 
 TEST(Progress, FractionStaysBetweenZeroAndOne)

@@ -27,7 +27,7 @@ public:
     // One thread: each step reads the disk at the moment it comes, so a test
     // can change the tree at a chosen point of the run.
     unsigned jobCount = 1;
-    std::unique_ptr<fsys::FileServices> services = fsys::makeFileServices();
+    std::shared_ptr<const fsys::FileServices> services = fsys::makeFileServices();
     bool keepGoingAfterFailures = false;
 
     std::vector<std::string> events;

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "support/report_lines.h"
+
 namespace fs = std::filesystem;
 
 namespace sorvane::testing {
@@ -70,14 +72,7 @@ void makeDirs(const std::string& path)
 
 std::vector<std::string> reportLines(const std::string& path)
 {
-    const std::string bytes = readFile(path);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(bytes.substr(start, end - start));
-    if (start != bytes.size())
-        throw std::runtime_error("the last line of " + path + " lacks CR LF");
-    return lines;
+    return splitReportLines(readFile(path), path);
 }
 
 std::vector<std::string> listDir(const std::string& dir)

@@ -1,0 +1,299 @@
+#include "support/memory_disk.h"
+
+#include "base/separator.h"
+#include "fsys/io_error.h"
+#include "support/report_lines.h"
+
+namespace sorvane::testing {
+
+namespace {
+
+class MemoryFolder : public fsys::Folder {
+public:
+    MemoryFolder(fsys::FolderPtr parent, std::string name, fsys::FileId id)
+        : Folder(std::move(parent), std::move(name), id)
+    {
+    }
+};
+
+std::string childPath(const std::string& folder, const std::string& name)
+{
+    return folder + base::kSeparator + name;
+}
+
+std::string pathOf(const fsys::FileRef& file)
+{
+    return childPath(file.folder->path(), file.name);
+}
+
+} // namespace
+
+class MemoryDisk::Log : public fsys::LogFile {
+public:
+    Log(const MemoryDisk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+    int write(const std::string& bytes) override
+    {
+        std::lock_guard<std::mutex> lock(disk_.mutex_);
+        disk_.make(path_, false).file.content += bytes;
+        return 0;
+    }
+    int close() override { return 0; }
+
+private:
+    const MemoryDisk& disk_;
+    std::string path_;
+};
+
+MemoryDisk::File& MemoryDisk::addFile(const std::string& path, const std::string& content)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Entry& entry = make(path, false);
+    entry.file = File{content};
+    return entry.file;
+}
+
+void MemoryDisk::addFolder(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    make(path, true);
+}
+
+std::optional<std::string> MemoryDisk::content(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Entry* entry = find(path);
+    if (!entry || entry->folder)
+        return std::nullopt;
+    return entry->file.content;
+}
+
+std::vector<std::string> MemoryDisk::names(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    const std::string prefix = path + base::kSeparator;
+    for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.rfind(prefix, 0) == 0;
+         ++it) {
+        const std::string name = it->first.substr(prefix.size());
+        if (name.find(base::kSeparator) == std::string::npos)
+            out.push_back(name);
+    }
+    return out;
+}
+
+std::vector<std::string> MemoryDisk::reportLines(const std::string& path) const
+{
+    const std::optional<std::string> bytes = content(path);
+    if (!bytes)
+        throw std::runtime_error("no report log " + path);
+    return splitReportLines(*bytes, path);
+}
+
+MemoryDisk::Entry* MemoryDisk::find(const std::string& path) const
+{
+    const auto it = entries_.find(path);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+MemoryDisk::Entry& MemoryDisk::make(const std::string& path, bool folder) const
+{
+    const std::size_t last = path.rfind(base::kSeparator);
+    if (last != std::string::npos && last > 0)
+        make(path.substr(0, last), true);
+    Entry& entry = entries_[path];
+    if (entry.inode == 0)
+        entry.inode = nextInode_++;
+    entry.folder = folder;
+    return entry;
+}
+
+fsys::FolderPtr MemoryDisk::folderAt(fsys::FolderPtr parent, const std::string& name,
+                                     const std::string& path) const
+{
+    const Entry* entry = find(path);
+    if (!entry || !entry->folder)
+        return nullptr;
+    return std::make_shared<MemoryFolder>(std::move(parent), name, fsys::FileId{1, entry->inode});
+}
+
+bool MemoryDisk::isFile(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Entry* entry = find(path);
+    return entry && !entry->folder;
+}
+
+bool MemoryDisk::isDir(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Entry* entry = find(path);
+    return entry && entry->folder;
+}
+
+fsys::FolderPtr MemoryDisk::openNamedFolder(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return folderAt(nullptr, path, path);
+}
+
+fsys::FileRef MemoryDisk::openNamedFile(const std::string& path) const
+{
+    const std::size_t last = path.rfind(base::kSeparator);
+    if (last == std::string::npos || last + 1 == path.size())
+        return fsys::FileRef{nullptr, path, path, true};
+    return fsys::FileRef{openNamedFolder(path.substr(0, last)), path.substr(last + 1), path, true};
+}
+
+fsys::FolderListing MemoryDisk::list(const fsys::Folder& folder, const base::PatternList& patterns,
+                                     bool hiddenFolders) const
+{
+    fsys::FolderListing listing;
+    for (const std::string& name : names(folder.path())) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const bool hidden = name[0] == '.';
+        if (find(childPath(folder.path(), name))->folder) {
+            if (!hidden || hiddenFolders)
+                listing.subfolders.push_back(fsys::DirEntry{name, fsys::kDirectory});
+        } else if (patterns.matches(name)) {
+            listing.files.push_back(fsys::DirEntry{name, hidden ? unsigned{fsys::kHidden} : 0u});
+        }
+    }
+    return listing;
+}
+
+std::vector<fsys::FileId> MemoryDisk::holders(const fsys::Folder& folder) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<fsys::FileId> out;
+    std::string path = folder.path();
+    for (std::size_t last = path.rfind(base::kSeparator); last != std::string::npos && last > 0;
+         last = path.rfind(base::kSeparator)) {
+        path.resize(last);
+        if (const Entry* entry = find(path))
+            out.push_back(fsys::FileId{1, entry->inode});
+    }
+    return out;
+}
+
+fsys::FolderPtr MemoryDisk::openSubfolder(const fsys::FolderPtr& parent, const std::string& name) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return folderAt(parent, name, childPath(parent->path(), name));
+}
+
+fsys::Head MemoryDisk::headMatches(const fsys::FileRef& file, const std::string& prefix,
+                                   std::uint64_t sizeLimit, int* readError) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Entry* entry = file.folder ? find(pathOf(file)) : nullptr;
+    if (!entry || entry->folder)
+        return fsys::Head::noFile;
+    if (entry->file.readError != 0) {
+        if (readError)
+            *readError = entry->file.readError;
+        return fsys::Head::unreadable;
+    }
+    const std::string& content = entry->file.content;
+    return content.rfind(prefix, 0) == 0 && content.size() < sizeLimit ? fsys::Head::matches
+                                                                       : fsys::Head::differs;
+}
+
+std::optional<std::string> MemoryDisk::readPrefix(const fsys::FileRef& file, std::size_t count,
+                                                  int* readError) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (readError)
+        *readError = 0;
+    const Entry* entry = file.folder ? find(pathOf(file)) : nullptr;
+    if (!entry || entry->folder)
+        return std::nullopt;
+    if (entry->file.readError != 0) {
+        if (readError)
+            *readError = entry->file.readError;
+        return std::nullopt;
+    }
+    return entry->file.content.substr(0, count);
+}
+
+std::optional<fsys::EntryId> MemoryDisk::realEntry(const fsys::FileRef& file) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!file.folder || !find(pathOf(file)))
+        return std::nullopt;
+    return fsys::EntryId{file.folder->id(), file.name};
+}
+
+bool MemoryDisk::copyIfAbsent(const fsys::FileRef& source, const std::string& backupName,
+                              fsys::ModTime /*modTime*/, int* whyNot, fsys::FileId* made) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Entry* original = find(pathOf(source));
+    const std::string path = childPath(source.folder->path(), backupName);
+    int error = 0;
+    if (find(path))
+        error = fsys::kErrorExists;
+    else if (!original || original->folder)
+        error = ENOENT;
+    else
+        error = original->file.copyError;
+    if (whyNot)
+        *whyNot = error;
+    if (error != 0)
+        return false;
+    const std::string content = original->file.content;
+    Entry& copy = make(path, false);
+    copy.file = File{content};
+    if (made)
+        *made = fsys::FileId{1, copy.inode};
+    return true;
+}
+
+void MemoryDisk::removeCopy(const fsys::FileRef& source, const std::string& copyName,
+                            const fsys::FileId& made) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string path = childPath(source.folder->path(), copyName);
+    const Entry* copy = find(path);
+    if (copy && copy->inode == made.inode)
+        entries_.erase(path);
+}
+
+bool MemoryDisk::sameContent(const fsys::FileRef& file, const std::string& otherName) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Entry* one = find(pathOf(file));
+    const Entry* other = find(childPath(file.folder->path(), otherName));
+    return one && other && !one->folder && !other->folder && one->file.content == other->file.content;
+}
+
+bool MemoryDisk::dropPrefix(const fsys::FileRef& file, const std::string& prefix, fsys::ModTime /*modTime*/,
+                            std::uint64_t* otherNames) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Entry* entry = file.folder ? find(pathOf(file)) : nullptr;
+    if (!entry || entry->folder || entry->file.content.rfind(prefix, 0) != 0)
+        return false;
+    if (entry->file.rewriteError != 0)
+        throw fsys::IoError("rewrite", file.path, entry->file.rewriteError);
+    std::string& content = entry->file.content;
+    std::size_t start = 0;
+    while (!prefix.empty() && content.compare(start, prefix.size(), prefix) == 0)
+        start += prefix.size();
+    content.erase(0, start);
+    if (otherNames)
+        *otherNames = 0;
+    return true;
+}
+
+std::unique_ptr<fsys::LogFile> MemoryDisk::createLog(const fsys::Folder& folder,
+                                                     const std::string& name) const
+{
+    const std::string path = childPath(folder.path(), name);
+    if (logError != 0)
+        throw fsys::IoError("create", path, logError);
+    std::lock_guard<std::mutex> lock(mutex_);
+    make(path, false).file = File{};
+    return std::make_unique<Log>(*this, path);
+}
+
+} // namespace sorvane::testing
