@@ -1,5 +1,6 @@
 #include "cli/cli_main.h"
 
+#include "base/version.h"
 #include "cli/cli_options.h"
 #include "cli/console_window.h"
 #include "cli/exclude_file.h"
@@ -62,11 +63,12 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     }
     const Options& options = parsed.options;
     if (options.help) {
-        std::fputs(text::cli::usage(program).c_str(), out);
+        const Options defaults;
+        std::fputs(text::cli::usage(program, defaults.backupExt, defaults.types).c_str(), out);
         return kDone;
     }
     if (options.version) {
-        std::fprintf(out, "sorvane-cli %s\n", text::cli::kVersion);
+        std::fprintf(out, "sorvane-cli %s\n", base::kVersion);
         return kDone;
     }
 

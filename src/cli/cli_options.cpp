@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "fileops/read_ahead.h"
 #include "text/texts.h"
 
 namespace sorvane::cli {
@@ -64,15 +65,14 @@ bool* flagSlot(Options& options, const std::string& name)
     return nullptr;
 }
 
-constexpr unsigned kMostJobs = 256;
-
-// A whole number of threads from 1 to kMostJobs; 0 when the text is none.
+// A whole number of threads from 1 to fileops::kMostJobs; 0 when the text is none.
 unsigned parseJobs(const std::string& text)
 {
-    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > std::to_string(fileops::kMostJobs).size() ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return 0;
     const unsigned value = static_cast<unsigned>(std::stoul(text));
-    return value <= kMostJobs ? value : 0;
+    return value <= fileops::kMostJobs ? value : 0;
 }
 
 std::optional<OutputFormat> formatSlot(const std::string& name)
@@ -120,7 +120,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
             const std::string value = inlineValue ? *inlineValue : args[++i];
             options.jobs = parseJobs(value);
             if (options.jobs == 0) {
-                parsed.error = text::cli::badJobs(value);
+                parsed.error = text::cli::badJobs(value, fileops::kMostJobs);
                 return parsed;
             }
             continue;

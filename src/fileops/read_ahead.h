@@ -11,6 +11,8 @@
 
 namespace sorvane::fileops {
 
+// The most threads a run may be given to read ahead (-j).
+inline constexpr unsigned kMostJobs = 256;
 // The number of threads that read ahead of a run when the user chooses none.
 unsigned defaultJobs();
 // The worker threads for `jobs` reading threads: none for one, as the run's

@@ -1,6 +1,5 @@
 #include "text/texts.h"
 
-#include "run/run_settings.h"
 #include "text/translation.h"
 
 // Marks a source text for xgettext (tools/update-po); the text stays as it is.
@@ -150,9 +149,9 @@ std::string linkPassedOver(const std::string& path)
     return format(N_("Ссылка пропущена: %1"), {path});
 }
 
-std::string usage(const std::string& program)
+std::string usage(const std::string& program, const std::string& defaultBackupExt,
+                  const std::string& defaultTypes)
 {
-    const run::RunSettings defaults;
     return format(
         // TRANSLATORS: the --help text. %1 is the program's name, %2 the default
         // extension of backups, %3 the default types; keep the options' columns.
@@ -190,7 +189,7 @@ std::string usage(const std::string& program)
            "или, с --exit-changed, изменен хотя бы один файл; 2 - ошибка в параметрах, ничего\n"
            "не указано или указанный файл или каталог не найден; 3 - ошибка при обработке\n"
            "(с --keep-going: хотя бы в одном файле) или файл не удалось прочитать.\n"),
-        {program, defaults.backupExt, defaults.types});
+        {program, defaultBackupExt, defaultTypes});
 }
 
 std::string extraArgument(const std::string& argument)
@@ -198,9 +197,10 @@ std::string extraArgument(const std::string& argument)
     return format(N_("лишний аргумент: %1"), {argument});
 }
 
-std::string badJobs(const std::string& value)
+std::string badJobs(const std::string& value, unsigned mostJobs)
 {
-    return format(N_("число потоков должно быть от 1 до 256: %1"), {value});
+    // TRANSLATORS: %2 is the most threads -j takes, %1 the number given.
+    return format(N_("число потоков должно быть от 1 до %2: %1"), {value, std::to_string(mostJobs)});
 }
 
 std::string unknownOption(const std::string& option)

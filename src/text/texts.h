@@ -93,17 +93,17 @@ extern const char kAboutDate[];
 // Texts of the command-line tool, in the user's language.
 namespace sorvane::text::cli {
 
-inline constexpr char kVersion[] = "0.1.0";
 // "Проверено N файлов, начинаются с BOM: M", then unreadableSuffix.
 std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable = 0);
 // "Обработано N из M файлов"
 std::string progress(std::size_t done, std::size_t total);
-// The --help text; it quotes the defaults of run_settings.h.
-std::string usage(const std::string& program);
+// The --help text; it quotes the defaults it is given (those of run_settings.h).
+std::string usage(const std::string& program, const std::string& defaultBackupExt,
+                  const std::string& defaultTypes);
 // A link of the tree that the run does not follow (shown with --verbose).
 std::string linkPassedOver(const std::string& path);
 // "неизвестный параметр: X" and friends, prefixed by the program name.
-std::string badJobs(const std::string& value);
+std::string badJobs(const std::string& value, unsigned mostJobs);
 std::string unknownOption(const std::string& option);
 std::string missingValue(const std::string& option);
 // "лишний аргумент: X": a path beyond the ones a program takes.

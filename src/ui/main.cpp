@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "base/version.h"
 #include "console/console.h"
 #include "fsys/interrupt.h"
 #include "text/texts.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (early.action == WindowArgs::Action::version) {
-        std::printf("%s %s\n", kProgram, SORVANE_VERSION);
+        std::printf("%s %s\n", kProgram, sorvane::base::kVersion);
         return 0;
     }
 
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
     sorvane::fsys::removeTemporaryFilesOnInterrupt();
     QApplication::setApplicationName(QStringLiteral("sorvane"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(sorvane::text::kAppTitle));
-    QApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
+    QApplication::setApplicationVersion(QString::fromUtf8(sorvane::base::kVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral("sorvane"));
 
     const WindowArgs args =
