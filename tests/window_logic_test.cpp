@@ -1,10 +1,13 @@
 #include "window/about_content.h"
+#include "window/close_guard.h"
 #include "window/picker_rules.h"
 #include "window/progress_fraction.h"
 #include "window/layout.h"
 #include "window/yield_pacer.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "base/separator.h"
 #include "support/memory_disk.h"
@@ -111,4 +114,33 @@ TEST(About, HoldsFiveAcknowledgementsAndTheAuthor)
     }
     EXPECT_EQ(about.author.shortName, "the Sorvane contributors");
     EXPECT_FALSE(about.date.empty());
+}
+
+// A close asked for during a run waits for the run's end, on every way out of
+// it, and comes once; one asked for outside a run goes ahead at once.
+TEST(CloseGuard, HoldsACloseBackUntilTheRunHasEnded)
+{
+    CloseGuard guard;
+    int closes = 0;
+    const auto close = [&closes] { ++closes; };
+    EXPECT_TRUE(guard.mayClose());
+    guard.guard(
+        [&] {
+            EXPECT_FALSE(guard.mayClose());
+            EXPECT_FALSE(guard.mayClose());
+            EXPECT_EQ(closes, 0);
+        },
+        close);
+    EXPECT_EQ(closes, 1);
+    guard.guard([] {}, close);
+    EXPECT_EQ(closes, 1); // none asked for
+    EXPECT_THROW(guard.guard(
+                     [&] {
+                         guard.mayClose();
+                         throw std::runtime_error("the run failed");
+                     },
+                     close),
+                 std::runtime_error);
+    EXPECT_EQ(closes, 2);
+    EXPECT_TRUE(guard.mayClose());
 }

@@ -23,7 +23,6 @@
 #include "window/picker_rules.h"
 #include "window/progress_fraction.h"
 #include "run/run_settings.h"
-#include "base/scope_exit.h"
 #include "window/layout.h"
 #include "ui/about_html.h"
 #include "ui/click_watcher.h"
@@ -323,26 +322,20 @@ void TmainForm::openPaths(const std::string& fileName, const std::string& dirNam
 
 void TmainForm::searchBtnClick()
 {
-    // On every way out, a close asked for during the run takes effect.
-    const auto endRun = [this] {
-        running_ = false;
-        if (closeAfterRun_) {
-            closeAfterRun_ = false;
-            close();
-        }
-    };
-    running_ = true;
-    const sorvane::base::ScopeExit ended(endRun);
-    std::string error;
-    try {
-        sorvane::window::searchBtnClick(*this);
-    } catch (const std::exception& e) {
-        error = sorvane::run::errorBoxText(e);
-    }
-    // The default error display: the message with its full stop, under the
-    // application title; the window stays as the run left it.
-    if (!error.empty())
-        showMessageBox(error, sorvane::text::kAppTitle);
+    closeGuard_.guard(
+        [this] {
+            std::string error;
+            try {
+                sorvane::window::searchBtnClick(*this);
+            } catch (const std::exception& e) {
+                error = sorvane::run::errorBoxText(e);
+            }
+            // The default error display: the message with its full stop, under
+            // the application title; the window stays as the run left it.
+            if (!error.empty())
+                showMessageBox(error, sorvane::text::kAppTitle);
+        },
+        [this] { close(); });
 }
 
 void TmainForm::makeBackupClick()
@@ -392,12 +385,10 @@ void TmainForm::closeEvent(QCloseEvent* event)
 {
     // During a run the window stays; the run goes on to its end and the
     // window closes once its handler has returned.
-    if (running_) {
-        closeAfterRun_ = true;
+    if (closeGuard_.mayClose())
+        event->accept();
+    else
         event->ignore();
-        return;
-    }
-    event->accept();
 }
 
 void TmainForm::dragEnterEvent(QDragEnterEvent* event)

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "window/close_guard.h"
 #include "window/run_window.h"
 #include "window/yield_pacer.h"
 #include "ui/window_dialogs.h"
@@ -89,8 +90,7 @@ private:
     std::unique_ptr<WindowDialogs> dialogs_;
     std::unique_ptr<sorvane::fsys::FileServices> services_ = sorvane::fsys::makeFileServices();
     sorvane::window::YieldPacer yieldPacer_;
-    bool running_ = false;       // inside searchBtnClick
-    bool closeAfterRun_ = false; // a close asked for during the run
+    sorvane::window::CloseGuard closeGuard_;
 };
 
 } // namespace sorvane::ui

@@ -15,9 +15,9 @@
 #include "window/processing_run.h"
 #include "window/progress_fraction.h"
 #include "run/run_settings.h"
-#include "base/scope_exit.h"
 #include "text/texts.h"
 #include "text/translation.h"
+#include "window/close_guard.h"
 #include "window/layout.h"
 #include "ui_win32/about_panel.h"
 #include "ui_win32/control_ids.h"
@@ -208,9 +208,7 @@ LRESULT TmainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CLOSE:
         // Asks no question; a close during a run takes effect once it has ended.
-        if (running_)
-            closeRequested_ = true;
-        else
+        if (closeGuard_.mayClose())
             ::DestroyWindow(window_);
         return 0;
     case WM_DESTROY:
@@ -334,7 +332,7 @@ void TmainForm::yieldToWindow()
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
-            closeRequested_ = true; // noted; the program ends once the run has ended
+            closeGuard_.mayClose(); // held back; the program ends once the run has ended
             continue;
         }
         if (!::IsDialogMessageW(window_, &msg)) {
@@ -356,15 +354,8 @@ void TmainForm::showMessageBox(const std::string& text, const std::string& capti
 
 void TmainForm::searchBtnClick()
 {
-    // On every way out, a close asked for during the run takes effect.
-    const auto endRun = [this] {
-        running_ = false;
-        if (closeRequested_)
-            ::PostMessageW(window_, WM_CLOSE, 0, 0);
-    };
-    running_ = true;
-    const base::ScopeExit ended(endRun);
-    window::searchBtnClick(*this);
+    closeGuard_.guard([this] { window::searchBtnClick(*this); },
+                      [this] { ::PostMessageW(window_, WM_CLOSE, 0, 0); });
 }
 
 void TmainForm::makeBackupClick()

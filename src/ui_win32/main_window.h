@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/win32_api.h"
+#include "window/close_guard.h"
 #include "window/run_window.h"
 #include "window/yield_pacer.h"
 
@@ -57,8 +58,7 @@ private:
     HFONT titleFont_ = nullptr;
     HBRUSH silver_ = nullptr;
     std::wstring status_;
-    bool running_ = false;
-    bool closeRequested_ = false;
+    window::CloseGuard closeGuard_;
     window::YieldPacer pacer_;
     std::unique_ptr<fsys::FileServices> services_ = fsys::makeFileServices();
 };
