@@ -115,7 +115,7 @@ template <typename Run> Timing timed(Run run)
 
 Timing windowRun(const Tree& tree)
 {
-    sorvane::ui::TmainForm form;
+    sorvane::ui::MainWindow form;
     form.show();
     QApplication::processEvents();
     form.findChild<QLineEdit*>(QStringLiteral("dirNameEdt"))

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    sorvane::ui::TmainForm form;
+    sorvane::ui::MainWindow form;
     form.show();
     QApplication::processEvents();
 

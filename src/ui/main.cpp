@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         icon.addFile(QStringLiteral(":/icons/sorvane-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 
-    sorvane::ui::TmainForm form;
+    sorvane::ui::MainWindow form;
     form.openPaths(args.fileName, args.dirName);
     // Centred on the screen when first shown.
     if (const QScreen* screen = form.screen())

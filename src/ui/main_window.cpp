@@ -64,10 +64,10 @@ constexpr std::chrono::milliseconds kYieldInterval(10);
 
 } // namespace
 
-TmainForm::TmainForm(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
+MainWindow::MainWindow(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs ? std::move(dialogs) : makeQtDialogs()), yieldPacer_(kYieldInterval)
 {
-    setObjectName(QStringLiteral("mainForm"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(qs(sorvane::text::kAppTitle));
     setFont(tahoma(11));
     setFixedSize(layout::kClientWidth, layout::kClientHeight);
@@ -75,7 +75,7 @@ TmainForm::TmainForm(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
 
     buildHeader();
     buildInputs();
-    StatusBar = new StatusPanel(this);
+    statusBar = new StatusPanel(this);
     buildAboutPanel();
     wireTabOrder();
 
@@ -86,85 +86,88 @@ TmainForm::TmainForm(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     makeBackup->setChecked(defaults.makeBackup);
     backupFilesExt->setText(qs(defaults.backupExt));
     makeReport->setChecked(defaults.makeReport);
-    StatusBar->setText(qs(defaults.status));
+    statusBar->setText(qs(defaults.status));
     aboutPnl->setVisible(defaults.aboutShown);
     searchBtn->setEnabled(defaults.searchEnabled);
     fileNameEdt->setFocus();
 }
 
-TmainForm::~TmainForm() = default;
+MainWindow::~MainWindow() = default;
 
-void TmainForm::buildHeader()
+void MainWindow::buildHeader()
 {
-    AdvPanel1 = new QFrame(this);
-    AdvPanel1->setObjectName(QStringLiteral("AdvPanel1"));
-    AdvPanel1->setAutoFillBackground(true);
-    QPalette white = AdvPanel1->palette();
+    header = new QFrame(this);
+    header->setObjectName(QStringLiteral("header"));
+    header->setAutoFillBackground(true);
+    QPalette white = header->palette();
     white.setColor(QPalette::Window, Qt::white);
-    AdvPanel1->setPalette(white);
+    header->setPalette(white);
 
-    Label1 = new QLabel(qs(wtext::kHeaderTitle), AdvPanel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(sansSerif(19));
-    Label1->move(layout::kTitle.left, layout::kTitle.top);
-    Label1->adjustSize();
+    titleLabel = new QLabel(qs(wtext::kHeaderTitle), header);
+    titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    titleLabel->setFont(sansSerif(19));
+    titleLabel->move(layout::kTitle.left, layout::kTitle.top);
+    titleLabel->adjustSize();
 
-    Label2 = new QLabel(qs(text::tr(wtext::kHeaderDescription)), AdvPanel1);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setWordWrap(true);
-    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2->setGeometry(qrect(layout::kDescription));
+    descriptionLabel = new QLabel(qs(text::tr(wtext::kHeaderDescription)), header);
+    descriptionLabel->setObjectName(QStringLiteral("descriptionLabel"));
+    descriptionLabel->setWordWrap(true);
+    descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    descriptionLabel->setGeometry(qrect(layout::kDescription));
     // Its two lines must fit in whatever font stands in for the window font.
-    Label2->resize(Label2->width(), std::max(Label2->height(), Label2->heightForWidth(Label2->width())));
+    descriptionLabel->resize(
+        descriptionLabel->width(),
+        std::max(descriptionLabel->height(), descriptionLabel->heightForWidth(descriptionLabel->width())));
 
-    Label3 = new QLabel(qs(wtext::kAboutLink), AdvPanel1);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setFont(tahoma(11));
-    QPalette grey = Label3->palette();
+    aboutLink = new QLabel(qs(wtext::kAboutLink), header);
+    aboutLink->setObjectName(QStringLiteral("aboutLink"));
+    aboutLink->setFont(tahoma(11));
+    QPalette grey = aboutLink->palette();
     grey.setColor(QPalette::WindowText, kLinkGrey);
-    Label3->setPalette(grey);
-    Label3->setCursor(Qt::PointingHandCursor);
+    aboutLink->setPalette(grey);
+    aboutLink->setCursor(Qt::PointingHandCursor);
     // At least as wide as its "?" in the font at hand, keeping its right edge.
     QRect link = qrect(layout::kAboutLink);
-    link.setLeft(std::min(link.left(), link.right() + 1 - Label3->sizeHint().width()));
-    Label3->setGeometry(link);
-    ClickWatcher::watch(Label3, [this] { Label3Click(); });
+    link.setLeft(std::min(link.left(), link.right() + 1 - aboutLink->sizeHint().width()));
+    aboutLink->setGeometry(link);
+    ClickWatcher::watch(aboutLink, [this] { aboutLinkClick(); });
 
-    Bevel1 = new QFrame(AdvPanel1);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setStyleSheet(QStringLiteral("#Bevel1 { border: none; border-bottom: 2px groove #a0a0a0; }"));
+    headerRule = new QFrame(header);
+    headerRule->setObjectName(QStringLiteral("headerRule"));
+    headerRule->setStyleSheet(
+        QStringLiteral("#headerRule { border: none; border-bottom: 2px groove #a0a0a0; }"));
 }
 
-QLabel* TmainForm::labelAbove(QWidget* box, const char* text)
+QLabel* MainWindow::labelAbove(QWidget* box, const char* text, const QString& name)
 {
     auto* label = new QLabel(qs(text), this);
-    label->setObjectName(box->objectName() + QStringLiteral("Lbl"));
+    label->setObjectName(name);
     label->setGeometry(qrect(layout::labelAbove({box->x(), box->y(), box->width(), box->height()})));
     return label;
 }
 
-void TmainForm::buildInputs()
+void MainWindow::buildInputs()
 {
     fileNameEdt = new PickerEdit(QStringLiteral("fileNameEdt"), qs(text::tr(wtext::kPickerHint)), this);
     fileNameEdt->setGeometry(qrect(layout::kFileBox));
-    labelAbove(fileNameEdt, text::tr(wtext::kFileLabel));
-    connect(fileNameEdt, &PickerEdit::pickRequested, this, &TmainForm::pickFile);
+    labelAbove(fileNameEdt, text::tr(wtext::kFileLabel), QStringLiteral("fileLabel"));
+    connect(fileNameEdt, &PickerEdit::pickRequested, this, &MainWindow::pickFile);
 
     dirNameEdt = new PickerEdit(QStringLiteral("dirNameEdt"), qs(text::tr(wtext::kPickerHint)), this);
     dirNameEdt->setGeometry(qrect(layout::kDirBox));
-    labelAbove(dirNameEdt, text::tr(wtext::kDirLabel));
-    connect(dirNameEdt, &PickerEdit::pickRequested, this, &TmainForm::pickFolder);
+    labelAbove(dirNameEdt, text::tr(wtext::kDirLabel), QStringLiteral("dirLabel"));
+    connect(dirNameEdt, &PickerEdit::pickRequested, this, &MainWindow::pickFolder);
 
     filesType = new QLineEdit(this);
     filesType->setObjectName(QStringLiteral("filesType"));
     filesType->setGeometry(qrect(layout::kTypesBox));
-    labelAbove(filesType, text::tr(wtext::kTypesLabel));
+    labelAbove(filesType, text::tr(wtext::kTypesLabel), QStringLiteral("typesLabel"));
 
     makeBackup = new QCheckBox(qs(text::tr(wtext::kMakeBackup)), this);
     makeBackup->setObjectName(QStringLiteral("makeBackup"));
     makeBackup->setGeometry(qrect(layout::kMakeBackup));
     makeBackup->setFocusPolicy(Qt::ClickFocus);
-    connect(makeBackup, &QCheckBox::clicked, this, &TmainForm::makeBackupClick);
+    connect(makeBackup, &QCheckBox::clicked, this, &MainWindow::makeBackupClick);
 
     backupFilesExt = new QLineEdit(this);
     backupFilesExt->setObjectName(QStringLiteral("backupFilesExt"));
@@ -187,7 +190,7 @@ void TmainForm::buildInputs()
     searchBtn->setObjectName(QStringLiteral("searchBtn"));
     searchBtn->setGeometry(qrect(layout::kSearchButton));
     searchBtn->setFocusPolicy(Qt::NoFocus);
-    connect(searchBtn, &QPushButton::clicked, this, &TmainForm::searchBtnClick);
+    connect(searchBtn, &QPushButton::clicked, this, &MainWindow::searchBtnClick);
 
     // A path dropped on a box goes to the window, which picks the box by its
     // kind. Enter in a box presses the process button (not while it is disabled).
@@ -198,7 +201,7 @@ void TmainForm::buildInputs()
     }
 }
 
-void TmainForm::buildAboutPanel()
+void MainWindow::buildAboutPanel()
 {
     aboutPnl = new QFrame(this);
     aboutPnl->setObjectName(QStringLiteral("aboutPnl"));
@@ -207,110 +210,110 @@ void TmainForm::buildAboutPanel()
                        "x1:0, y1:0, x2:0, y2:1, stop:0 #f3f8ff, stop:1 #bcd5f5); }"));
     aboutPnl->setGeometry(qrect(layout::kAboutHidden));
 
-    AdvReflectionLabel1 = new ReflectionLabel(qs(text::tr(wtext::kAboutTitle)), aboutPnl);
-    AdvReflectionLabel1->setObjectName(QStringLiteral("AdvReflectionLabel1"));
+    aboutTitle = new ReflectionLabel(qs(text::tr(wtext::kAboutTitle)), aboutPnl);
+    aboutTitle->setObjectName(QStringLiteral("aboutTitle"));
     QFont bold = sansSerif(16);
     bold.setBold(true);
-    AdvReflectionLabel1->setFont(bold);
-    AdvReflectionLabel1->setGeometry(qrect(layout::kAboutTitle));
+    aboutTitle->setFont(bold);
+    aboutTitle->setGeometry(qrect(layout::kAboutTitle));
 
-    RTFLabel1 = new QLabel(aboutHtml(sorvane::window::aboutContent()), aboutPnl);
-    RTFLabel1->setObjectName(QStringLiteral("RTFLabel1"));
-    RTFLabel1->setTextFormat(Qt::RichText);
-    RTFLabel1->setWordWrap(true);
-    RTFLabel1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    RTFLabel1->setTextInteractionFlags(Qt::NoTextInteraction);
-    RTFLabel1->setFont(uiFont(11, {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}));
-    RTFLabel1->setGeometry(qrect(layout::kAboutText));
+    aboutText = new QLabel(aboutHtml(sorvane::window::aboutContent()), aboutPnl);
+    aboutText->setObjectName(QStringLiteral("aboutText"));
+    aboutText->setTextFormat(Qt::RichText);
+    aboutText->setWordWrap(true);
+    aboutText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    aboutText->setTextInteractionFlags(Qt::NoTextInteraction);
+    aboutText->setFont(uiFont(11, {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}));
+    aboutText->setGeometry(qrect(layout::kAboutText));
     // Taller when its lines wrap in the font at hand, within the shown panel.
-    const int room = layout::aboutShown(layout::kClientWidth, layout::kClientHeight).height - RTFLabel1->y();
-    RTFLabel1->resize(RTFLabel1->width(),
-                      std::clamp(RTFLabel1->heightForWidth(RTFLabel1->width()), RTFLabel1->height(), room));
+    const int room = layout::aboutShown(layout::kClientWidth, layout::kClientHeight).height - aboutText->y();
+    aboutText->resize(aboutText->width(),
+                      std::clamp(aboutText->heightForWidth(aboutText->width()), aboutText->height(), room));
 
-    for (QWidget* part : {static_cast<QWidget*>(aboutPnl), static_cast<QWidget*>(AdvReflectionLabel1),
-                          static_cast<QWidget*>(RTFLabel1)})
+    for (QWidget* part : {static_cast<QWidget*>(aboutPnl), static_cast<QWidget*>(aboutTitle),
+                          static_cast<QWidget*>(aboutText)})
         ClickWatcher::watch(part, [this] { aboutPnlClick(); });
 }
 
-void TmainForm::wireTabOrder()
+void MainWindow::wireTabOrder()
 {
     QWidget::setTabOrder(fileNameEdt, dirNameEdt);
     QWidget::setTabOrder(dirNameEdt, filesType);
     QWidget::setTabOrder(filesType, backupFilesExt);
 }
 
-void TmainForm::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The header and the status bar keep to the top and bottom edges at full width.
-    AdvPanel1->setGeometry(0, 0, width(), layout::kHeaderHeight);
-    Bevel1->setGeometry(0, layout::kHeaderBevel.top, width(), layout::kHeaderBevel.height);
-    StatusBar->setGeometry(0, height() - layout::kStatusHeight, width(), layout::kStatusHeight);
+    header->setGeometry(0, 0, width(), layout::kHeaderHeight);
+    headerRule->setGeometry(0, layout::kHeaderBevel.top, width(), layout::kHeaderBevel.height);
+    statusBar->setGeometry(0, height() - layout::kStatusHeight, width(), layout::kStatusHeight);
     if (aboutPnl->isVisible())
         aboutPnl->setGeometry(qrect(layout::aboutShown(width(), height())));
 }
 
 // The read-outs: each gives the control's state at the moment of the call.
 
-std::string TmainForm::fileNameText()
+std::string MainWindow::fileNameText()
 {
     return fileNameEdt->text().toStdString();
 }
 
-std::string TmainForm::dirNameText()
+std::string MainWindow::dirNameText()
 {
     return dirNameEdt->text().toStdString();
 }
 
-bool TmainForm::backupChecked()
+bool MainWindow::backupChecked()
 {
     return makeBackup->isChecked();
 }
 
-std::string TmainForm::backupExtText()
+std::string MainWindow::backupExtText()
 {
     return backupFilesExt->text().toStdString();
 }
 
-bool TmainForm::reportChecked()
+bool MainWindow::reportChecked()
 {
     return makeReport->isChecked();
 }
 
-std::string TmainForm::typesText()
+std::string MainWindow::typesText()
 {
     return filesType->text().toStdString();
 }
 
-void TmainForm::setStatus(const std::string& text)
+void MainWindow::setStatus(const std::string& text)
 {
-    StatusBar->setText(qs(text));
+    statusBar->setText(qs(text));
 }
 
-void TmainForm::yieldToWindow()
+void MainWindow::yieldToWindow()
 {
     if (yieldPacer_.due())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void TmainForm::setSearchEnabled(bool enabled)
+void MainWindow::setSearchEnabled(bool enabled)
 {
     searchBtn->setEnabled(enabled);
     if (enabled)
-        StatusBar->setProgress(-1.0); // the run is over: the text stands alone again
+        statusBar->setProgress(-1.0); // the run is over: the text stands alone again
 }
 
-void TmainForm::showMessageBox(const std::string& text, const std::string& caption)
+void MainWindow::showMessageBox(const std::string& text, const std::string& caption)
 {
     dialogs_->messageBox(this, text, caption);
 }
 
-void TmainForm::progress(std::size_t done, std::size_t total)
+void MainWindow::progress(std::size_t done, std::size_t total)
 {
-    StatusBar->setProgress(sorvane::window::progressFraction(done, total));
+    statusBar->setProgress(sorvane::window::progressFraction(done, total));
 }
 
-void TmainForm::openPaths(const std::string& fileName, const std::string& dirName)
+void MainWindow::openPaths(const std::string& fileName, const std::string& dirName)
 {
     if (!fileName.empty())
         fileNameEdt->setText(qs(fileName));
@@ -320,7 +323,7 @@ void TmainForm::openPaths(const std::string& fileName, const std::string& dirNam
 
 // The handlers.
 
-void TmainForm::searchBtnClick()
+void MainWindow::searchBtnClick()
 {
     closeGuard_.guard(
         [this] {
@@ -338,7 +341,7 @@ void TmainForm::searchBtnClick()
         [this] { close(); });
 }
 
-void TmainForm::makeBackupClick()
+void MainWindow::makeBackupClick()
 {
     const bool enabled = makeBackup->isChecked();
     backupFilesExt->setEnabled(enabled);
@@ -353,26 +356,26 @@ void TmainForm::makeBackupClick()
     }
 }
 
-void TmainForm::Label3Click()
+void MainWindow::aboutLinkClick()
 {
     aboutPnl->setGeometry(qrect(layout::aboutShown(width(), height())));
     aboutPnl->raise();
     aboutPnl->show();
 }
 
-void TmainForm::aboutPnlClick()
+void MainWindow::aboutPnlClick()
 {
     aboutPnl->hide();
 }
 
-void TmainForm::pickFile()
+void MainWindow::pickFile()
 {
     const auto chosen = dialogs_->pickFile(this, sorvane::window::filePickerStart(fileNameText()));
     if (chosen)
         fileNameEdt->setText(qs(*chosen));
 }
 
-void TmainForm::pickFolder()
+void MainWindow::pickFolder()
 {
     const std::string start =
         sorvane::window::folderPickerStart(dirNameText(), QDir::currentPath().toStdString());
@@ -381,7 +384,7 @@ void TmainForm::pickFolder()
         dirNameEdt->setText(qs(*text));
 }
 
-void TmainForm::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // During a run the window stays; the run goes on to its end and the
     // window closes once its handler has returned.
@@ -391,7 +394,7 @@ void TmainForm::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-void TmainForm::dragEnterEvent(QDragEnterEvent* event)
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) {
@@ -401,7 +404,7 @@ void TmainForm::dragEnterEvent(QDragEnterEvent* event)
     }
 }
 
-void TmainForm::dropEvent(QDropEvent* event)
+void MainWindow::dropEvent(QDropEvent* event)
 {
     bool taken = false;
     for (const QUrl& url : event->mimeData()->urls()) {

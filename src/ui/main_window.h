@@ -25,12 +25,12 @@ class StatusPanel;
 // processing run and provides the run's window services: the read-outs of the
 // controls, the status line, the yield to the window, the process button's
 // state and the message box.
-class TmainForm : public QWidget, public sorvane::window::RunWindow {
+class MainWindow : public QWidget, public sorvane::window::RunWindow {
     Q_OBJECT
 public:
     // `dialogs` answers the message boxes and pickers; the Qt dialogs when null.
-    explicit TmainForm(std::unique_ptr<WindowDialogs> dialogs = nullptr, QWidget* parent = nullptr);
-    ~TmainForm() override;
+    explicit MainWindow(std::unique_ptr<WindowDialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The run's window services.
     std::string fileNameText() override;
@@ -52,7 +52,7 @@ public:
 public slots:
     void searchBtnClick();
     void makeBackupClick();
-    void Label3Click();
+    void aboutLinkClick();
     void aboutPnlClick();
 
 protected:
@@ -66,25 +66,25 @@ private:
     void buildInputs();
     void buildAboutPanel();
     void wireTabOrder();
-    QLabel* labelAbove(QWidget* box, const char* text);
+    QLabel* labelAbove(QWidget* box, const char* text, const QString& name);
     void pickFile();
     void pickFolder();
 
     PickerEdit* fileNameEdt;
     PickerEdit* dirNameEdt;
     QLineEdit* filesType;
-    StatusPanel* StatusBar;
+    StatusPanel* statusBar;
     QCheckBox* makeBackup;
     QLineEdit* backupFilesExt;
     QPushButton* searchBtn;
-    QFrame* AdvPanel1;
-    QFrame* Bevel1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
+    QFrame* header;
+    QFrame* headerRule;
+    QLabel* titleLabel;
+    QLabel* descriptionLabel;
+    QLabel* aboutLink;
     QFrame* aboutPnl;
-    ReflectionLabel* AdvReflectionLabel1;
-    QLabel* RTFLabel1;
+    ReflectionLabel* aboutTitle;
+    QLabel* aboutText;
     QCheckBox* makeReport;
 
     std::unique_ptr<WindowDialogs> dialogs_;

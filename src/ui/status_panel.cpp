@@ -12,7 +12,7 @@ constexpr int kTextMargin = 4;
 
 StatusPanel::StatusPanel(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("StatusBar"));
+    setObjectName(QStringLiteral("statusBar"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 

@@ -5,7 +5,7 @@
 
 namespace sorvane::win32ui {
 
-inline constexpr wchar_t kWindowClass[] = L"SorvaneMainForm";
+inline constexpr wchar_t kWindowClass[] = L"SorvaneMainWindow";
 
 enum ControlId : int {
     kFileNameEdt = 101,

@@ -14,12 +14,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     // The folder browser of the new style needs a single-threaded apartment.
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-    sorvane::win32ui::TmainForm mainForm;
-    if (!mainForm.create(instance, show))
+    sorvane::win32ui::MainWindow mainWindow;
+    if (!mainWindow.create(instance, show))
         return 1;
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (!::IsDialogMessageW(mainForm.handle(), &msg)) {
+        if (!::IsDialogMessageW(mainWindow.handle(), &msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }

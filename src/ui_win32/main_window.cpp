@@ -73,9 +73,9 @@ int CALLBACK folderBrowserProc(HWND browser, UINT message, LPARAM, LPARAM start)
 
 } // namespace
 
-TmainForm::TmainForm() : pacer_(kYieldInterval) {}
+MainWindow::MainWindow() : pacer_(kYieldInterval) {}
 
-TmainForm::~TmainForm()
+MainWindow::~MainWindow()
 {
     if (font_)
         ::DeleteObject(font_);
@@ -85,7 +85,7 @@ TmainForm::~TmainForm()
         ::DeleteObject(silver_);
 }
 
-bool TmainForm::create(HINSTANCE instance, int show)
+bool MainWindow::create(HINSTANCE instance, int show)
 {
     WNDCLASSEXW cls{};
     cls.cbSize = sizeof cls;
@@ -116,14 +116,14 @@ bool TmainForm::create(HINSTANCE instance, int show)
     return true;
 }
 
-LRESULT CALLBACK TmainForm::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<TmainForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         self->window_ = window;
         ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
-    auto* self = reinterpret_cast<TmainForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self)
         return ::DefWindowProcW(window, message, wParam, lParam);
     // The default error display: an error that leaves a handler is shown in a
@@ -136,7 +136,7 @@ LRESULT CALLBACK TmainForm::windowProc(HWND window, UINT message, WPARAM wParam,
     return 0;
 }
 
-LRESULT TmainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE:
@@ -166,7 +166,7 @@ LRESULT TmainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         ::InflateRect(&link, 2, 2);
         POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
         if (::PtInRect(&link, at))
-            label3Click();
+            aboutLinkClick();
         return 0;
     }
     case WM_PAINT: {
@@ -218,7 +218,7 @@ LRESULT TmainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
     return ::DefWindowProcW(window_, message, wParam, lParam);
 }
 
-void TmainForm::createControls()
+void MainWindow::createControls()
 {
     const auto instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(window_, GWLP_HINSTANCE));
     font_ = ::CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS,
@@ -278,7 +278,7 @@ void TmainForm::createControls()
     ::EnableWindow(control(kSearchBtn), defaults.searchEnabled ? TRUE : FALSE);
 }
 
-std::string TmainForm::textOf(int id) const
+std::string MainWindow::textOf(int id) const
 {
     HWND box = control(id);
     std::vector<wchar_t> buffer(static_cast<std::size_t>(::GetWindowTextLengthW(box)) + 1);
@@ -286,37 +286,37 @@ std::string TmainForm::textOf(int id) const
     return narrow(buffer.data(), static_cast<std::size_t>(got));
 }
 
-std::string TmainForm::fileNameText()
+std::string MainWindow::fileNameText()
 {
     return textOf(kFileNameEdt);
 }
 
-std::string TmainForm::dirNameText()
+std::string MainWindow::dirNameText()
 {
     return textOf(kDirNameEdt);
 }
 
-bool TmainForm::backupChecked()
+bool MainWindow::backupChecked()
 {
     return ::SendMessageW(control(kMakeBackup), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-std::string TmainForm::backupExtText()
+std::string MainWindow::backupExtText()
 {
     return textOf(kBackupFilesExt);
 }
 
-bool TmainForm::reportChecked()
+bool MainWindow::reportChecked()
 {
     return ::SendMessageW(control(kMakeReport), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-std::string TmainForm::typesText()
+std::string MainWindow::typesText()
 {
     return textOf(kFilesType);
 }
 
-void TmainForm::setStatus(const std::string& text)
+void MainWindow::setStatus(const std::string& text)
 {
     std::wstring wide = widen(text);
     if (wide == status_)
@@ -325,7 +325,7 @@ void TmainForm::setStatus(const std::string& text)
     ::InvalidateRect(control(kStatusBar), nullptr, TRUE); // shown at the next repaint
 }
 
-void TmainForm::yieldToWindow()
+void MainWindow::yieldToWindow()
 {
     if (!pacer_.due())
         return;
@@ -342,28 +342,28 @@ void TmainForm::yieldToWindow()
     }
 }
 
-void TmainForm::setSearchEnabled(bool enabled)
+void MainWindow::setSearchEnabled(bool enabled)
 {
     ::EnableWindow(control(kSearchBtn), enabled ? TRUE : FALSE);
 }
 
-void TmainForm::showMessageBox(const std::string& text, const std::string& caption)
+void MainWindow::showMessageBox(const std::string& text, const std::string& caption)
 {
     ::MessageBoxW(window_, widen(text).c_str(), widen(caption).c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
 }
 
-void TmainForm::searchBtnClick()
+void MainWindow::searchBtnClick()
 {
     closeGuard_.guard([this] { window::searchBtnClick(*this); },
                       [this] { ::PostMessageW(window_, WM_CLOSE, 0, 0); });
 }
 
-void TmainForm::makeBackupClick()
+void MainWindow::makeBackupClick()
 {
     ::EnableWindow(control(kBackupFilesExt), backupChecked() ? TRUE : FALSE);
 }
 
-void TmainForm::label3Click()
+void MainWindow::aboutLinkClick()
 {
     RECT client;
     ::GetClientRect(window_, &client);
@@ -371,12 +371,12 @@ void TmainForm::label3Click()
     ::SetWindowPos(about_, HWND_TOP, shown.left, shown.top, shown.width, shown.height, SWP_SHOWWINDOW);
 }
 
-void TmainForm::aboutPnlClick()
+void MainWindow::aboutPnlClick()
 {
     ::ShowWindow(about_, SW_HIDE);
 }
 
-void TmainForm::pickFile()
+void MainWindow::pickFile()
 {
     std::wstring start = widen(window::filePickerStart(fileNameText()));
     std::vector<wchar_t> name(32768, L'\0');
@@ -391,7 +391,7 @@ void TmainForm::pickFile()
         ::SetWindowTextW(control(kFileNameEdt), name.data());
 }
 
-void TmainForm::pickFolder()
+void MainWindow::pickFolder()
 {
     const std::wstring start =
         widen(window::folderPickerStart(dirNameText(), narrow(fsys::win32::currentDirectory())));

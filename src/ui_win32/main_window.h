@@ -13,12 +13,12 @@
 
 namespace sorvane::win32ui {
 
-class TmainForm : public window::RunWindow {
+class MainWindow : public window::RunWindow {
 public:
-    TmainForm();
-    ~TmainForm() override;
-    TmainForm(const TmainForm&) = delete;
-    TmainForm& operator=(const TmainForm&) = delete;
+    MainWindow();
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
     // Creates the window with every control at its default and shows it.
     bool create(HINSTANCE instance, int show);
@@ -45,7 +45,7 @@ private:
 
     void searchBtnClick();
     void makeBackupClick();
-    void label3Click();
+    void aboutLinkClick();
     void aboutPnlClick();
     void pickFile();
     void pickFolder();

@@ -16,7 +16,7 @@ namespace layout = window::layout;
 namespace wtext = text::window;
 } // namespace
 
-void TmainForm::paintHeader(HDC dc)
+void MainWindow::paintHeader(HDC dc)
 {
     RECT client;
     ::GetClientRect(window_, &client);
@@ -42,7 +42,7 @@ void TmainForm::paintHeader(HDC dc)
     ::SelectObject(dc, old);
 }
 
-void TmainForm::drawStatus(const DRAWITEMSTRUCT& item)
+void MainWindow::drawStatus(const DRAWITEMSTRUCT& item)
 {
     RECT area = item.rcItem;
     RECT bar;

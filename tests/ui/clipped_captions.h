@@ -13,7 +13,7 @@ inline QStringList clippedCaptions(const QWidget& form)
     QStringList clipped;
     for (QLabel* label : form.findChildren<QLabel*>()) {
         bool fits = true;
-        if (label->objectName() == QLatin1String("RTFLabel1"))
+        if (label->objectName() == QLatin1String("aboutText"))
             fits = label->heightForWidth(label->width()) <= 228 - label->y(); // the about panel's free height
         else if (label->wordWrap())
             fits = label->heightForWidth(label->width()) <= label->height();

@@ -101,7 +101,7 @@ private slots:
         find<QLineEdit>("dirNameEdt")->setText(qs(site.path()));
         click(find<QPushButton>("searchBtn"));
         QVERIFY(dialogs_->boxes.empty());
-        QCOMPARE(find<sorvane::ui::StatusPanel>("StatusBar")->text(),
+        QCOMPARE(find<sorvane::ui::StatusPanel>("statusBar")->text(),
                  QStringLiteral("Поиск завершен. Найдено и поправленно 2 файлов, из них без новой копии: 1"));
         QCOMPARE(readFile(site / "a.php"), std::string("a"));
     }

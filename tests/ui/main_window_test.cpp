@@ -30,8 +30,8 @@ using sorvane::testing::kBom;
 using sorvane::testing::readFile;
 using sorvane::testing::TempDir;
 using sorvane::testing::writeFile;
+using sorvane::ui::MainWindow;
 using sorvane::ui::StatusPanel;
-using sorvane::ui::TmainForm;
 
 namespace {
 
@@ -44,7 +44,7 @@ class MainWindowTest : public WindowFixture {
 
 private:
     QLineEdit* box(const char* name) { return find<QLineEdit>(name); }
-    QString status() { return find<StatusPanel>("StatusBar")->text(); }
+    QString status() { return find<StatusPanel>("statusBar")->text(); }
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
@@ -118,24 +118,24 @@ private slots:
     {
         QTest::addColumn<QString>("part");
         QTest::newRow("panel") << QStringLiteral("aboutPnl");
-        QTest::newRow("bold line") << QStringLiteral("AdvReflectionLabel1");
-        QTest::newRow("rich text") << QStringLiteral("RTFLabel1");
+        QTest::newRow("bold line") << QStringLiteral("aboutTitle");
+        QTest::newRow("rich text") << QStringLiteral("aboutText");
     }
 
     void questionMarkShowsTheAboutPanel()
     {
         QFETCH(QString, part);
         auto* panel = find<QWidget>("aboutPnl");
-        click(find<QLabel>("Label3"));
+        click(find<QLabel>("aboutLink"));
         QVERIFY(panel->isVisible());
         QCOMPARE(panel->geometry(), QRect(0, 65, 305, 228));
         // The header with its "?" and the status line stay uncovered.
-        QVERIFY(!panel->geometry().intersects(find<QWidget>("AdvPanel1")->geometry()));
-        QVERIFY(!panel->geometry().intersects(find<QWidget>("StatusBar")->geometry()));
+        QVERIFY(!panel->geometry().intersects(find<QWidget>("header")->geometry()));
+        QVERIFY(!panel->geometry().intersects(find<QWidget>("statusBar")->geometry()));
         QWidget* onTop = form_->childAt(150, 150);
         QVERIFY(onTop == panel || panel->isAncestorOf(onTop));
 
-        click(find<QLabel>("Label3")); // a second click changes nothing
+        click(find<QLabel>("aboutLink")); // a second click changes nothing
         QVERIFY(panel->isVisible());
 
         auto* target = form_->findChild<QWidget*>(part);
@@ -160,7 +160,7 @@ private slots:
         QVERIFY(dialogs_->boxes.empty());
         QCOMPARE(status(), qs(sorvane::text::finalText(2)));
         QVERIFY(find<QPushButton>("searchBtn")->isEnabled());
-        QCOMPARE(find<StatusPanel>("StatusBar")->progress(), -1.0);
+        QCOMPARE(find<StatusPanel>("statusBar")->progress(), -1.0);
         QCOMPARE(readFile(dir / "a.php"), std::string("<?php a"));
         QCOMPARE(readFile(dir / "a.php.backup.bak"), kBom + "<?php a");
         QCOMPARE(readFile(dir / "note.txt"), kBom + "note");

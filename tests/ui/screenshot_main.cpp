@@ -26,10 +26,10 @@ int main(int argc, char** argv)
     }
     const QString output = parser.positionalArguments().constFirst();
 
-    sorvane::ui::TmainForm form;
+    sorvane::ui::MainWindow form;
     form.show();
     if (parser.isSet(about))
-        form.Label3Click();
+        form.aboutLinkClick();
     int status = 0;
     // Once the window has been painted for real.
     QTimer::singleShot(500, [&] {

@@ -42,7 +42,7 @@ private:
     // Asks the status bar for its tool tip, as hovering the mouse does.
     void hoverStatusBar()
     {
-        auto* bar = find<sorvane::ui::StatusPanel>("StatusBar");
+        auto* bar = find<sorvane::ui::StatusPanel>("statusBar");
         const QPoint at = bar->rect().center();
         QHelpEvent help(QEvent::ToolTip, at, bar->mapToGlobal(at));
         QApplication::sendEvent(bar, &help);
@@ -106,9 +106,9 @@ private slots:
 
     void questionMarkStandsOutFromTheHeader()
     {
-        auto* mark = find<QLabel>("Label3");
+        auto* mark = find<QLabel>("aboutLink");
         const QColor text = mark->palette().color(QPalette::Active, QPalette::WindowText);
-        const QColor header = find<QWidget>("AdvPanel1")->palette().color(QPalette::Active, QPalette::Window);
+        const QColor header = find<QWidget>("header")->palette().color(QPalette::Active, QPalette::Window);
         QVERIFY2(contrast(text, header) >= kReadableContrast,
                  qPrintable(QString::number(contrast(text, header))));
     }

@@ -34,12 +34,12 @@ protected:
     {
         auto dialogs = std::make_unique<FakeDialogs>();
         dialogs_ = dialogs.get();
-        form_ = std::make_unique<sorvane::ui::TmainForm>(std::move(dialogs));
+        form_ = std::make_unique<sorvane::ui::MainWindow>(std::move(dialogs));
         form_->show();
         QApplication::setActiveWindow(form_.get());
         return QTest::qWaitForWindowActive(form_.get());
     }
 
     FakeDialogs* dialogs_ = nullptr;
-    std::unique_ptr<sorvane::ui::TmainForm> form_;
+    std::unique_ptr<sorvane::ui::MainWindow> form_;
 };

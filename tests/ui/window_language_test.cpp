@@ -96,15 +96,15 @@ private slots:
         startIn(locale.constData());
         auto dialogs = std::make_unique<FakeDialogs>();
         FakeDialogs* fake = dialogs.get();
-        sorvane::ui::TmainForm form(std::move(dialogs));
+        sorvane::ui::MainWindow form(std::move(dialogs));
         form.show();
 
         const auto label = [&form](const char* name) {
             return form.findChild<QLabel*>(QString::fromLatin1(name))->text();
         };
-        const QStringList shown{label("fileNameEdtLbl"),
-                                label("dirNameEdtLbl"),
-                                label("filesTypeLbl"),
+        const QStringList shown{label("fileLabel"),
+                                label("dirLabel"),
+                                label("typesLabel"),
                                 form.findChild<QCheckBox*>(QStringLiteral("makeBackup"))->text(),
                                 form.findChild<QCheckBox*>(QStringLiteral("makeReport"))->text(),
                                 form.findChild<QPushButton*>(QStringLiteral("searchBtn"))->text()};
