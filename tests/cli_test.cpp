@@ -11,6 +11,7 @@
 #include "fsys/io_error.h"
 #include "text/encoding.h"
 #include "support/command.h"
+#include "support/example_site.h"
 #include "support/temp_dir.h"
 
 using namespace sorvane::testing;
@@ -20,13 +21,7 @@ namespace {
 struct Cli : ::testing::Test {
     TempDir dir;
 
-    void makeSite()
-    {
-        writeFile(dir / "site/index.php", kBom + "<?php echo 1;\r\n");
-        writeFile(dir / "site/readme.txt", "text");
-        writeFile(dir / "site/lib/db.php", "<?php // db\n");
-        writeFile(dir / "site/lib/util.php", kBom + "<?php // util\n");
-    }
+    void makeSite() { example_site::write(dir / "site"); }
 };
 
 } // namespace
@@ -46,19 +41,10 @@ TEST_F(Cli, StripsTheExampleSiteAndPrintsTheStatusTexts)
                          "/lib/util.php\n"
                          "Поиск завершен. Найдено и поправленно 2 файлов\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(
-        readFile(s + "/report-sorvane.log"),
-        sorvane::text::toCp1251("Найдено 3 файлов в 2 каталогах\r\n-------------------\r\n"
-                                "Удаляем BOM из файла: " +
-                                s +
-                                "/index.php\r\n"
-                                "Удаляем BOM из файла: " +
-                                s +
-                                "/lib/util.php\r\n"
-                                "-------------------\r\nПоиск завершен. Найдено и поправленно 2 файлов\r\n"));
-    EXPECT_EQ(readFile(s + "/index.php.backup.bak"), kBom + "<?php echo 1;\r\n");
-    EXPECT_EQ(readFile(s + "/lib/util.php.backup.bak"), kBom + "<?php // util\n");
-    EXPECT_EQ(readFile(s + "/lib/util.php"), "<?php // util\n");
+    EXPECT_EQ(readFile(s + "/report-sorvane.log"), example_site::reportLog(s));
+    EXPECT_EQ(readFile(s + "/index.php.backup.bak"), kBom + example_site::kIndex);
+    EXPECT_EQ(readFile(s + "/lib/util.php.backup.bak"), kBom + example_site::kUtil);
+    EXPECT_EQ(readFile(s + "/lib/util.php"), example_site::kUtil);
 }
 
 TEST_F(Cli, VerboseListsFilesFoundAndQuietPrintsNothing)
@@ -94,8 +80,9 @@ TEST_F(Cli, CheckChangesNothingAndAnswersByExitStatus)
     EXPECT_EQ(found.exitStatus, 1);
     EXPECT_EQ(found.out, s + "/index.php\n" + s + "/lib/util.php\nПроверено 3 файлов, начинаются с BOM: 2\n");
     EXPECT_EQ(listDir(s), (std::vector<std::string>{"index.php", "lib", "readme.txt"}));
-    EXPECT_EQ(readFile(s + "/index.php"), kBom + "<?php echo 1;\r\n");
+    EXPECT_EQ(readFile(s + "/index.php"), kBom + example_site::kIndex);
 
+    writeFile(s + "/readme.txt", example_site::kReadme); // a text file without the mark
     CommandResult clean = runSorvaneCli({"--check", "--types", "*.txt", s});
     EXPECT_EQ(clean.exitStatus, 0);
     EXPECT_EQ(clean.out, "Проверено 1 файлов, начинаются с BOM: 0\n");

@@ -7,6 +7,7 @@
 
 #include "fsys/io_error.h"
 #include "text/encoding.h"
+#include "support/example_site.h"
 #include "support/fake_window.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
@@ -29,15 +30,6 @@ struct Run : ::testing::Test {
     TempDir dir;
     FakeWindow window;
 
-    // The example site: index.php marked, readme.txt, lib/db.php plain, lib/util.php marked.
-    void makeSite()
-    {
-        writeFile(dir / "index.php", kBom + "<?php echo 'index';\r\n");
-        writeFile(dir / "readme.txt", kBom + "text");
-        writeFile(dir / "lib/db.php", "<?php // db\n");
-        writeFile(dir / "lib/util.php", kBom + "<?php // util\n");
-    }
-
     std::string runExpectingError()
     {
         try {
@@ -55,7 +47,7 @@ struct Run : ::testing::Test {
 
 TEST_F(Run, ProcessesTheExampleSiteWithBackupsAndReport)
 {
-    makeSite();
+    example_site::write(dir.path());
     struct stat before;
     ASSERT_EQ(::stat((dir / "lib/db.php").c_str(), &before), 0);
     ::usleep(20000);
@@ -64,28 +56,20 @@ TEST_F(Run, ProcessesTheExampleSiteWithBackupsAndReport)
     searchBtnClick(window);
 
     const std::string d = dir.path();
-    EXPECT_EQ(readFile(d + "/report-sorvane.log"),
-              cp1251("Найдено 3 файлов в 2 каталогах\r\n-------------------\r\n"
-                     "Удаляем BOM из файла: " +
-                     d +
-                     "/index.php\r\n"
-                     "Удаляем BOM из файла: " +
-                     d +
-                     "/lib/util.php\r\n"
-                     "-------------------\r\nПоиск завершен. Найдено и поправленно 2 файлов\r\n"));
+    EXPECT_EQ(readFile(d + "/report-sorvane.log"), example_site::reportLog(d));
     EXPECT_EQ(window.eventsOf("status:"),
               (Lines{"", d + "/index.php", d + "/lib/db.php", d + "/lib/util.php",
                      "Найдено 3 файлов в 2 каталогах", "Поиск завершен. Найдено и поправленно 2 файлов"}));
     EXPECT_EQ(window.eventsOf("enabled:"), (Lines{"0", "1"}));
-    EXPECT_EQ(readFile(d + "/index.php.backup.bak"), kBom + "<?php echo 'index';\r\n");
-    EXPECT_EQ(readFile(d + "/lib/util.php.backup.bak"), kBom + "<?php // util\n");
-    EXPECT_EQ(readFile(d + "/index.php"), "<?php echo 'index';\r\n");
-    EXPECT_EQ(readFile(d + "/readme.txt"), kBom + "text");
+    EXPECT_EQ(readFile(d + "/index.php.backup.bak"), kBom + example_site::kIndex);
+    EXPECT_EQ(readFile(d + "/lib/util.php.backup.bak"), kBom + example_site::kUtil);
+    EXPECT_EQ(readFile(d + "/index.php"), example_site::kIndex);
+    EXPECT_EQ(readFile(d + "/readme.txt"), kBom + example_site::kReadme);
     struct stat after;
     ASSERT_EQ(::stat((d + "/lib/db.php").c_str(), &after), 0);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-    EXPECT_EQ(readFile(d + "/lib/db.php"), "<?php // db\n");
+    EXPECT_EQ(readFile(d + "/lib/db.php"), example_site::kDb);
     EXPECT_EQ(window.yields, 2 + 3); // two directories, three files
 }
 

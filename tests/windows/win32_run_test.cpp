@@ -11,11 +11,11 @@
 #include "window/processing_run.h"
 #include "text/texts.h"
 #include "support/command.h"
+#include "support/example_site.h"
 #include "support/fake_window.h"
 #include "win32_fixture.h"
 
 using namespace sorvane::testing;
-using sorvane::text::toCp1251;
 
 namespace {
 
@@ -23,29 +23,17 @@ struct WinSite : ::testing::Test {
     WinDir dir;
     std::string site = dir / "site";
 
-    void SetUp() override
-    {
-        writeFile(site + "\\index.php", kBom + "<?php echo 1;\r\n");
-        writeFile(site + "\\readme.txt", kBom + "text");
-        writeFile(site + "\\lib\\db.php", "<?php // db\n");
-        writeFile(site + "\\lib\\util.php", kBom + "<?php // util\n");
-    }
+    void SetUp() override { example_site::write(site); }
 
-    std::string expectedReport() const
-    {
-        return toCp1251("Найдено 3 файлов в 2 каталогах") + "\r\n-------------------\r\n" +
-               toCp1251("Удаляем BOM из файла: ") + site + "\\index.php\r\n" +
-               toCp1251("Удаляем BOM из файла: ") + site + "\\lib\\util.php\r\n-------------------\r\n" +
-               toCp1251("Поиск завершен. Найдено и поправленно 2 файлов") + "\r\n";
-    }
+    std::string expectedReport() const { return example_site::reportLog(site); }
 
     void expectSiteChanged() const
     {
-        EXPECT_EQ(readFile(site + "\\index.php"), "<?php echo 1;\r\n");
-        EXPECT_EQ(readFile(site + "\\index.php.backup.bak"), kBom + "<?php echo 1;\r\n");
-        EXPECT_EQ(readFile(site + "\\lib\\util.php"), "<?php // util\n");
-        EXPECT_EQ(readFile(site + "\\lib\\db.php"), "<?php // db\n");
-        EXPECT_EQ(readFile(site + "\\readme.txt"), kBom + "text");
+        EXPECT_EQ(readFile(site + "\\index.php"), example_site::kIndex);
+        EXPECT_EQ(readFile(site + "\\index.php.backup.bak"), kBom + example_site::kIndex);
+        EXPECT_EQ(readFile(site + "\\lib\\util.php"), example_site::kUtil);
+        EXPECT_EQ(readFile(site + "\\lib\\db.php"), example_site::kDb);
+        EXPECT_EQ(readFile(site + "\\readme.txt"), kBom + example_site::kReadme);
         EXPECT_FALSE(exists(site + "\\lib\\db.php.backup.bak"));
     }
 };
@@ -78,7 +66,7 @@ TEST_F(WinSite, AReadOnlyMarkedFileEndsTheRunWithTheDirectoryError)
     }
     EXPECT_TRUE(window.searchEnabled);
     EXPECT_EQ(readFile(site + "\\lib\\zz.php"), kBom + "locked");
-    EXPECT_EQ(readFile(site + "\\index.php"), "<?php echo 1;\r\n"); // what came before stays changed
+    EXPECT_EQ(readFile(site + "\\index.php"), example_site::kIndex); // what came before stays changed
 }
 
 TEST_F(WinSite, CliRunsTheSiteEndToEnd)
@@ -118,5 +106,5 @@ TEST_F(WinSite, CliReportsTheDirectoryErrorWithItsStatus)
                   sorvane::text::errorDisplayText(
                       site + "\\index.php: " + sorvane::fsys::systemMessage(ERROR_ACCESS_DENIED)) +
                   "\r\n");
-    EXPECT_EQ(readFile(site + "\\index.php"), kBom + "<?php echo 1;\r\n");
+    EXPECT_EQ(readFile(site + "\\index.php"), kBom + example_site::kIndex);
 }

@@ -9,6 +9,7 @@
 #include "text/texts.h"
 #include "run/run_settings.h"
 #include "window/layout.h"
+#include "support/example_site.h"
 #include "ui_win32/control_ids.h"
 #include "win32_fixture.h"
 #include "window_driver.h"
@@ -19,9 +20,7 @@ using namespace sorvane::win32ui;
 TEST(WinWindow, StartsAtItsDefaultsAndRunsATree)
 {
     WinDir dir;
-    writeFile(dir / "site\\index.php", kBom + "<?php echo 1;\r\n");
-    writeFile(dir / "site\\lib\\util.php", kBom + "<?php // util\n");
-    writeFile(dir / "site\\lib\\db.php", "<?php // db\n");
+    example_site::write(dir / "site");
 
     WindowDriver driver;
     ASSERT_TRUE(driver.start(SORVANE_EXE));
@@ -70,8 +69,8 @@ TEST(WinWindow, StartsAtItsDefaultsAndRunsATree)
     driver.click(kSearchBtn);
     EXPECT_EQ(driver.text(kStatusBar), "Поиск завершен. Найдено и поправленно 2 файлов");
     EXPECT_TRUE(driver.enabled(kSearchBtn));
-    EXPECT_EQ(readFile(dir / "site\\index.php"), "<?php echo 1;\r\n");
-    EXPECT_EQ(readFile(dir / "site\\lib\\util.php.backup.bak"), kBom + "<?php // util\n");
+    EXPECT_EQ(readFile(dir / "site\\index.php"), example_site::kIndex);
+    EXPECT_EQ(readFile(dir / "site\\lib\\util.php.backup.bak"), kBom + example_site::kUtil);
     EXPECT_TRUE(exists(dir / "site\\report-sorvane.log"));
 
     EXPECT_EQ(driver.close(), 0u);
