@@ -1,7 +1,7 @@
 #pragma once
 
 // The one place where the Windows headers are included, with the settings that
-// every Win32 source file of fsys shares.
+// every Win32 source file shares (the file services, the console, the window).
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

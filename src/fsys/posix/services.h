@@ -117,7 +117,7 @@ public:
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
     void startRun() const override { links_.clear(); }
 
-    // posix_links.cpp: resolving names through descriptors.
+    // links.cpp: resolving names through descriptors.
 
     // Opens the folder `name` in `dirFd`, which may be a link (followed under
     // the rules, or not at all when `mayFollow` is false); -1 when refused.
