@@ -76,10 +76,10 @@ TEST(Pickers, FolderReplacesTheTextOnlyWhenAnotherFolderIsConfirmed)
 TEST(Drop, DirectoriesGoToTheDirectoryBoxEverythingElseToTheFileBox)
 {
     sorvane::testing::MemoryDisk disk;
-    disk.addFile("/d/a.php", "x");
-    EXPECT_EQ(dropTargetFor(disk, "/d"), DropTarget::dirBox);
-    EXPECT_EQ(dropTargetFor(disk, "/d/a.php"), DropTarget::fileBox);
-    EXPECT_EQ(dropTargetFor(disk, "/d/gone"), DropTarget::fileBox);
+    disk.addFile(native("/d/a.php"), "x");
+    EXPECT_EQ(dropTargetFor(disk, native("/d")), DropTarget::dirBox);
+    EXPECT_EQ(dropTargetFor(disk, native("/d/a.php")), DropTarget::fileBox);
+    EXPECT_EQ(dropTargetFor(disk, native("/d/gone")), DropTarget::fileBox);
 }
 
 TEST(Progress, FractionStaysBetweenZeroAndOne)

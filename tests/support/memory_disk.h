@@ -17,10 +17,11 @@
 
 namespace sorvane::testing {
 
-// Folders and files are known by their paths as the run shows them
-// ("/site/lib/a.php"); a folder is there when a file below it is, or when
-// addFolder made it. No links, no hidden or read-only attributes: a name
-// that begins with "." is hidden, as on POSIX.
+// Folders and files are known by their paths as the run shows them, joined
+// with the platform's separator ("/site/lib/a.php" on POSIX); a folder is
+// there when a file below it is, or when addFolder made it. No links, no
+// hidden or read-only attributes: a name that begins with "." is hidden, as
+// on POSIX.
 class MemoryDisk : public fsys::FileServices {
 public:
     struct File {
