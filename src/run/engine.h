@@ -9,6 +9,7 @@
 #include "fsys/file_services.h"
 #include "run/run_error.h"
 #include "run/run_observer.h"
+#include "run/run_settings.h"
 
 namespace sorvane::run {
 
@@ -30,8 +31,8 @@ struct RunSetup {
     std::vector<NamedPath> paths; // in order: the windows' file box, then their directory box
     RunMode mode = RunMode::strip;
     bool makeBackup = true;
-    std::string backupExt = "bak";
-    std::string types = "*.php";
+    std::string backupExt = kDefaultBackupExt;
+    std::string types = kDefaultTypes;
     bool makeReport = false;
     bool keepModTime = false; // a changed file and its backup keep the file's modification time
     fileops::WalkFilter filter;

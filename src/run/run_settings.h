@@ -8,13 +8,17 @@
 
 namespace sorvane::run {
 
+// The defaults of the types and the backup extension.
+inline constexpr char kDefaultTypes[] = "*.php";
+inline constexpr char kDefaultBackupExt[] = "bak";
+
 // What a run is given: the window's controls, the command line's options.
 struct RunSettings {
     std::string fileName;
     std::string dirName;
-    std::string types = "*.php";
+    std::string types = kDefaultTypes;
     bool makeBackup = true;
-    std::string backupExt = "bak";
+    std::string backupExt = kDefaultBackupExt;
     bool makeReport = false;
 };
 
