@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fsys/io_error.h"
 #include "run/encoding.h"
@@ -138,5 +146,63 @@ TEST(CliFailures, KeepGoingReportsEveryFailureAndExitsWithThree)
                                  "/b.php: " + reason + ".\nНе удалось обработать файлов: 2\n");
             EXPECT_NE(r.out.find("Поиск завершен. Найдено и поправленно 2 файлов\n"), std::string::npos);
         }
+    }
+}
+
+// sorvane-cli --no-backup -j 1 `site` with exactly descriptors 0 to 9 open
+// and a limit of `limit`: what it writes on standard error, and its exit status.
+std::pair<std::string, int> runWithDescriptors(const std::string& site, rlim_t limit,
+                                               const std::string& errFile)
+{
+    const std::string cli = cliPath();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int none = ::open("/dev/null", O_RDWR);
+        if (err < 0 || none < 0 || ::dup2(none, 0) < 0 || ::dup2(none, 1) < 0 || ::dup2(err, 2) < 0)
+            ::_exit(126);
+        ::close_range(3, ~0U, 0);
+        for (int fd = 3; fd <= 9; ++fd) {
+            if (::open("/", O_RDONLY | O_DIRECTORY) != fd)
+                ::_exit(126);
+        }
+        const struct rlimit to {
+            limit, limit
+        };
+        if (::setrlimit(RLIMIT_NOFILE, &to) != 0)
+            ::_exit(126);
+        ::execl(cli.c_str(), cli.c_str(), "--no-backup", "-j", "1", site.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {readFile(errFile), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// A run that runs out of descriptors ends with the directory error and the
+// system's reason, before anything is changed: it never passes over a folder
+// it could not open. With ten descriptors in use, a limit of a few more
+// leaves the run one, two or three of its own.
+TEST(CliFailures, RunningOutOfDescriptorsEndsTheRunWithTheSystemsReason)
+{
+#ifdef SORVANE_SANITIZE_BUILD
+    GTEST_SKIP() << "the sanitizer runtime cannot run under a limit of a few descriptors";
+#endif
+    TempDir dir;
+    const std::string site = dir / "site";
+    writeFile(site + "/b.php", kBom + "b");
+    writeFile(site + "/d1/d2/a.php", kBom + "a");
+    const std::string reason = ": " + systemMessage(EMFILE) + ".\n";
+    for (const rlim_t limit : {12, 13, 14}) {
+        SCOPED_TRACE(limit);
+        const auto [err, exitStatus] = runWithDescriptors(site, limit, dir / "err.txt");
+        EXPECT_EQ(exitStatus, 3) << err;
+        EXPECT_EQ(err.rfind("Ошибка при обработке каталога: " + site + ".\n" + site, 0), 0u) << err;
+        EXPECT_TRUE(err.size() > reason.size() &&
+                    err.compare(err.size() - reason.size(), reason.size(), reason) == 0)
+            << err;
+        EXPECT_EQ(readFile(site + "/b.php"), kBom + "b");
+        EXPECT_EQ(readFile(site + "/d1/d2/a.php"), kBom + "a");
     }
 }
