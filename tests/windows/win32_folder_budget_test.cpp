@@ -48,16 +48,27 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-// SORVANE_FOLDER_CACHE for the processes started while it lives.
+// SORVANE_FOLDER_CACHE for the processes started while it lives; the value
+// it had comes back afterwards.
 class FolderCacheVariable {
 public:
     explicit FolderCacheVariable(const std::string& count)
     {
-        ::SetEnvironmentVariableW(L"SORVANE_FOLDER_CACHE", sorvane::fsys::win32::widen(count).c_str());
+        wchar_t old[64];
+        const DWORD got = ::GetEnvironmentVariableW(kName, old, 64);
+        had_ = got > 0 && got < 64;
+        if (had_)
+            old_.assign(old, got);
+        ::SetEnvironmentVariableW(kName, sorvane::fsys::win32::widen(count).c_str());
     }
-    ~FolderCacheVariable() { ::SetEnvironmentVariableW(L"SORVANE_FOLDER_CACHE", nullptr); }
+    ~FolderCacheVariable() { ::SetEnvironmentVariableW(kName, had_ ? old_.c_str() : nullptr); }
     FolderCacheVariable(const FolderCacheVariable&) = delete;
     FolderCacheVariable& operator=(const FolderCacheVariable&) = delete;
+
+private:
+    static constexpr const wchar_t* kName = L"SORVANE_FOLDER_CACHE";
+    bool had_ = false;
+    std::wstring old_;
 };
 
 // A site of 42 folders: ten branches four levels deep, marked and unmarked
