@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -149,12 +151,22 @@ TEST(CliFailures, KeepGoingReportsEveryFailureAndExitsWithThree)
     }
 }
 
-// sorvane-cli --no-backup -j 1 `site` with exactly descriptors 0 to 9 open
-// and a limit of `limit`: what it writes on standard error, and its exit status.
+// sorvane-cli --no-backup -j 1 `site` with exactly descriptors 0 to 9 open,
+// a limit of `limit` and its own number of folders kept open: what it writes
+// on standard error, and its exit status.
 std::pair<std::string, int> runWithDescriptors(const std::string& site, rlim_t limit,
                                                const std::string& errFile)
 {
     const std::string cli = cliPath();
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::string_view(*e).rfind("SORVANE_FOLDER_CACHE=", 0) != 0)
+            env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    char* const argv[] = {const_cast<char*>(cli.c_str()),  const_cast<char*>("--no-backup"),
+                          const_cast<char*>("-j"),         const_cast<char*>("1"),
+                          const_cast<char*>(site.c_str()), nullptr};
     const pid_t child = ::fork();
     if (child == 0) {
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -171,8 +183,7 @@ std::pair<std::string, int> runWithDescriptors(const std::string& site, rlim_t l
         };
         if (::setrlimit(RLIMIT_NOFILE, &to) != 0)
             ::_exit(126);
-        ::execl(cli.c_str(), cli.c_str(), "--no-backup", "-j", "1", site.c_str(),
-                static_cast<char*>(nullptr));
+        ::execve(cli.c_str(), argv, env.data());
         ::_exit(127);
     }
     int status = 0;
