@@ -3,7 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fsys/io_error.h"
 #include "text/encoding.h"
@@ -138,5 +148,72 @@ TEST(CliFailures, KeepGoingReportsEveryFailureAndExitsWithThree)
                                  "/b.php: " + reason + ".\nНе удалось обработать файлов: 2\n");
             EXPECT_NE(r.out.find("Поиск завершен. Найдено и поправленно 2 файлов\n"), std::string::npos);
         }
+    }
+}
+
+// sorvane-cli --no-backup -j 1 `site` with exactly descriptors 0 to 9 open,
+// a limit of `limit` and its own number of folders kept open: what it writes
+// on standard error, and its exit status.
+std::pair<std::string, int> runWithDescriptors(const std::string& site, rlim_t limit,
+                                               const std::string& errFile)
+{
+    const std::string cli = cliPath();
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::string_view(*e).rfind("SORVANE_FOLDER_CACHE=", 0) != 0)
+            env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    char* const argv[] = {const_cast<char*>(cli.c_str()),  const_cast<char*>("--no-backup"),
+                          const_cast<char*>("-j"),         const_cast<char*>("1"),
+                          const_cast<char*>(site.c_str()), nullptr};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int none = ::open("/dev/null", O_RDWR);
+        if (err < 0 || none < 0 || ::dup2(none, 0) < 0 || ::dup2(none, 1) < 0 || ::dup2(err, 2) < 0)
+            ::_exit(126);
+        ::close_range(3, ~0U, 0);
+        for (int fd = 3; fd <= 9; ++fd) {
+            if (::open("/", O_RDONLY | O_DIRECTORY) != fd)
+                ::_exit(126);
+        }
+        const struct rlimit to {
+            limit, limit
+        };
+        if (::setrlimit(RLIMIT_NOFILE, &to) != 0)
+            ::_exit(126);
+        ::execve(cli.c_str(), argv, env.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {readFile(errFile), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// A run that runs out of descriptors ends with the directory error and the
+// system's reason, before anything is changed: it never passes over a folder
+// it could not open. With ten descriptors in use, a limit of a few more
+// leaves the run one, two or three of its own.
+TEST(CliFailures, RunningOutOfDescriptorsEndsTheRunWithTheSystemsReason)
+{
+#ifdef SORVANE_SANITIZE_BUILD
+    GTEST_SKIP() << "the sanitizer runtime cannot run under a limit of a few descriptors";
+#endif
+    TempDir dir;
+    const std::string site = dir / "site";
+    writeFile(site + "/b.php", kBom + "b");
+    writeFile(site + "/d1/d2/a.php", kBom + "a");
+    const std::string reason = ": " + systemMessage(EMFILE) + ".\n";
+    for (const rlim_t limit : {12, 13, 14}) {
+        SCOPED_TRACE(limit);
+        const auto [err, exitStatus] = runWithDescriptors(site, limit, dir / "err.txt");
+        EXPECT_EQ(exitStatus, 3) << err;
+        EXPECT_EQ(err.rfind("Ошибка при обработке каталога: " + site + ".\n" + site, 0), 0u) << err;
+        EXPECT_TRUE(err.size() > reason.size() &&
+                    err.compare(err.size() - reason.size(), reason.size(), reason) == 0)
+            << err;
+        EXPECT_EQ(readFile(site + "/b.php"), kBom + "b");
+        EXPECT_EQ(readFile(site + "/d1/d2/a.php"), kBom + "a");
     }
 }

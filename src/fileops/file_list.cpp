@@ -1,7 +1,6 @@
 #include "fileops/file_list.h"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 
 #include "fileops/walk.h"
@@ -14,56 +13,93 @@ std::size_t FileList::addFolder(fsys::FolderPtr folder)
     return folders_.size() - 1;
 }
 
+namespace {
+
+// Seven bits a byte, low bits first, the top bit set on every byte but the last.
+constexpr std::size_t kMostNumberBytes = 10;
+
+char* putNumber(char* at, std::uint64_t value)
+{
+    while (value >= 0x80) {
+        *at++ = static_cast<char>(0x80 | (value & 0x7f));
+        value >>= 7;
+    }
+    *at++ = static_cast<char>(value);
+    return at;
+}
+
+const char* getNumber(const char* at, std::uint64_t& value)
+{
+    value = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        value |= std::uint64_t{byte & 0x7fu} << shift;
+        if ((byte & 0x80) == 0)
+            return at;
+    }
+}
+
+} // namespace
+
 void FileList::add(std::size_t folder, std::string_view name)
 {
-    if (folder > std::numeric_limits<std::uint32_t>::max() || name.size() > kBlockSize)
-        throw std::length_error("too many folders for the file list");
-    // A name never spans two blocks: one that does not fit in what is left
+    const std::size_t most = 2 * kMostNumberBytes + name.size();
+    if (most > kBlockSize)
+        throw std::length_error("a name too long for the file list");
+    // A record never spans two blocks: one that may not fit in what is left
     // of the last block starts the next. A block is not written before it
     // is used, so its unused end costs no memory.
-    std::size_t offset = namesEnd_ % kBlockSize;
-    if (namesEnd_ / kBlockSize >= blocks_.size() || offset + name.size() > kBlockSize) {
-        namesEnd_ = blocks_.size() * std::uint64_t{kBlockSize};
+    std::size_t offset = end_ % kBlockSize;
+    if (end_ / kBlockSize >= blocks_.size() || offset + most > kBlockSize) {
+        end_ = blocks_.size() * std::uint64_t{kBlockSize};
         blocks_.push_back(std::unique_ptr<char[]>(new char[kBlockSize]));
         offset = 0;
     }
-    std::copy(name.begin(), name.end(), blocks_.back().get() + offset);
-    entries_->push_back(
-        Entry{namesEnd_, static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(folder)});
-    namesEnd_ += name.size();
+    char* const start = blocks_.back().get() + offset;
+    char* at = putNumber(start, folder);
+    at = putNumber(at, name.size());
+    at = std::copy(name.begin(), name.end(), at);
+    starts_->push_back(end_);
+    end_ += static_cast<std::uint64_t>(at - start);
 }
 
-std::string_view FileList::nameOf(const Entry& entry) const
+FileList::Record FileList::recordAt(std::uint64_t start) const
 {
-    return std::string_view(blocks_[entry.nameStart / kBlockSize].get() + entry.nameStart % kBlockSize,
-                            entry.nameSize);
+    const char* at = blocks_[start / kBlockSize].get() + start % kBlockSize;
+    std::uint64_t folder = 0;
+    std::uint64_t size = 0;
+    at = getNumber(at, folder);
+    at = getNumber(at, size);
+    return Record{static_cast<std::size_t>(folder), std::string_view(at, static_cast<std::size_t>(size))};
 }
 
 void FileList::sortByFolder()
 {
-    // A file's name goes into the block after those added before it, so the
-    // name's place keeps the order of adding: sorting by folder, then by it,
-    // keeps the order within a folder without the buffer of a stable sort
-    // (as large as the list).
-    std::sort(entries_->begin(), entries_->end(), [](const Entry& a, const Entry& b) {
-        return a.folder != b.folder ? a.folder < b.folder : a.nameStart < b.nameStart;
+    // A record goes after those added before it, so where it starts keeps
+    // the order of adding: sorting by folder, then by that, keeps the order
+    // within a folder without the buffer of a stable sort (as large as the
+    // list).
+    std::sort(starts_->begin(), starts_->end(), [this](std::uint64_t a, std::uint64_t b) {
+        const std::size_t folderA = recordAt(a).folder;
+        const std::size_t folderB = recordAt(b).folder;
+        return folderA != folderB ? folderA < folderB : a < b;
     });
 }
 
 fsys::FileRef FileList::operator[](std::size_t index) const
 {
-    const Entry& entry = (*entries_)[index];
+    const Record record = recordAt((*starts_)[index]);
     fsys::FileRef file;
-    file.folder = folders_[entry.folder];
-    file.name.assign(nameOf(entry));
+    file.folder = folders_[record.folder];
+    file.name.assign(record.name);
     file.path = joinPath(file.folder->path(), file.name);
     return file;
 }
 
 std::string FileList::path(std::size_t index) const
 {
-    const Entry& entry = (*entries_)[index];
-    return joinPath(folders_[entry.folder]->path(), nameOf(entry));
+    const Record record = recordAt((*starts_)[index]);
+    return joinPath(folders_[record.folder]->path(), record.name);
 }
 
 } // namespace sorvane::fileops

@@ -15,31 +15,25 @@ namespace sorvane::fileops {
 using FolderList = std::vector<fsys::FolderPtr>;
 
 // The files a run found, compact: each is the index of its folder and its
-// name, the names kept end to end in one block, so a tree of a million files
-// costs some twenty bytes a file rather than a path and a folder pointer each.
+// name, kept end to end in blocks as one record (the folder index and the
+// name's size as variable-length numbers, then the name), the list itself
+// only where each record starts. A tree of a million files costs some eight
+// bytes a file beyond its names, rather than a path and a folder pointer each.
 // A file comes back as a FileRef, its path joined when asked for.
 class FileList {
 public:
     // Appends a folder the files may refer to; returns its index.
     std::size_t addFolder(fsys::FolderPtr folder);
+    // The folders the files refer to, by index.
+    const FolderList& folders() const { return folders_; }
+    FolderList& folders() { return folders_; }
     // Appends the file `name` of the folder with index `folder`.
     void add(std::size_t folder, std::string_view name);
-    // Keeps the files for whose index `keep` holds, in their order.
-    template <class Keep> void keepIf(Keep keep)
-    {
-        std::size_t kept = 0;
-        std::deque<Entry>& entries = *entries_;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (keep(i))
-                entries[kept++] = entries[i];
-        }
-        entries.resize(kept);
-    }
     // Orders the files by folder index, keeping the order within a folder.
     void sortByFolder();
 
-    std::size_t size() const { return entries_->size(); }
-    bool empty() const { return entries_->empty(); }
+    std::size_t size() const { return starts_->size(); }
+    bool empty() const { return starts_->empty(); }
     fsys::FileRef operator[](std::size_t index) const;
     std::string path(std::size_t index) const;
 
@@ -62,23 +56,22 @@ public:
     Iterator end() const { return Iterator(*this, size()); }
 
 private:
-    struct Entry {
-        std::uint64_t nameStart; // in names_: grows with the order of adding
-        std::uint32_t nameSize;
-        std::uint32_t folder;
+    struct Record {
+        std::size_t folder;
+        std::string_view name;
     };
-    std::string_view nameOf(const Entry& entry) const;
+    Record recordAt(std::uint64_t start) const;
 
-    // The names end to end in blocks that never move: a list that grows
+    // The records end to end in blocks that never move: a list that grows
     // never holds its old and its new copy at once, as one string or vector
     // would while it grows.
     static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
     FolderList folders_;
     // A deque grows in blocks too; held through a pointer so that the list
     // moves without a copy (a vector of lists moves its lists when it grows).
-    std::unique_ptr<std::deque<Entry>> entries_ = std::make_unique<std::deque<Entry>>();
+    std::unique_ptr<std::deque<std::uint64_t>> starts_ = std::make_unique<std::deque<std::uint64_t>>();
     std::vector<std::unique_ptr<char[]>> blocks_;
-    std::uint64_t namesEnd_ = 0; // where the next name goes
+    std::uint64_t end_ = 0; // where the next record goes
 };
 
 } // namespace sorvane::fileops

@@ -1,7 +1,6 @@
 #include "fileops/walk.h"
 
 #include <memory>
-#include <set>
 
 #include "fileops/backup_filter.h"
 #include "fileops/read_ahead.h"
@@ -27,7 +26,7 @@ struct Walker {
     const YieldFn& yieldToWindow;
     const StatusFn& linkPassedOver;
     const WalkFilter& filter;
-    std::set<fsys::FileId>& walked; // every folder listed so far, the root included
+    FolderIdSet& walked; // every folder listed so far, the root included
 
     // Walks below `start` without recursing: a folder's subfolders are
     // listed as one block, then the walk goes below each of them in turn,
@@ -109,7 +108,7 @@ private:
             } else {
                 child.folder = services.openSubfolder(self.folder, entry.name);
             }
-            if (!child.folder || !walked.insert(child.folder->id()).second)
+            if (!child.folder || !walked.insert(child.folder->id()))
                 continue;
             child.index = list.size();
             list.push_back(child.folder);
@@ -136,25 +135,23 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
               const StatusFn& linkPassedOver, const WalkFilter& filter)
 {
-    std::set<fsys::FileId> walked;
+    FolderIdSet walked;
     return walkTree(services, root, patterns, jobs, yieldToWindow, linkPassedOver, filter, walked);
 }
 
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
-              const StatusFn& linkPassedOver, const WalkFilter& filter, std::set<fsys::FileId>& walked)
+              const StatusFn& linkPassedOver, const WalkFilter& filter, FolderIdSet& walked)
 {
     Tree tree;
     ReadAhead readAhead(workersFor(jobs));
-    tree.dirs.push_back(root);
+    tree.files.addFolder(root);
     walked.insert(root->id());
-    Walker walker{services,      patterns,       readAhead, tree.dirs, &tree.files,
-                  yieldToWindow, linkPassedOver, filter,    walked};
+    Walker walker{services,       patterns, readAhead, tree.files.folders(), &tree.files, yieldToWindow,
+                  linkPassedOver, filter,   walked};
     Reached start;
     start.folder = root;
     walker.walk(start);
-    for (const fsys::FolderPtr& dir : tree.dirs)
-        tree.files.addFolder(dir);
     tree.files.sortByFolder();
     return tree;
 }

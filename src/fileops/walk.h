@@ -1,12 +1,12 @@
 #pragma once
 
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fileops/callbacks.h"
 #include "fileops/file_list.h"
+#include "fileops/folder_id_set.h"
 #include "fileops/walk_filter.h"
 #include "fsys/file_services.h"
 #include "base/pattern.h"
@@ -18,8 +18,8 @@ using PathList = std::vector<std::string>;
 // A walked tree: its folders, the root first, then the walk's order; and
 // its files that answer to the types, folder by folder in that order.
 struct Tree {
-    FolderList dirs;
     FileList files;
+    const FolderList& dirs() const { return files.folders(); }
 };
 
 // Walks the tree below `root`. Order of `dirs`: all children of a folder as
@@ -46,7 +46,7 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
 // everything below it.
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
-              const StatusFn& linkPassedOver, const WalkFilter& filter, std::set<fsys::FileId>& walked);
+              const StatusFn& linkPassedOver, const WalkFilter& filter, FolderIdSet& walked);
 
 // Joins a directory path and an entry name as they stand.
 std::string joinPath(std::string_view dir, std::string_view name);

@@ -2,13 +2,14 @@
 
 // The file services: every access of a run to a tree goes through one of
 // these objects. The front end creates one (makeFileServices) and hands it
-// down. A folder is held open from the walk to the last write, and every later
-// step on a file is made relative to the folder that holds it, so nobody can
-// redirect the run by swapping a folder for a link while it goes on. The only
-// state the object keeps between calls is what it learned of the links it
-// resolved (kept for the run, checked against the link each time it is met);
-// several threads may read through it at once. Every call throws IoError when the process has no file
-// descriptor (handle) left, rather than pass over what it could not open.
+// down. Every step on a file is made relative to the folder that holds it,
+// opened along the way the walk took and checked to be the folder the walk
+// found, so nobody can redirect the run by swapping a folder for a link while
+// it goes on. Besides the few folders it keeps open, the only state the object
+// keeps between calls is what it learned of the links it resolved (kept for
+// the run, checked against the link each time it is met); several threads may
+// read through it at once. Every call throws IoError when the process has no
+// file descriptor (handle) left, rather than pass over what it could not open.
 
 #include <cstdint>
 #include <memory>
@@ -25,10 +26,10 @@ namespace sorvane::fsys {
 // its name there; a folder the user named has no parent and its name is the
 // path as named) and what it is (device and inode). Created only by
 // FileServices, which reach it through a descriptor (a handle on Windows) of
-// their own; POSIX keeps only a few of those open at a time and reopens the
-// others from their parent, checking that each is still the folder the walk
-// found. Holding only a parent and a name, a folder costs the same at any
-// depth.
+// their own; they keep only a few of those open at a time and reopen the
+// others from their nearest open ancestor, checking at each step that it is
+// still the folder the walk found. Holding only a parent and a name, a folder
+// costs the same at any depth.
 class Folder {
 public:
     virtual ~Folder();

@@ -189,7 +189,7 @@ private:
         const base::PatternList patterns(setup_.types);
         for (std::size_t t : order) {
             Item& item = items_[t];
-            if (walked_.count(item.root->id()) != 0) {
+            if (walked_.contains(item.root->id())) {
                 takePartOfAWalk(item);
                 continue;
             }
@@ -204,7 +204,7 @@ private:
             walk.done.assign(walk.tree.files.size(), false);
             item.walk = walks_.size();
             item.base = item.path;
-            item.dirs = walk.tree.dirs.size();
+            item.dirs = walk.tree.dirs().size();
             walks_.push_back(std::move(walk));
         }
     }
@@ -215,7 +215,7 @@ private:
     {
         item.whole = false;
         for (std::size_t w = 0; w < walks_.size() && item.walk == kNone; ++w) {
-            for (const fsys::FolderPtr& dir : walks_[w].tree.dirs) {
+            for (const fsys::FolderPtr& dir : walks_[w].tree.dirs()) {
                 if (dir->id() == item.root->id()) {
                     item.walk = w;
                     item.base = dir->path();
@@ -227,7 +227,7 @@ private:
             return; // walked, yet in no walk's list: nothing of it to take
         const fileops::Tree& tree = walks_[item.walk].tree;
         std::set<const fsys::Folder*> folders;
-        for (const fsys::FolderPtr& dir : tree.dirs) {
+        for (const fsys::FolderPtr& dir : tree.dirs()) {
             if (dir->path() == item.base || below(dir->path(), item.base))
                 folders.insert(dir.get());
         }
@@ -514,7 +514,7 @@ private:
     BackupChoice backup_;
     std::vector<Item> items_;
     std::vector<Walk> walks_;
-    std::set<fsys::FileId> walked_;
+    fileops::FolderIdSet walked_;
     TakenFiles taken_;
     std::size_t done_ = 0;
 };

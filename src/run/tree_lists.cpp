@@ -4,7 +4,7 @@ namespace sorvane::run {
 
 TreeLists collectTree(const fsys::FileServices& services, RunObserver& observer, const fsys::FolderPtr& root,
                       const base::PatternList& patterns, unsigned jobs, const fileops::WalkFilter& filter,
-                      std::set<fsys::FileId>& walked)
+                      fileops::FolderIdSet& walked)
 {
     TreeLists lists = fileops::walkTree(
         services, root, patterns, jobs, [&observer] { observer.yieldToWindow(); },

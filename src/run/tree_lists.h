@@ -1,7 +1,5 @@
 #pragma once
 
-#include <set>
-
 #include "fileops/walk.h"
 #include "run/run_observer.h"
 
@@ -16,6 +14,6 @@ using TreeLists = fileops::Tree;
 // entries by name and let hidden folders in.
 TreeLists collectTree(const fsys::FileServices& services, RunObserver& observer, const fsys::FolderPtr& root,
                       const base::PatternList& patterns, unsigned jobs, const fileops::WalkFilter& filter,
-                      std::set<fsys::FileId>& walked);
+                      fileops::FolderIdSet& walked);
 
 } // namespace sorvane::run

@@ -44,7 +44,7 @@ inline WalkedPaths walkPaths(const std::string& root, const std::string& types =
                 passedOver->push_back(path);
         });
     WalkedPaths paths;
-    for (const fsys::FolderPtr& dir : tree.dirs)
+    for (const fsys::FolderPtr& dir : tree.dirs())
         paths.dirs.push_back(dir->path());
     for (std::size_t i = 0; i < tree.files.size(); ++i)
         paths.files.push_back(tree.files.path(i));

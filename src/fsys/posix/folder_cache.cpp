@@ -53,43 +53,48 @@ PosixFolder::~PosixFolder()
 FolderFd FolderCache::held(const PosixFolder& folder)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (folder.listed_)
-        used_.splice(used_.begin(), used_, folder.slot_);
-    return folder.fd_;
+    const auto found = held_.find(&folder);
+    if (found == held_.end())
+        return nullptr;
+    if (!found->second.pinned)
+        used_.splice(used_.begin(), used_, found->second.slot);
+    return found->second.fd;
 }
 
 FolderFd FolderCache::hold(const PosixFolder& folder, UniqueFd fd, bool pin)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (folder.fd_) {
-        if (folder.listed_)
-            used_.splice(used_.begin(), used_, folder.slot_);
-        return folder.fd_;
+    const auto [place, made] = held_.try_emplace(&folder);
+    Held& held = place->second;
+    if (!made) {
+        if (!held.pinned)
+            used_.splice(used_.begin(), used_, held.slot);
+        return held.fd;
     }
-    folder.fd_ = std::make_shared<const UniqueFd>(std::move(fd));
-    if (pin) {
-        folder.pinned_ = true;
-        return folder.fd_;
-    }
+    held.fd = std::make_shared<const UniqueFd>(std::move(fd));
+    held.pinned = pin;
+    const FolderFd answer = held.fd;
+    if (pin)
+        return answer;
     used_.push_front(&folder);
-    folder.slot_ = used_.begin();
-    folder.listed_ = true;
+    held.slot = used_.begin();
     while (used_.size() > capacity_) {
-        const PosixFolder* last = used_.back();
+        // The descriptor closes once its last user is done with it.
+        held_.erase(used_.back());
         used_.pop_back();
-        last->listed_ = false;
-        last->fd_.reset(); // closed once its last user is done with it
     }
-    return folder.fd_;
+    return answer;
 }
 
 void FolderCache::leave(const PosixFolder& folder)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (folder.listed_)
-        used_.erase(folder.slot_);
-    folder.listed_ = false;
-    folder.fd_.reset();
+    const auto found = held_.find(&folder);
+    if (found == held_.end())
+        return;
+    if (!found->second.pinned)
+        used_.erase(found->second.slot);
+    held_.erase(found);
 }
 
 FolderPtr PosixServices::makeFolder(FolderPtr parent, std::string name, UniqueFd fd, bool throughLink,

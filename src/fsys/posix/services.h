@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,14 +41,11 @@ public:
     bool throughLink() const { return throughLink_; }
 
 private:
-    friend class FolderCache;
+    // What the folder holds open is kept by the cache, not here: a run has
+    // a folder object for every folder of the tree but descriptors for only
+    // a few, so each object stays as small as its place in the tree allows.
     std::shared_ptr<FolderCache> cache_;
     bool throughLink_;
-    // The cache's, under its lock.
-    mutable FolderFd fd_;
-    mutable bool pinned_ = false;
-    mutable bool listed_ = false;
-    mutable std::list<const PosixFolder*>::iterator slot_;
 };
 
 // The folders' descriptors that a run keeps open: at most `capacity` of
@@ -68,8 +66,14 @@ public:
     std::size_t capacity() const { return capacity_; }
 
 private:
+    struct Held {
+        FolderFd fd;
+        bool pinned = false;
+        std::list<const PosixFolder*>::iterator slot; // in used_, unless pinned
+    };
     std::mutex mutex_;
-    std::list<const PosixFolder*> used_; // most recently used first
+    std::unordered_map<const PosixFolder*, Held> held_;
+    std::list<const PosixFolder*> used_; // the unpinned ones, most recently used first
     std::size_t capacity_;
 };
 

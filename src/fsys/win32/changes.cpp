@@ -18,6 +18,7 @@ namespace sorvane::fsys {
 
 namespace {
 
+using win32::HeldFolder;
 using win32::UniqueHandle;
 
 // The attributes that the rewritten file takes over from the old one.
@@ -90,11 +91,6 @@ std::wstring finalTarget(const std::wstring& path)
     return link.valid() ? win32::finalPath(link.get()) : std::wstring();
 }
 
-const std::wstring& folderPath(const Folder& folder)
-{
-    return static_cast<const win32::Win32Folder&>(folder).wide();
-}
-
 class Win32LogFile : public LogFile {
 public:
     explicit Win32LogFile(UniqueHandle file) : file_(std::move(file)) {}
@@ -112,11 +108,11 @@ private:
 
 namespace win32 {
 
-std::wstring Win32Services::pathToOpen(const FileRef& file) const
+std::wstring Win32Services::pathToOpen(const FileRef& file, HeldFolder& folder) const
 {
-    if (!file.folder || file.name.empty())
+    if (!file.folder || file.name.empty() || !(folder = held(*file.folder)))
         return std::wstring();
-    const std::wstring path = childOf(folderPath(*file.folder), widen(file.name));
+    const std::wstring path = childOf(folder->path, widen(file.name));
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return path;
@@ -152,7 +148,8 @@ FileId idOfHandle(const BY_HANDLE_FILE_INFORMATION& info)
 Head Win32Services::headMatches(const FileRef& fileRef, const std::string& prefix, std::uint64_t sizeLimit,
                                 int* readError) const
 {
-    const std::wstring path = pathToOpen(fileRef);
+    HeldFolder folder;
+    const std::wstring path = pathToOpen(fileRef, folder);
     if (path.empty())
         return Head::noFile;
     // No sharing: while another process has the file open, for whatever
@@ -182,7 +179,8 @@ std::optional<std::string> Win32Services::readPrefix(const FileRef& fileRef, std
 {
     if (readError)
         *readError = 0;
-    const std::wstring path = pathToOpen(fileRef);
+    HeldFolder folder;
+    const std::wstring path = pathToOpen(fileRef, folder);
     if (path.empty())
         return std::nullopt;
     UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -210,18 +208,19 @@ std::optional<std::string> Win32Services::readPrefix(const FileRef& fileRef, std
 
 std::optional<EntryId> Win32Services::realEntry(const FileRef& file) const
 {
-    const std::wstring path = pathToOpen(file);
+    HeldFolder folder;
+    const std::wstring path = pathToOpen(file, folder);
     if (path.empty())
         return std::nullopt;
-    const std::wstring ownPath = childOf(folderPath(*file.folder), widen(file.name));
+    const std::wstring ownPath = childOf(folder->path, widen(file.name));
     if (path == ownPath)
         return EntryId{file.folder->id(), file.name};
     // A reparse point: the folder that holds its final target, and the
     // target's name there.
     const std::wstring parent = win32::parentOf(path);
-    UniqueHandle folder = win32::openForAttributes(parent);
+    UniqueHandle targetFolder = win32::openForAttributes(parent);
     BY_HANDLE_FILE_INFORMATION info;
-    if (!folder.valid() || !win32::fileInformation(folder.get(), info))
+    if (!targetFolder.valid() || !win32::fileInformation(targetFolder.get(), info))
         return std::nullopt;
     return EntryId{idOfHandle(info), narrow(path.substr(parent.size() + (parent.back() == L'\\' ? 0 : 1)))};
 }
@@ -236,10 +235,11 @@ bool Win32Services::copyIfAbsent(const FileRef& source, const std::string& backu
     };
     if (backupName.find_first_of("\\/") != std::string::npos)
         return fail(ERROR_PATH_NOT_FOUND); // the backup name would lie in a folder of its own
-    const std::wstring from = pathToOpen(source);
+    HeldFolder folder;
+    const std::wstring from = pathToOpen(source, folder);
     if (from.empty())
         return fail(ERROR_FILE_NOT_FOUND);
-    const std::wstring to = childOf(folderPath(*source.folder), widen(backupName));
+    const std::wstring to = childOf(folder->path, widen(backupName));
     if (existsAsEntry(to))
         return fail(ERROR_FILE_EXISTS);
 
@@ -278,7 +278,10 @@ void Win32Services::removeCopy(const FileRef& source, const std::string& copyNam
 {
     if (!source.folder || copyName.find_first_of("\\/") != std::string::npos)
         return;
-    const std::wstring path = childOf(folderPath(*source.folder), widen(copyName));
+    const HeldFolder folder = held(*source.folder);
+    if (!folder)
+        return;
+    const std::wstring path = childOf(folder->path, widen(copyName));
     // Opened as itself, for deleting: the name is removed only while it
     // holds the copy this run made.
     UniqueHandle copy(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
@@ -303,10 +306,11 @@ bool Win32Services::sameContent(const FileRef& file, const std::string& otherNam
 {
     if (otherName.find_first_of("\\/") != std::string::npos)
         return false;
-    const std::wstring first = pathToOpen(file);
+    HeldFolder folder;
+    const std::wstring first = pathToOpen(file, folder);
     if (first.empty())
         return false;
-    const std::wstring second = childOf(folderPath(*file.folder), widen(otherName));
+    const std::wstring second = childOf(folder->path, widen(otherName));
     constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     UniqueHandle a(::CreateFileW(first.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -339,9 +343,10 @@ bool Win32Services::dropPrefix(const FileRef& file, const std::string& prefix, M
                                std::uint64_t* otherNames) const
 {
     const std::string& name = file.path;
-    const std::wstring target = pathToOpen(file);
+    HeldFolder folder; // held until the new content is in place
+    const std::wstring target = pathToOpen(file, folder);
     if (target.empty())
-        return false; // no such name, or a link that may not be followed
+        return false; // no such name, a link that may not be followed, or its folder is gone
 
     // Others may read while the new content is made, but not write.
     UniqueHandle source(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -407,7 +412,10 @@ bool Win32Services::dropPrefix(const FileRef& file, const std::string& prefix, M
 std::unique_ptr<LogFile> Win32Services::createLog(const Folder& folder, const std::string& name) const
 {
     const std::string shown = folder.path() + base::kSeparator + name;
-    const std::wstring path = childOf(folderPath(folder), widen(name));
+    const HeldFolder open = held(folder);
+    if (!open)
+        throw IoError("open", shown, win32::lastError());
+    const std::wstring path = childOf(open->path, widen(name));
     // Others may read the log meanwhile. A link planted under the log's name
     // is opened as itself and refused, never followed; an existing file keeps
     // its attributes (a hidden log stays hidden). Nothing is emptied before

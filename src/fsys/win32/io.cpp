@@ -7,6 +7,8 @@
 #include "fsys/temporary_name.h"
 #include "fsys/win32/path.h"
 
+#include <winternl.h>
+
 namespace sorvane::fsys::win32 {
 
 namespace {
@@ -58,6 +60,36 @@ UniqueHandle openForAttributes(const std::wstring& path)
     return UniqueHandle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+UniqueHandle openFolderIn(HANDLE dir, const std::wstring& name, bool follow)
+{
+    // The longest name a counted string holds; a separator would make it a path.
+    constexpr std::size_t kLongestName = 32767;
+    if (name.empty() || name.size() > kLongestName || name.find_first_of(L"\\/") != std::wstring::npos) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return UniqueHandle();
+    }
+    UNICODE_STRING text;
+    text.Buffer = const_cast<PWSTR>(name.c_str());
+    text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    text.MaximumLength = text.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, dir, nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE handle = nullptr;
+    // What CreateFileW asks for a folder of the run, backup semantics included.
+    const NTSTATUS result =
+        ::NtCreateFile(&handle, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
+                       &attributes, &status, nullptr, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
+                       FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT |
+                           (follow ? 0 : FILE_OPEN_REPARSE_POINT),
+                       nullptr, 0);
+    if (result < 0) {
+        ::SetLastError(::RtlNtStatusToDosError(result));
+        return UniqueHandle();
+    }
+    return UniqueHandle(handle);
 }
 
 bool fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION& info)

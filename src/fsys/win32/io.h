@@ -37,6 +37,13 @@ int lastError();
 // following links; directories too. Never blocks and takes no sharing away.
 UniqueHandle openForAttributes(const std::wstring& path);
 
+// Opens the folder `name` of the open folder `dir` for the run, looked up in
+// that very folder (not through a path), without delete sharing: so it stays
+// where it is while open. A reparse point under the name is opened as itself
+// unless `follow` is set. `name` is one entry name, never a path. Returns an
+// invalid handle with the error set when it cannot be opened or is no folder.
+UniqueHandle openFolderIn(HANDLE dir, const std::wstring& name, bool follow);
+
 // The attributes and identity of an open file.
 bool fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION& info);
 

@@ -105,20 +105,14 @@ UniqueHandle openFolderHandle(const std::wstring& path, bool follow)
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
 }
 
-FolderPtr makeFolder(FolderPtr parent, std::string name, UniqueHandle handle, std::wstring wide)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!handle.valid() || !fileInformation(handle.get(), info) ||
-        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return nullptr;
-    return std::make_shared<Win32Folder>(std::move(parent), std::move(name), idOf(info), std::move(handle),
-                                         std::move(wide));
-}
-
 } // namespace
 
-Win32Services::Win32Services(FollowLinks followLinks) : followLinks_(followLinks), runner_(runnerSid()) {}
+Win32Services::Win32Services(FollowLinks followLinks) : Win32Services(followLinks, folderCacheCapacity()) {}
+
+Win32Services::Win32Services(FollowLinks followLinks, std::size_t folderHandles)
+    : cache_(std::make_shared<FolderCache>(folderHandles)), followLinks_(followLinks), runner_(runnerSid())
+{
+}
 
 bool Win32Services::mayFollow(const std::wstring& path) const
 {
@@ -142,7 +136,8 @@ FolderPtr Win32Services::openNamedFolder(const std::string& path) const
     if (!handle.valid())
         return nullptr;
     std::wstring wide = finalPath(handle.get());
-    return makeFolder(nullptr, path, std::move(handle), wide.empty() ? toWidePath(path) : wide);
+    return makeFolder(nullptr, path, OpenFolder{std::move(handle), wide.empty() ? toWidePath(path) : wide},
+                      false, true);
 }
 
 FileRef Win32Services::openNamedFile(const std::string& path) const
@@ -158,15 +153,19 @@ FileRef Win32Services::openNamedFile(const std::string& path) const
     UniqueHandle handle = openFolderHandle(parent, true);
     if (!file.name.empty() && handle.valid()) {
         std::wstring real = finalPath(handle.get());
-        file.folder = makeFolder(nullptr, narrow(parent), std::move(handle), real.empty() ? parent : real);
+        file.folder = makeFolder(nullptr, narrow(parent),
+                                 OpenFolder{std::move(handle), real.empty() ? parent : real}, false, true);
     }
     return file;
 }
 
 FolderPtr Win32Services::openSubfolder(const FolderPtr& parent, const std::string& name) const
 {
-    const auto& folder = static_cast<const Win32Folder&>(*parent);
-    const std::wstring path = childOf(folder.wide(), widen(name));
+    // Held while its child is opened: its path keeps naming it meanwhile.
+    const HeldFolder folder = held(*parent);
+    if (!folder)
+        return nullptr;
+    const std::wstring path = childOf(folder->path, widen(name));
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return nullptr;
@@ -177,15 +176,16 @@ FolderPtr Win32Services::openSubfolder(const FolderPtr& parent, const std::strin
     if (!handle.valid())
         return nullptr;
     std::wstring wide = isLink ? finalPath(handle.get()) : path;
-    if (wide.empty())
-        return nullptr;
-    return makeFolder(parent, name, std::move(handle), wide);
+    return makeFolder(parent, name, OpenFolder{std::move(handle), std::move(wide)}, isLink, false);
 }
 
 std::vector<FileId> Win32Services::holders(const Folder& folder) const
 {
     std::vector<FileId> ids;
-    std::wstring path = static_cast<const Win32Folder&>(folder).wide();
+    const HeldFolder open = held(folder);
+    if (!open)
+        return ids;
+    std::wstring path = open->path;
     for (std::wstring parent = parentOf(path); parent != path; parent = parentOf(path)) {
         path = parent;
         UniqueHandle handle = openFolderHandle(path, true);
@@ -219,7 +219,10 @@ std::vector<DirEntry> Win32Services::scan(const Folder& folder, const base::Patt
                                           unsigned mask) const
 {
     std::vector<DirEntry> entries;
-    const std::wstring& dir = static_cast<const Win32Folder&>(folder).wide();
+    const HeldFolder open = held(folder);
+    if (!open)
+        return entries;
+    const std::wstring& dir = open->path;
     std::vector<std::wstring> items;
     for (const std::string& item : patterns.items()) {
         if (!reachesOutside(item))

@@ -1,12 +1,27 @@
 #pragma once
 
-// The file services on Windows. A folder is held open for the whole run
-// without delete sharing, so nobody can rename, move or remove it (nor swap it
-// for a link) while the run goes on, and its path keeps naming it; the path is
-// the folder's final one (no reparse point on the way). A reparse point
-// (symbolic link, junction) is followed only where its owner is the user
-// running Sorvane or owns what it leads to.
+// The file services on Windows. A run keeps a fixed number of folders open,
+// whatever the size of the tree: a small cache holds the ones used last (and
+// the folders the user named, for as long as they live), and a folder that
+// holds no handle is opened again from its nearest held ancestor, one name at
+// a time, each step looked up in the folder opened before it and checked
+// against the volume and file index the walk found there. A folder that no
+// longer matches was swapped (or has gone): nothing in it is touched.
+//
+// A folder is opened without delete sharing. While it is open, nobody can
+// rename, move or remove it, nor any folder that holds it (the system refuses
+// to rename a folder with something open below it), so the path it was
+// opened under keeps naming it: the calls on its files go by that path. The
+// path is built when the folder is opened, from its parent's and its own
+// name, or is the final path (no reparse point on the way) of a folder the
+// user named or a link led to; it is kept only while the folder is held. A
+// reparse point (symbolic link, junction) is followed only where its owner is
+// the user running Sorvane or owns what it leads to.
 
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,22 +30,68 @@
 
 namespace sorvane::fsys::win32 {
 
+class FolderCache;
+
+// An open folder and the path that names it while it stays open. Shared by
+// those using it: one the cache lets go stays open until its last user is done.
+struct OpenFolder {
+    UniqueHandle handle;
+    std::wstring path;
+};
+using HeldFolder = std::shared_ptr<const OpenFolder>;
+
 class Win32Folder : public Folder {
 public:
-    Win32Folder(FolderPtr parent, std::string name, FileId id, UniqueHandle handle, std::wstring wide)
-        : Folder(std::move(parent), std::move(name), id), handle_(std::move(handle)), wide_(std::move(wide))
+    Win32Folder(FolderPtr parent, std::string name, FileId id, bool throughLink,
+                std::shared_ptr<FolderCache> cache)
+        : Folder(std::move(parent), std::move(name), id), cache_(std::move(cache)), throughLink_(throughLink)
     {
     }
-    const std::wstring& wide() const { return wide_; }
+    ~Win32Folder() override;
+    // Whether the walk reached it through a reparse point under its name in the parent.
+    bool throughLink() const { return throughLink_; }
 
 private:
-    UniqueHandle handle_;
-    std::wstring wide_;
+    friend class FolderCache;
+    std::shared_ptr<FolderCache> cache_;
+    bool throughLink_;
+    // The cache's, under its lock.
+    mutable HeldFolder held_;
+    mutable bool pinned_ = false;
+    mutable bool listed_ = false;
+    mutable std::list<const Win32Folder*>::iterator slot_;
 };
+
+// The folders that a run keeps open: at most `capacity` of them, the least
+// recently used let go first. A folder the user named is held for as long as
+// it lives, outside the count. Several threads may use it at once.
+class FolderCache {
+public:
+    explicit FolderCache(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
+    // What `folder` holds now (null if nothing), counted as a use.
+    HeldFolder held(const Win32Folder& folder);
+    // Gives `folder` the open folder `open` (for its whole life with `pin`)
+    // and answers what it holds afterwards: one another thread gave it
+    // meanwhile is kept, and `open` closed.
+    HeldFolder hold(const Win32Folder& folder, OpenFolder open, bool pin);
+    // A folder that goes away leaves the cache.
+    void leave(const Win32Folder& folder);
+
+private:
+    std::mutex mutex_;
+    std::list<const Win32Folder*> used_; // most recently used first
+    std::size_t capacity_;
+};
+
+// How many folders a run keeps open: a small fixed number, or the count the
+// variable SORVANE_FOLDER_CACHE gives (tests walk with one, and compare with
+// enough for every folder).
+std::size_t folderCacheCapacity();
 
 class Win32Services : public FileServices {
 public:
     explicit Win32Services(FollowLinks followLinks);
+    Win32Services(FollowLinks followLinks, std::size_t folderHandles);
 
     bool isFile(const std::string& path) const override;
     bool isDir(const std::string& path) const override;
@@ -56,9 +117,18 @@ public:
     // Whether the reparse point `path` may be followed: its owner is the
     // runner or owns what it leads to.
     bool mayFollow(const std::wstring& path) const;
+    // `folder` open, with its path: the one the cache holds, or the folder
+    // opened anew from its nearest held ancestor one name at a time, checking
+    // at every step that each folder is still the one the walk found, where
+    // the walk found it. Keep it while its path is in use. Null, with the
+    // error set, when that cannot be done: a folder swapped or gone since is
+    // never entered.
+    HeldFolder held(const Folder& folder) const;
     // The path of a file of the tree to open: its own, or (for a reparse
-    // point that may be followed) its final target's. Empty when refused.
-    std::wstring pathToOpen(const FileRef& file) const;
+    // point that may be followed) its final target's. Empty when refused or
+    // when its folder is gone; otherwise `folder` gets the file's folder,
+    // which keeps the path valid while it is held.
+    std::wstring pathToOpen(const FileRef& file, HeldFolder& folder) const;
 
 private:
     // The entries of `folder` whose names answer to `patterns` and that pass
@@ -68,6 +138,12 @@ private:
     // when the mask asks for it.
     std::vector<DirEntry> scan(const Folder& folder, const base::PatternList& patterns, unsigned mask) const;
 
+    // A folder of the run for the open folder `open`; null when `open` is
+    // not a folder (or is a reparse point).
+    FolderPtr makeFolder(FolderPtr parent, std::string name, OpenFolder open, bool throughLink,
+                         bool pin) const;
+
+    std::shared_ptr<FolderCache> cache_;
     FollowLinks followLinks_;
     std::vector<unsigned char> runner_; // the runner's SID
 };

@@ -1,0 +1,113 @@
+// The compact lists a run keeps for a big tree: the folders it has walked and
+// the files it found. They pack what they hold; these tests check that what
+// comes back is exactly what went in.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fileops/file_list.h"
+#include "fileops/folder_id_set.h"
+
+namespace {
+
+using sorvane::fileops::FileList;
+using sorvane::fileops::FolderIdSet;
+using sorvane::fsys::FileId;
+
+TEST(FolderIdSet, TellsEachIdentityNewOnlyOnce)
+{
+    struct Case {
+        FileId id;
+        bool isNew;
+    };
+    const Case cases[] = {
+        {{1, 2}, true},
+        {{1, 2}, false}, // the same folder again
+        {{2, 2}, true},  // the same inode on another device
+        {{1, 0}, true},
+        {{1, 0}, false}, // inode 0 is an identity like any other
+        {{2, 0}, true},
+        {{0, 0}, true},
+        {{0, 0}, false},
+        {{1, ~std::uint64_t{0}}, true},
+        {{1, ~std::uint64_t{0}}, false},
+    };
+    FolderIdSet set;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id.device) + ":" + std::to_string(c.id.inode));
+        EXPECT_EQ(set.insert(c.id), c.isNew);
+        EXPECT_TRUE(set.contains(c.id));
+    }
+    EXPECT_EQ(set.size(), 6u);
+    EXPECT_FALSE(set.contains(FileId{3, 2}));
+}
+
+TEST(FolderIdSet, KeepsEveryIdentityAsItGrows)
+{
+    // Inodes in runs and far apart, as file systems hand them out, over two
+    // devices: far more than the table starts with.
+    FolderIdSet set;
+    std::vector<FileId> ids;
+    for (std::uint64_t i = 1; i <= 50000; ++i) {
+        ids.push_back(FileId{7, i});
+        ids.push_back(FileId{9, i << 20});
+    }
+    for (const FileId& id : ids)
+        ASSERT_TRUE(set.insert(id));
+    for (const FileId& id : ids) {
+        ASSERT_FALSE(set.insert(id));
+        ASSERT_TRUE(set.contains(id));
+    }
+    EXPECT_EQ(set.size(), ids.size());
+    EXPECT_FALSE(set.contains(FileId{7, 50001}));
+    EXPECT_FALSE(set.contains(FileId{9, 3}));
+}
+
+class NamedFolder : public sorvane::fsys::Folder {
+public:
+    explicit NamedFolder(std::string name) : Folder(nullptr, std::move(name), FileId{}) {}
+};
+
+TEST(FileList, GivesBackEveryNameAndFolderSortedByFolderInTheOrderOfAdding)
+{
+    // Folder indices and name sizes on both sides of one byte of their
+    // encoding, empty and 255-byte names, and enough of them to fill several
+    // blocks, added with the folders out of order.
+    FileList list;
+    constexpr std::size_t kFolders = 300;
+    for (std::size_t f = 0; f < kFolders; ++f)
+        list.addFolder(std::make_shared<NamedFolder>("d" + std::to_string(f)));
+    std::vector<std::vector<std::string>> expected(kFolders);
+    std::size_t added = 0;
+    for (std::size_t round = 0; round < 40; ++round) {
+        for (std::size_t k = 0; k < kFolders; ++k) {
+            const std::size_t folder = (k * 7 + round) % kFolders;
+            const std::size_t size = (k * 31 + round * 13) % 256;
+            std::string name(size, static_cast<char>('a' + (k + round) % 26));
+            if (!name.empty())
+                name[0] = static_cast<char>('\x80' + round); // any byte but '/'
+            list.add(folder, name);
+            expected[folder].push_back(name);
+            ++added;
+        }
+    }
+    list.sortByFolder();
+    ASSERT_EQ(list.size(), added);
+    std::size_t i = 0;
+    for (std::size_t f = 0; f < kFolders; ++f) {
+        for (const std::string& name : expected[f]) {
+            const sorvane::fsys::FileRef file = list[i];
+            ASSERT_EQ(file.folder, list.folders()[f]) << i;
+            ASSERT_EQ(file.name, name) << i;
+            ASSERT_EQ(list.path(i), file.path);
+            ++i;
+        }
+    }
+}
+
+} // namespace
