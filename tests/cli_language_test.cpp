@@ -90,8 +90,8 @@ std::vector<Case> cases()
          "a file "
          "as it is\n"},
         {{},
-         "Необходимо указать файл или директорию для обработки\n",
-         "Name a file or a directory to process\n"},
+         "Необходимо указать файл или директорию для обработки\nПодробнее: sorvane-cli --help\n",
+         "Name a file or a directory to process\nMore help: sorvane-cli --help\n"},
         {{"--check", "site"},
          "site/a.php\nsite/lib/b.php\nПроверено 3 файлов, начинаются с BOM: 2\n",
          "site/a.php\nsite/lib/b.php\nChecked 3 files, beginning with a BOM: 2\n"},

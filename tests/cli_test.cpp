@@ -105,7 +105,8 @@ TEST_F(Cli, ErrorsAndExitStatuses)
 {
     CommandResult nothing = runSorvaneCli({});
     EXPECT_EQ(nothing.exitStatus, 2);
-    EXPECT_EQ(nothing.err, "Необходимо указать файл или директорию для обработки\n");
+    EXPECT_EQ(nothing.err,
+              "Необходимо указать файл или директорию для обработки\nПодробнее: sorvane-cli --help\n");
 
     CommandResult usage = runSorvaneCli({"--frobnicate"});
     EXPECT_EQ(usage.exitStatus, 2);
