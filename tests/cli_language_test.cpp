@@ -163,3 +163,23 @@ TEST(CliLanguage, EachTextInEachLocale)
         }
     }
 }
+
+// --help fits a terminal of 80 columns in each language: no line takes more
+// than 79 characters, so none wraps.
+TEST(CliLanguage, HelpFitsEightyColumns)
+{
+    for (const char* language : {"ru", "en"}) {
+        const std::string text = usage(language);
+        std::size_t line = 1;
+        std::size_t columns = 0;
+        for (const char c : text) {
+            if (c == '\n') {
+                ++line;
+                columns = 0;
+            } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) { // a character's first byte
+                ++columns;
+                EXPECT_LE(columns, 79u) << language << ", line " << line;
+            }
+        }
+    }
+}
