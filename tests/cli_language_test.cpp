@@ -1,6 +1,7 @@
 // sorvane-cli in the user's language: each of its texts with no locale, in C
-// and in Russian is byte for byte the source text; in English it is the
-// English catalogue's. The report log stays in the source texts.
+// and in Russian is byte for byte the source text; in English, and in a
+// language without a catalogue, it is the English catalogue's. The report log
+// stays in the source texts.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,8 @@ const Locale kLocales[] = {
     {"C", {"LC_ALL=C"}, false},
     {"ru_RU.UTF-8", {"LANG=ru_RU.UTF-8"}, false},
     {"en_US.UTF-8", {"LANG=en_US.UTF-8"}, true},
+    {"de_DE.UTF-8 (no catalogue)", {"LANG=de_DE.UTF-8"}, true},
+    {"C.UTF-8 with LANGUAGE=en", {"LANG=C.UTF-8", "LANGUAGE=en"}, true},
 };
 
 struct Case {

@@ -115,7 +115,8 @@ TEST(UserLanguages, FollowTheLocaleVariablesAsGettextDoes)
         {"an empty LANGUAGE", "", nullptr, nullptr, "en_US.UTF-8", {"en_US"}},
         {"C ignores LANGUAGE", "en", "C", nullptr, "ru_RU.UTF-8", {}},
         {"POSIX", "en", nullptr, nullptr, "POSIX", {}},
-        {"C.UTF-8", "en", nullptr, nullptr, "C.UTF-8", {}},
+        {"C.UTF-8 honours LANGUAGE", "en", nullptr, nullptr, "C.UTF-8", {"en"}},
+        {"C.UTF-8 alone", nullptr, nullptr, nullptr, "C.UTF-8", {}},
         {"LANGUAGE alone", "en", nullptr, nullptr, nullptr, {}},
         {"codeset dropped, modifier kept", nullptr, nullptr, nullptr, "sr_RS.UTF-8@latin", {"sr_RS@latin"}},
     };
@@ -136,7 +137,9 @@ TEST_F(Translation, TheFirstLanguageWithACatalogueOrTheSourceWins)
         {{"ru_RU"}, "ru"},
         {{"ru_RU", "en"}, "ru"},
         {{"de_DE", "en_US"}, "en"},
-        {{"de_DE"}, "ru"}, // no catalogue: the source texts, as gettext does
+        {{"de_DE"}, "en"}, // no catalogue: English, which more of them read than the source texts
+        {{"uk_UA", "de"}, "en"},
+        {{"de", "ru_UA"}, "ru"},
     };
     for (const auto& [languages, expected] : cases) {
         EXPECT_EQ(sorvane::text::chooseLanguage(languages), expected);
