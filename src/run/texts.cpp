@@ -263,4 +263,13 @@ std::string usage(const std::string& program)
         {program});
 }
 
+std::string noDisplay(const std::string& program)
+{
+    return format(
+        // TRANSLATORS: `sorvane` started where no desktop can show a window.
+        N_("%1: нет дисплея для окна (не заданы DISPLAY и WAYLAND_DISPLAY).\n"
+           "Без окна, в терминале и из сценариев: sorvane-cli --help.\n"),
+        {program});
+}
+
 } // namespace sorvane::text::window_args

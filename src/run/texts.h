@@ -119,5 +119,7 @@ namespace sorvane::text::window_args {
 
 // `sorvane --help`: the paths it takes, and where the command-line tool is.
 std::string usage(const std::string& program);
+// Started where no desktop can show the window (over SSH, say).
+std::string noDisplay(const std::string& program);
 
 } // namespace sorvane::text::window_args
