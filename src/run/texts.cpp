@@ -137,6 +137,13 @@ std::string progress(std::size_t done, std::size_t total)
     return format(N_("Обработано %1 из %2 файлов"), {std::to_string(done), std::to_string(total)});
 }
 
+std::string foundFile(const std::string& path)
+{
+    // TRANSLATORS: -v: %1 is a file the run found (marked or not); the marked
+    // ones follow as bare paths.
+    return format(N_("Найден: %1"), {path});
+}
+
 std::string linkPassedOver(const std::string& path)
 {
     // TRANSLATORS: %1 is a link the walk did not follow.

@@ -95,6 +95,9 @@ std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64
 std::string progress(std::size_t done, std::size_t total);
 // The --help text; it quotes the defaults of run_settings.h.
 std::string usage(const std::string& program);
+// A file the run found (shown with --verbose), told apart from the bare
+// paths of the files found marked.
+std::string foundFile(const std::string& path);
 // A link of the tree that the run does not follow (shown with --verbose).
 std::string linkPassedOver(const std::string& path);
 // "неизвестный параметр: X" and friends, prefixed by the program name.
