@@ -1,6 +1,7 @@
 // sorvane-cli in the user's language: each of its texts with no locale, in C
-// and in Russian is byte for byte the source text; in English it is the
-// English catalogue's. The report log stays in the source texts.
+// and in Russian is byte for byte the source text; in English, and in a
+// language without a catalogue, it is the English catalogue's. The report log
+// stays in the source texts.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,8 @@ const Locale kLocales[] = {
     {"C", {"LC_ALL=C"}, false},
     {"ru_RU.UTF-8", {"LANG=ru_RU.UTF-8"}, false},
     {"en_US.UTF-8", {"LANG=en_US.UTF-8"}, true},
+    {"de_DE.UTF-8 (no catalogue)", {"LANG=de_DE.UTF-8"}, true},
+    {"C.UTF-8 with LANGUAGE=en", {"LANG=C.UTF-8", "LANGUAGE=en"}, true},
 };
 
 struct Case {
@@ -90,8 +93,8 @@ std::vector<Case> cases()
          "a file "
          "as it is\n"},
         {{},
-         "Необходимо указать файл или директорию для обработки\n",
-         "Name a file or a directory to process\n"},
+         "Необходимо указать файл или директорию для обработки\nПодробнее: sorvane-cli --help\n",
+         "Name a file or a directory to process\nMore help: sorvane-cli --help\n"},
         {{"--check", "site"},
          "site/a.php\nsite/lib/b.php\nПроверено 3 файлов, начинаются с BOM: 2\n",
          "site/a.php\nsite/lib/b.php\nChecked 3 files, beginning with a BOM: 2\n"},
@@ -159,6 +162,26 @@ TEST(CliLanguage, EachTextInEachLocale)
                       withReason(locale.english ? c.english : c.russian, accessRefusedIn(locale)));
             if (!c.args.empty() && c.args.front() == "--report") {
                 EXPECT_EQ(readFile(dir / "site/report-sorvane.log"), russianLog);
+            }
+        }
+    }
+}
+
+// --help fits a terminal of 80 columns in each language: no line takes more
+// than 79 characters, so none wraps.
+TEST(CliLanguage, HelpFitsEightyColumns)
+{
+    for (const char* language : {"ru", "en"}) {
+        const std::string text = usage(language);
+        std::size_t line = 1;
+        std::size_t columns = 0;
+        for (const char c : text) {
+            if (c == '\n') {
+                ++line;
+                columns = 0;
+            } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) { // a character's first byte
+                ++columns;
+                EXPECT_LE(columns, 79u) << language << ", line " << line;
             }
         }
     }

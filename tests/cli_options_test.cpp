@@ -68,6 +68,51 @@ TEST(CliOptions, ValuesAndFlags)
     EXPECT_EQ(parseOptions({}).options.jobs, 0u); // the program chooses
 }
 
+// Habits from getopt: short flags together, a short option's value in the
+// same argument, and a backup extension written with its dot.
+TEST(CliOptions, ShortOptionsAsGetoptTakesThem)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool quiet;
+        bool verbose;
+        unsigned jobs;
+        std::vector<NamedPath> paths;
+        OutputFormat output;
+    } cases[] = {
+        {{"-j2"}, false, false, 2, {}, OutputFormat::text},
+        {{"-qv"}, true, true, 0, {}, OutputFormat::text},
+        {{"-qj", "4"}, true, false, 4, {}, OutputFormat::text},
+        {{"-vj16", "x"}, false, true, 16, {{"x", PathKind::either}}, OutputFormat::text},
+        {{"-vfa.php"}, false, true, 0, {{"a.php", PathKind::file}}, OutputFormat::text},
+        {{"-dsite", "-f-q"},
+         false,
+         false,
+         0,
+         {{"site", PathKind::tree}, {"-q", PathKind::file}},
+         OutputFormat::text},
+        {{"-0q"}, true, false, 0, {}, OutputFormat::nul},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const auto parsed = parseOptions(c.args);
+        ASSERT_EQ(parsed.error, "");
+        EXPECT_EQ(parsed.options.quiet, c.quiet);
+        EXPECT_EQ(parsed.options.verbose, c.verbose);
+        EXPECT_EQ(parsed.options.jobs, c.jobs);
+        EXPECT_EQ(parsed.options.paths, c.paths);
+        EXPECT_EQ(parsed.options.output, c.output);
+    }
+
+    const std::pair<std::vector<std::string>, std::string> extensions[] = {
+        {{"--backup-ext", ".orig"}, "orig"}, {{"--backup-ext=.orig"}, "orig"},
+        {{"--backup-ext", "..x"}, ".x"},     {{"--backup-ext", "old"}, "old"},
+        {{"--backup-ext", "."}, ""},         {{"--backup-ext", ""}, ""},
+    };
+    for (const auto& [args, extension] : extensions)
+        EXPECT_EQ(parseOptions(args).options.backupExt, extension) << args.back();
+}
+
 TEST(CliOptions, PathsKeepTheirOrderAndDoubleDashEndsTheOptions)
 {
     auto parsed = parseOptions({"a", "-d", "b", "-", "c", "--", "--check", "-f", "a"});
@@ -116,6 +161,11 @@ TEST(CliOptions, UsageErrors)
         {{"--jobs", "0"}, "число потоков должно быть от 1 до 256: 0"},
         {{"--jobs=257"}, "число потоков должно быть от 1 до 256: 257"},
         {{"-j", "four"}, "число потоков должно быть от 1 до 256: four"},
+        {{"-j0"}, "число потоков должно быть от 1 до 256: 0"},
+        {{"-qj"}, "параметру -j нужно значение"},
+        {{"-qx"}, "неизвестный параметр: -x"},
+        {{"-xq"}, "неизвестный параметр: -xq"},
+        {{"-q\xc3\xa4"}, "неизвестный параметр: -q\xc3\xa4"}, // never half a character
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseOptions(c.args).error, c.error) << c.args[0];

@@ -153,6 +153,21 @@ TEST_F(CliPaths, ExcludesAndHiddenDirectories)
         {"--hidden with an exclude of the hidden directory",
          {"--hidden", "--exclude", ".c*", "--exclude", "pkg", "@/site"},
          {"site/index.php", "site/lib/util.php"}},
+        {"a glob with a slash is matched against the path below the named tree",
+         {"--exclude", "vendor/pkg", "--exclude", "/lib/util.php", "@/site"},
+         {"site/index.php"}},
+        {"a glob with a slash never matches deeper down or above",
+         {"--exclude", "pkg/x.php", "--exclude", "site/index.php", "@/site"},
+         {"site/index.php", "site/lib/util.php", "site/vendor/pkg/x.php"}},
+        {"** matches any number of folders",
+         {"--exclude", "**/x.php", "--exclude", "lib/**", "@/site"},
+         {"site/index.php"}},
+        {"a glob ending in a slash matches folders only",
+         {"--exclude", "*.php/", "--exclude", "pkg/", "@/site"},
+         {"site/index.php", "site/lib/util.php"}},
+        {"paths below each named tree, and named paths are never matched against them",
+         {"--exclude", "pkg/x.php", "--exclude", "lib/util.php", "@/site/vendor", "@/site/lib/util.php"},
+         {"site/lib/util.php"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

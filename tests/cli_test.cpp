@@ -51,9 +51,17 @@ TEST_F(Cli, VerboseListsFilesFoundAndQuietPrintsNothing)
 {
     makeSite();
     const std::string s = dir / "site";
+    // Files found are labelled; the marked ones of --check stay bare paths,
+    // as without -v.
+    CommandResult check = runSorvaneCli({"-v", "--check", "-d", s});
+    EXPECT_EQ(check.out, "Найден: " + s + "/index.php\nНайден: " + s + "/lib/db.php\nНайден: " + s +
+                             "/lib/util.php\n" + s + "/index.php\n" + s +
+                             "/lib/util.php\nПроверено 3 файлов, начинаются с BOM: 2\n");
     CommandResult verbose = runSorvaneCli({"-v", "--no-backup", "-d", s});
-    EXPECT_EQ(verbose.out.substr(0, verbose.out.find("Найдено")),
-              s + "/index.php\n" + s + "/lib/db.php\n" + s + "/lib/util.php\n");
+    EXPECT_EQ(verbose.out.substr(0, verbose.out.find("Удаляем")),
+              "Найден: " + s + "/index.php\nНайден: " + s + "/lib/db.php\nНайден: " + s +
+                  "/lib/util.php\nНайдено 3 файлов в 2 "
+                  "каталогах\n");
     EXPECT_EQ(listDir(s), (std::vector<std::string>{"index.php", "lib", "readme.txt"}));
 
     writeFile(s + "/index.php", kBom);
@@ -92,7 +100,8 @@ TEST_F(Cli, ErrorsAndExitStatuses)
 {
     CommandResult nothing = runSorvaneCli({});
     EXPECT_EQ(nothing.exitStatus, 2);
-    EXPECT_EQ(nothing.err, "Необходимо указать файл или директорию для обработки\n");
+    EXPECT_EQ(nothing.err,
+              "Необходимо указать файл или директорию для обработки\nПодробнее: sorvane-cli --help\n");
 
     CommandResult usage = runSorvaneCli({"--frobnicate"});
     EXPECT_EQ(usage.exitStatus, 2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "text/mo_catalogue.h"
 #include "text/texts.h"
 #include "text/translation.h"
+#include "text/plural_rule.h"
 
 using sorvane::text::MoCatalogue;
 
@@ -94,6 +96,77 @@ TEST(MoCatalogue, DamagedBytesGiveAnEmptyCatalogue)
     EXPECT_FALSE(read(good).empty());
 }
 
+// The Plural-Forms rules of the catalogues people write: the form each count
+// takes, and the headers that are no rule at all.
+TEST(PluralRule, GivesTheFormOfEachCount)
+{
+    using sorvane::text::PluralRule;
+    const std::string russian = "nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && "
+                                "(n%100<10 || n%100>=20) ? 1 : 2);";
+    struct Case {
+        std::string header;
+        std::vector<std::pair<unsigned long, unsigned long>> forms; // count -> form
+    } cases[] = {
+        {russian,
+         {{0, 2},
+          {1, 0},
+          {2, 1},
+          {4, 1},
+          {5, 2},
+          {11, 2},
+          {12, 2},
+          {14, 2},
+          {21, 0},
+          {22, 1},
+          {111, 2},
+          {1001, 0}}},
+        {" nplurals=2; plural=(n != 1);", {{0, 1}, {1, 0}, {2, 1}}},
+        {"nplurals=2; plural=n>1;", {{0, 0}, {1, 0}, {2, 1}}},
+        {"nplurals=1; plural=0;", {{0, 0}, {7, 0}}},
+        {"nplurals=3; plural=n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2;",
+         {{1, 0}, {3, 1}, {13, 2}, {22, 1}, {25, 2}}},
+        {"nplurals=2; plural=!(n==1);", {{1, 0}, {2, 1}}},
+        {"nplurals=2; plural=n*2-2 ? 1 : 0;", {{1, 0}, {3, 1}}},
+        {"nplurals=2; plural=n/0+n%0+5;", {{1, 1}}}, // no division by zero; a form past the last is the last
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const std::optional<PluralRule> rule = PluralRule::parse(c.header);
+        ASSERT_TRUE(rule.has_value());
+        for (const auto& [count, form] : c.forms)
+            EXPECT_EQ(rule->formFor(count), form) << count;
+    }
+    for (const char* bad :
+         {"", "nplurals=2;", "plural=n!=1;", "nplurals=0; plural=0;", "nplurals=x; plural=0;",
+          "nplurals=2; plural=(n != 1;", "nplurals=2; plural=n != 1 ?;", "nplurals=2; plural=m != 1;",
+          "nplurals=2; plural=n !! 1;"}) {
+        EXPECT_FALSE(PluralRule::parse(bad).has_value()) << bad;
+    }
+}
+
+TEST(MoCatalogue, PluralFormsFollowTheHeadersRule)
+{
+    const std::string header = "Language: ru\nPlural-Forms: nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : "
+                               "n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);\n";
+    const std::string bytes =
+        moFile({{"", header},
+                {std::string("%1 файл\0%1 файлов", 27), std::string("%1 файл\0%1 файла\0%1 файлов", 41)},
+                {std::string("один\0два", 15), std::string("только один")}},
+               false);
+    const MoCatalogue catalogue = read(bytes);
+    EXPECT_STREQ(catalogue.findPlural("%1 файл", 21), "%1 файл");
+    EXPECT_STREQ(catalogue.findPlural("%1 файл", 3), "%1 файла");
+    EXPECT_STREQ(catalogue.findPlural("%1 файл", 11), "%1 файлов");
+    EXPECT_STREQ(catalogue.find("%1 файл"), "%1 файл"); // the first form
+    EXPECT_STREQ(catalogue.findPlural("один", 1), "только один");
+    EXPECT_EQ(catalogue.findPlural("один", 5), nullptr); // a form the entry lacks
+    EXPECT_EQ(catalogue.findPlural("нет такого", 1), nullptr);
+
+    const MoCatalogue noRule =
+        read(moFile({{std::string("один\0два", 15), std::string("one\0two", 7)}}, false));
+    EXPECT_EQ(noRule.findPlural("один", 1), nullptr);
+}
+
 TEST(UserLanguages, FollowTheLocaleVariablesAsGettextDoes)
 {
     struct Case {
@@ -115,7 +188,8 @@ TEST(UserLanguages, FollowTheLocaleVariablesAsGettextDoes)
         {"an empty LANGUAGE", "", nullptr, nullptr, "en_US.UTF-8", {"en_US"}},
         {"C ignores LANGUAGE", "en", "C", nullptr, "ru_RU.UTF-8", {}},
         {"POSIX", "en", nullptr, nullptr, "POSIX", {}},
-        {"C.UTF-8", "en", nullptr, nullptr, "C.UTF-8", {}},
+        {"C.UTF-8 honours LANGUAGE", "en", nullptr, nullptr, "C.UTF-8", {"en"}},
+        {"C.UTF-8 alone", nullptr, nullptr, nullptr, "C.UTF-8", {}},
         {"LANGUAGE alone", "en", nullptr, nullptr, nullptr, {}},
         {"codeset dropped, modifier kept", nullptr, nullptr, nullptr, "sr_RS.UTF-8@latin", {"sr_RS@latin"}},
     };
@@ -136,7 +210,9 @@ TEST_F(Translation, TheFirstLanguageWithACatalogueOrTheSourceWins)
         {{"ru_RU"}, "ru"},
         {{"ru_RU", "en"}, "ru"},
         {{"de_DE", "en_US"}, "en"},
-        {{"de_DE"}, "ru"}, // no catalogue: the source texts, as gettext does
+        {{"de_DE"}, "en"}, // no catalogue: English, which more of them read than the source texts
+        {{"uk_UA", "de"}, "en"},
+        {{"de", "ru_UA"}, "ru"},
     };
     for (const auto& [languages, expected] : cases) {
         EXPECT_EQ(sorvane::text::chooseLanguage(languages), expected);

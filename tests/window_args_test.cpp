@@ -87,3 +87,32 @@ INSTANTIATE_TEST_SUITE_P(WindowArgs, WindowArgsTest, ::testing::ValuesIn(kCases)
                          });
 
 } // namespace
+
+namespace {
+
+TEST(WindowDisplay, IsMissingOnlyWhereADesktopPlatformHasNoDisplay)
+{
+    using sorvane::window::DisplayEnvironment;
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        DisplayEnvironment environment;
+        bool lacks;
+    } rows[] = {
+        {"over SSH: nothing set", {}, {}, true},
+        {"empty variables count as unset", {}, {"", "", ""}, true},
+        {"X11", {}, {nullptr, ":0", nullptr}, false},
+        {"Wayland", {}, {nullptr, nullptr, "wayland-0"}, false},
+        {"xcb named, no display", {}, {"xcb", nullptr, nullptr}, true},
+        {"wayland-egl named, no display", {}, {"wayland-egl", nullptr, nullptr}, true},
+        {"a list starting with xcb", {}, {"xcb:offscreen", nullptr, nullptr}, true},
+        {"offscreen needs no display", {}, {"offscreen", nullptr, nullptr}, false},
+        {"-platform on the command line", {"-platform", "vnc"}, {}, false},
+        {"-platform over the variable", {"-platform", "xcb"}, {"offscreen", nullptr, nullptr}, true},
+        {"-platform after -- is a path", {"--", "-platform", "vnc"}, {}, true},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(sorvane::window::lacksDisplay(row.args, row.environment), row.lacks) << row.what;
+}
+
+} // namespace

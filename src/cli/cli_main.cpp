@@ -74,7 +74,8 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
 
     ConsoleWindow window(options, out, err, progressOnTerminal);
     if (options.paths.empty()) {
-        window.printError(text::tr(text::kValidationMessage));
+        window.printError(std::string(text::tr(text::kValidationMessage)) + "\n" +
+                          text::cli::seeHelp(program));
         return kUsageError;
     }
     setup.paths = options.paths;

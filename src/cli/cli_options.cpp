@@ -84,14 +84,83 @@ std::optional<OutputFormat> formatSlot(const std::string& name)
     return std::nullopt;
 }
 
+// A backup extension given as ".orig" means "orig": the name already has
+// the dot before it.
+std::string backupExtensionOption(std::string value)
+{
+    if (!value.empty() && value[0] == '.')
+        value.erase(0, 1);
+    return value;
+}
+
+bool takesValue(Options& options, const std::string& name)
+{
+    return name == "-j" || name == "--jobs" || valueSlot(options, name) || listSlot(options, name) ||
+           pathSlot(name);
+}
+
+// Reads the arguments into the options, one option at a time.
+class Parser {
+public:
+    explicit Parser(ParsedOptions& parsed) : parsed_(parsed), options_(parsed.options) {}
+
+    // An option and its value: false (with the error set) when it is wrong.
+    bool takeValue(const std::string& name, std::string value)
+    {
+        if (name == "-j" || name == "--jobs") {
+            options_.jobs = parseJobs(value);
+            if (options_.jobs == 0)
+                return fail(text::cli::badJobs(value, fileops::kMostJobs));
+        } else if (name == "--backup-ext") {
+            options_.backupExt = backupExtensionOption(std::move(value));
+        } else if (std::string* slot = valueSlot(options_, name)) {
+            *slot = std::move(value);
+        } else if (std::vector<std::string>* list = listSlot(options_, name)) {
+            list->push_back(std::move(value));
+        } else {
+            options_.paths.push_back({std::move(value), *pathSlot(name)});
+        }
+        return true;
+    }
+
+    // An option without a value; `shown` is how the user wrote it.
+    bool takeFlag(const std::string& name, const std::string& shown)
+    {
+        if (bool* flag = flagSlot(options_, name)) {
+            *flag = true;
+        } else if (name == "--no-backup") {
+            options_.makeBackup = false;
+        } else if (const auto format = formatSlot(name)) {
+            if (formatOption_ && options_.output != *format)
+                return fail(text::cli::conflictingOptions(*formatOption_, name));
+            formatOption_ = name;
+            options_.output = *format;
+        } else {
+            return fail(text::cli::unknownOption(shown));
+        }
+        return true;
+    }
+
+    bool fail(std::string error)
+    {
+        parsed_.error = std::move(error);
+        return false;
+    }
+
+private:
+    ParsedOptions& parsed_;
+    Options& options_;
+    std::optional<std::string> formatOption_; // the -0 or --json given first
+};
+
 } // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& args)
 {
     ParsedOptions parsed;
     Options& options = parsed.options;
+    Parser parser(parsed);
     bool optionsEnded = false;
-    std::optional<std::string> formatOption; // the -0 or --json given first
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -103,61 +172,46 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
             optionsEnded = true;
             continue;
         }
-        std::string name = arg;
-        std::optional<std::string> inlineValue;
         if (arg.compare(0, 2, "--") == 0) {
-            std::string::size_type equals = arg.find('=');
-            if (equals != std::string::npos) {
-                name = arg.substr(0, equals);
-                inlineValue = arg.substr(equals + 1);
-            }
-        }
-        if (name == "-j" || name == "--jobs") {
-            if (!inlineValue && i + 1 >= args.size()) {
-                parsed.error = text::cli::missingValue(name);
-                return parsed;
-            }
-            const std::string value = inlineValue ? *inlineValue : args[++i];
-            options.jobs = parseJobs(value);
-            if (options.jobs == 0) {
-                parsed.error = text::cli::badJobs(value, fileops::kMostJobs);
+            // --name, --name=value or --name value.
+            const std::string::size_type equals = arg.find('=');
+            const std::string name = arg.substr(0, equals);
+            if (takesValue(options, name)) {
+                if (equals == std::string::npos && i + 1 >= args.size()) {
+                    parser.fail(text::cli::missingValue(name));
+                    return parsed;
+                }
+                if (!parser.takeValue(name, equals != std::string::npos ? arg.substr(equals + 1) : args[++i]))
+                    return parsed;
+            } else if (!parser.takeFlag(equals == std::string::npos ? name : arg, arg)) {
                 return parsed;
             }
             continue;
         }
-        std::string* slot = valueSlot(options, name);
-        std::vector<std::string>* list = listSlot(options, name);
-        const std::optional<run::PathKind> pathKind = pathSlot(name);
-        if (slot || list || pathKind) {
-            std::string value;
-            if (inlineValue) {
-                value = *inlineValue;
+        // Short options as getopt takes them: flags may share one argument
+        // (-qv), and an option that takes a value takes the rest of the
+        // argument (-j2, -fFILE) or, when nothing is left, the next one.
+        for (std::size_t k = 1; k < arg.size(); ++k) {
+            const std::string name{'-', arg[k]};
+            if (!takesValue(options, name)) {
+                // An unknown letter is shown alone after others (-qx), where
+                // it is a whole character.
+                const bool alone = k > 1 && static_cast<unsigned char>(arg[k]) < 0x80;
+                if (!parser.takeFlag(name, alone ? name : arg))
+                    return parsed;
+                continue;
+            }
+            if (k + 1 < arg.size()) {
+                if (!parser.takeValue(name, arg.substr(k + 1)))
+                    return parsed;
             } else if (i + 1 < args.size()) {
-                value = args[++i];
+                if (!parser.takeValue(name, args[++i]))
+                    return parsed;
             } else {
-                parsed.error = text::cli::missingValue(name);
+                parser.fail(text::cli::missingValue(name));
                 return parsed;
             }
-            if (slot)
-                *slot = std::move(value);
-            else if (list)
-                list->push_back(std::move(value));
-            else
-                options.paths.push_back({std::move(value), *pathKind});
-        } else if (bool* flag = flagSlot(options, name); flag && !inlineValue) {
-            *flag = true;
-        } else if (name == "--no-backup" && !inlineValue) {
-            options.makeBackup = false;
-        } else if (const auto format = formatSlot(name); format && !inlineValue) {
-            if (formatOption && options.output != *format) {
-                parsed.error = text::cli::conflictingOptions(*formatOption, name);
-                return parsed;
-            }
-            formatOption = name;
-            options.output = *format;
-        } else {
-            parsed.error = text::cli::unknownOption(arg);
-            return parsed;
+            break;
         }
     }
     return parsed;

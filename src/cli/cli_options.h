@@ -38,8 +38,11 @@ struct ParsedOptions {
     std::string error; // not empty for a usage error
 };
 
-// Parses the arguments after the program name. "--name=value" and
-// "--name value" are both taken; "--" ends the options. A bare PATH is a
+// Parses the arguments after the program name, as getopt_long would:
+// "--name=value" and "--name value" are both taken, short flags may share
+// one argument ("-qv"), a short option's value may follow it in the same
+// argument ("-j2") or come as the next, and "--" ends the options. One
+// leading dot of a backup extension is dropped (".orig" means "orig"). A bare PATH is a
 // directory tree when it names a directory, a file otherwise (decided when
 // the run starts).
 ParsedOptions parseOptions(const std::vector<std::string>& args);

@@ -63,7 +63,7 @@ void ConsoleWindow::linkPassedOver(const std::string& path)
 void ConsoleWindow::fileFound(const std::string& path)
 {
     if (options_.verbose)
-        printLine(text::shownPath(path));
+        printLine(text::cli::foundFile(text::shownPath(path)));
 }
 
 void ConsoleWindow::markRemoved(const std::string& path, bool named, std::uint64_t otherNames)

@@ -27,6 +27,9 @@ struct Walker {
     const StatusFn& linkPassedOver;
     const WalkFilter& filter;
     FolderIdSet& walked; // every folder listed so far, the root included
+    // The path below the walk's root of the folder in hand, names joined by
+    // "/": one string for the whole walk, cut back and grown as it goes.
+    std::string where = {};
 
     // Walks below `start` without recursing: a folder's subfolders are
     // listed as one block, then the walk goes below each of them in turn,
@@ -35,7 +38,8 @@ struct Walker {
     void walk(Reached& start)
     {
         std::vector<Pending> stack;
-        stack.push_back(Pending{expand(start), 0});
+        where.clear();
+        stack.push_back(Pending{expand(start), 0, 0});
         while (!stack.empty()) {
             Pending& top = stack.back();
             if (top.next == top.children.size()) {
@@ -43,8 +47,12 @@ struct Walker {
                 continue;
             }
             Reached child = std::move(top.children[top.next++]);
+            where.resize(top.whereSize);
+            if (!where.empty())
+                where += '/';
+            where += child.folder->name();
             std::vector<Reached> below = expand(child);
-            stack.push_back(Pending{std::move(below), 0});
+            stack.push_back(Pending{std::move(below), 0, where.size()});
         }
     }
 
@@ -52,7 +60,13 @@ private:
     struct Pending {
         std::vector<Reached> children;
         std::size_t next = 0;
+        std::size_t whereSize = 0; // how much of `where` is the path of their parent
     };
+
+    bool excluded(const std::string& name, bool isFolder) const
+    {
+        return filter.excludesEntry(where, name, isFolder);
+    }
 
     // Reads `self` (unless read ahead), takes its files, and opens and lists
     // its subfolders: the ones not walked yet come back, in order.
@@ -64,7 +78,7 @@ private:
         if (files) {
             dropBackupCopies(self.listing.files);
             for (const fsys::DirEntry& entry : self.listing.files) {
-                if (!filter.excludesName(entry.name))
+                if (!excluded(entry.name, false))
                     files->add(self.index, entry.name);
             }
         }
@@ -75,8 +89,7 @@ private:
         std::vector<ReadAhead::Ticket> tickets(subfolders.size());
         if (readAhead.hasWorkers()) {
             for (std::size_t k = 0; k < subfolders.size(); ++k) {
-                if ((subfolders[k].attributes & fsys::kRefusedLink) ||
-                    filter.excludesName(subfolders[k].name))
+                if ((subfolders[k].attributes & fsys::kRefusedLink) || excluded(subfolders[k].name, true))
                     continue;
                 ahead[k] = std::make_shared<Reached>();
                 tickets[k] =
@@ -94,7 +107,7 @@ private:
         std::vector<Reached> children;
         for (std::size_t k = 0; k < subfolders.size(); ++k) {
             const fsys::DirEntry& entry = subfolders[k];
-            if (filter.excludesName(entry.name))
+            if (excluded(entry.name, true))
                 continue;
             if (entry.attributes & fsys::kRefusedLink) {
                 if (linkPassedOver)

@@ -1,5 +1,7 @@
 #include "fileops/walk_filter.h"
 
+#include <cstddef>
+
 #include "fsys/fsys.h"
 #include "base/pattern.h"
 
@@ -12,14 +14,106 @@ bool isSeparator(char c)
     return c == base::kSeparator || c == '/';
 }
 
+// One exclude glob, taken apart: what is matched, whether against a path, and
+// whether folders only.
+struct Glob {
+    std::string_view text;
+    bool againstPath = false;
+    bool foldersOnly = false;
+};
+
+Glob parse(std::string_view glob)
+{
+    Glob parsed;
+    if (glob.size() > 1 && glob.back() == '/') {
+        parsed.foldersOnly = true;
+        glob.remove_suffix(1);
+    }
+    parsed.againstPath = glob.find('/') != std::string_view::npos;
+    if (parsed.againstPath && glob.front() == '/')
+        glob.remove_prefix(1);
+    parsed.text = glob;
+    return parsed;
+}
+
+std::vector<std::string_view> parts(std::string_view text)
+{
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = text.find('/', start);
+        out.push_back(
+            text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos)
+            return out;
+        start = slash + 1;
+    }
+}
+
+bool matchesName(std::string_view glob, std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && base::matchesPattern(glob, name);
+}
+
 } // namespace
 
-bool WalkFilter::excludesName(std::string_view name) const
+bool matchesPathGlob(std::string_view glob, std::string_view path)
 {
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (const std::string& glob : excludes) {
-        if (base::matchesPattern(glob, name))
+    const std::vector<std::string_view> globParts = parts(glob);
+    const std::vector<std::string_view> pathParts = parts(path);
+    // matched[j]: the glob parts so far can end just before path part j.
+    std::vector<char> matched(pathParts.size() + 1, 0);
+    matched[0] = 1;
+    for (std::size_t g = 0; g < globParts.size(); ++g) {
+        const std::string_view part = globParts[g];
+        std::vector<char> next(pathParts.size() + 1, 0);
+        for (std::size_t j = 0; j <= pathParts.size(); ++j) {
+            if (!matched[j])
+                continue;
+            if (part == "**") {
+                // Any number of names; at the end at least one ("a/**" is
+                // what is inside a, not a itself).
+                const std::size_t least = g + 1 == globParts.size() ? 1 : 0;
+                for (std::size_t k = j + least; k <= pathParts.size(); ++k)
+                    next[k] = 1;
+                break;
+            }
+            if (j < pathParts.size() && matchesName(part, pathParts[j]))
+                next[j + 1] = 1;
+        }
+        matched.swap(next);
+    }
+    return matched[pathParts.size()] != 0;
+}
+
+bool WalkFilter::excludesEntry(std::string_view folder, std::string_view name, bool isFolder) const
+{
+    std::string path; // built once, when a glob needs it
+    for (const std::string& text : excludes) {
+        const Glob glob = parse(text);
+        if (glob.foldersOnly && !isFolder)
+            continue;
+        if (!glob.againstPath) {
+            if (matchesName(glob.text, name))
+                return true;
+            continue;
+        }
+        if (path.empty()) {
+            path.assign(folder);
+            if (!path.empty())
+                path += '/';
+            path += name;
+        }
+        if (matchesPathGlob(glob.text, path))
+            return true;
+    }
+    return false;
+}
+
+bool WalkFilter::hasPathGlobs() const
+{
+    for (const std::string& text : excludes) {
+        if (parse(text).againstPath)
             return true;
     }
     return false;
@@ -34,8 +128,12 @@ bool WalkFilter::excludesPath(std::string_view path) const
         std::size_t end = start;
         while (end < path.size() && !isSeparator(path[end]))
             ++end;
-        if (excludesName(path.substr(start, end - start)))
-            return true;
+        const std::string_view name = path.substr(start, end - start);
+        for (const std::string& text : excludes) {
+            const Glob glob = parse(text);
+            if (!glob.againstPath && matchesName(glob.text, name))
+                return true;
+        }
         start = end + 1;
     }
     return false;

@@ -1,5 +1,6 @@
 #include "text/mo_catalogue.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace sorvane::text {
@@ -68,6 +69,20 @@ private:
     std::uint32_t translations_ = 0;
 };
 
+// The rule of the header's "Plural-Forms:" line, if it has one.
+std::optional<PluralRule> pluralRuleOf(std::string_view header)
+{
+    constexpr std::string_view kName = "Plural-Forms:";
+    for (std::size_t at = 0; at < header.size();) {
+        const std::size_t end = std::min(header.find('\n', at), header.size());
+        const std::string_view line = header.substr(at, end - at);
+        if (line.substr(0, kName.size()) == kName)
+            return PluralRule::parse(line.substr(kName.size()));
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 MoCatalogue MoCatalogue::fromBytes(const unsigned char* data, std::size_t size)
@@ -81,9 +96,14 @@ MoCatalogue MoCatalogue::fromBytes(const unsigned char* data, std::size_t size)
         std::string_view translated;
         if (!reader.original(i, source) || !reader.translation(i, translated))
             return MoCatalogue();
-        // The entry with the empty source is the catalogue's header.
-        if (!source.empty() && !translated.empty())
-            catalogue.translations_.emplace(source, translated.data());
+        // The entry with the empty source is the catalogue's header; an
+        // entry with plural forms is known by its singular, the part before
+        // the NUL that ends it.
+        if (source.empty()) {
+            catalogue.pluralRule_ = pluralRuleOf(translated);
+        } else if (!translated.empty()) {
+            catalogue.translations_.emplace(source.substr(0, source.find('\0')), translated);
+        }
     }
     return catalogue;
 }
@@ -91,7 +111,22 @@ MoCatalogue MoCatalogue::fromBytes(const unsigned char* data, std::size_t size)
 const char* MoCatalogue::find(std::string_view source) const
 {
     const auto found = translations_.find(source);
-    return found == translations_.end() ? nullptr : found->second;
+    return found == translations_.end() ? nullptr : found->second.data();
+}
+
+const char* MoCatalogue::findPlural(std::string_view singular, unsigned long n) const
+{
+    const auto found = translations_.find(singular);
+    if (found == translations_.end() || !pluralRule_)
+        return nullptr;
+    std::string_view forms = found->second;
+    for (unsigned long form = pluralRule_->formFor(n); form > 0; --form) {
+        const std::size_t end = forms.find('\0');
+        if (end == std::string_view::npos)
+            return nullptr;
+        forms.remove_prefix(end + 1);
+    }
+    return forms.empty() ? nullptr : forms.data();
 }
 
 } // namespace sorvane::text

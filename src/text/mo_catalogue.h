@@ -5,9 +5,12 @@
 // Linux and Windows and no installed locale is needed.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "text/plural_rule.h"
 
 namespace sorvane::text {
 
@@ -22,12 +25,21 @@ public:
 
     // The translation of `source`, or nullptr when the catalogue has none (an
     // untranslated or fuzzy entry is left out by msgfmt, an empty one here).
+    // For an entry with plural forms, `source` is its singular and the answer
+    // its first form.
     const char* find(std::string_view source) const;
+
+    // The form of the entry whose singular is `singular` that the
+    // catalogue's Plural-Forms rule gives for `n`; nullptr when the entry,
+    // that form or the rule is missing.
+    const char* findPlural(std::string_view singular, unsigned long n) const;
 
     bool empty() const { return translations_.empty(); }
 
 private:
-    std::unordered_map<std::string_view, const char*> translations_;
+    // The translated forms, each ended by a NUL, one after the other.
+    std::unordered_map<std::string_view, std::string_view> translations_;
+    std::optional<PluralRule> pluralRule_;
 };
 
 } // namespace sorvane::text

@@ -100,6 +100,9 @@ std::string progress(std::size_t done, std::size_t total);
 // The --help text; it quotes the defaults it is given (those of run_settings.h).
 std::string usage(const std::string& program, const std::string& defaultBackupExt,
                   const std::string& defaultTypes);
+// A file the run found (shown with --verbose), told apart from the bare
+// paths of the files found marked.
+std::string foundFile(const std::string& path);
 // A link of the tree that the run does not follow (shown with --verbose).
 std::string linkPassedOver(const std::string& path);
 // "неизвестный параметр: X" and friends, prefixed by the program name.
@@ -124,5 +127,7 @@ namespace sorvane::text::window_args {
 
 // `sorvane --help`: the paths it takes, and where the command-line tool is.
 std::string usage(const std::string& program);
+// Started where no desktop can show the window (over SSH, say).
+std::string noDisplay(const std::string& program);
 
 } // namespace sorvane::text::window_args

@@ -27,20 +27,31 @@ std::vector<std::string> candidates(const std::string& locale)
     return names;
 }
 
+Language builtIn(const std::string& name)
+{
+    for (std::size_t i = 0; i < kBuiltInCatalogueCount; ++i) {
+        const BuiltInCatalogue& catalogue = kBuiltInCatalogues[i];
+        if (name == catalogue.language)
+            return Language{name, MoCatalogue::fromBytes(catalogue.data, catalogue.size)};
+    }
+    return Language();
+}
+
+// The first language asked for that the program speaks; English for a user
+// who asks only for languages it does not speak (more of them read English
+// than Russian); the source texts for one who asks for none (the C locale).
 Language pick(const std::vector<std::string>& languages)
 {
     for (const std::string& locale : languages) {
         for (const std::string& name : candidates(locale)) {
             if (name == kSourceLanguage)
                 return Language();
-            for (std::size_t i = 0; i < kBuiltInCatalogueCount; ++i) {
-                const BuiltInCatalogue& builtIn = kBuiltInCatalogues[i];
-                if (name == builtIn.language)
-                    return Language{name, MoCatalogue::fromBytes(builtIn.data, builtIn.size)};
-            }
+            Language found = builtIn(name);
+            if (found.name == name)
+                return found;
         }
     }
-    return Language();
+    return languages.empty() ? Language() : builtIn(kFallbackLanguage);
 }
 
 Language& inUse()

@@ -10,11 +10,14 @@ namespace sorvane::text {
 
 // The language of the source texts.
 inline constexpr char kSourceLanguage[] = "ru";
+// The language of a user who asks only for languages without a catalogue.
+inline constexpr char kFallbackLanguage[] = "en";
 
 // Switches to the first of `languages` (locale names, most wanted first) that
 // is the source language or has a catalogue, trying each as "ll_CC@mod",
-// "ll@mod", "ll_CC" and "ll"; to the source language when none is. Returns the
-// name chosen ("en", "pt_BR", "ru").
+// "ll@mod", "ll_CC" and "ll"; to kFallbackLanguage when none is, and to the
+// source language when the list is empty (the C locale). Returns the name
+// chosen ("en", "pt_BR", "ru").
 std::string chooseLanguage(const std::vector<std::string>& languages);
 
 // The language in use: the user's (userLanguages) unless chooseLanguage

@@ -21,9 +21,16 @@ std::string withoutCodeset(const std::string& name)
     return name.substr(0, dot) + (at == std::string::npos ? std::string() : name.substr(at));
 }
 
+// The C locale proper: gettext then speaks the source texts whatever
+// LANGUAGE says. C.UTF-8 is a locale of its own, where LANGUAGE counts.
+bool isPlainC(const std::string& name)
+{
+    return name == "C" || name == "POSIX";
+}
+
 bool isCLocale(const std::string& name)
 {
-    return name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
+    return isPlainC(name) || name.rfind("C.", 0) == 0;
 }
 
 } // namespace
@@ -32,7 +39,7 @@ std::vector<std::string> languagesFromLocaleVariables(const char* language, cons
                                                       const char* lcMessages, const char* lang)
 {
     const char* locale = isSet(lcAll) ? lcAll : isSet(lcMessages) ? lcMessages : lang;
-    if (!isSet(locale) || isCLocale(locale))
+    if (!isSet(locale) || isPlainC(locale))
         return {};
     std::vector<std::string> languages;
     if (isSet(language)) {
@@ -45,7 +52,7 @@ std::vector<std::string> languagesFromLocaleVariables(const char* language, cons
             start = end + 1;
         }
     }
-    if (languages.empty())
+    if (languages.empty() && !isCLocale(locale))
         languages.push_back(withoutCodeset(locale));
     return languages;
 }

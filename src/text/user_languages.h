@@ -15,9 +15,10 @@ std::vector<std::string> userLanguages();
 
 // The POSIX rule, from the variables' values (nullptr where one is unset).
 // The locale is the first non-empty of LC_ALL, LC_MESSAGES and LANG; when it is
-// C, C.<codeset> or POSIX (or none is set) the list is empty, whatever
-// LANGUAGE says. Otherwise LANGUAGE, a list separated by ":", when it names
-// any language; else the locale. The locale need not be installed.
+// C or POSIX (or none is set) the list is empty, whatever LANGUAGE says.
+// Otherwise LANGUAGE, a list separated by ":", when it names any language;
+// else the locale, unless it is C.<codeset> (then the list is empty too).
+// The locale need not be installed.
 std::vector<std::string> languagesFromLocaleVariables(const char* language, const char* lcAll,
                                                       const char* lcMessages, const char* lang);
 

@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/version.h"
 #include "console/console.h"
@@ -48,6 +49,15 @@ int main(int argc, char** argv)
     if (early.action == WindowArgs::Action::version) {
         std::printf("%s %s\n", kProgram, sorvane::base::kVersion);
         return 0;
+    }
+
+    // Without a display the toolkit would abort; the command-line tool does
+    // the same work there.
+    const sorvane::window::DisplayEnvironment environment{
+        std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")};
+    if (sorvane::window::lacksDisplay(sorvane::console::programArguments(argc, argv), environment)) {
+        std::fputs(sorvane::text::window_args::noDisplay(kProgram).c_str(), stderr);
+        return 2;
     }
 
     QApplication app(argc, argv); // takes the toolkit's own options out of argv

@@ -48,4 +48,28 @@ WindowArgs parseWindowArgs(const fsys::FileServices& services, const std::vector
     return parsed;
 }
 
+namespace {
+
+bool isSet(const char* value)
+{
+    return value && *value;
+}
+
+} // namespace
+
+bool lacksDisplay(const std::vector<std::string>& args, const DisplayEnvironment& environment)
+{
+    std::string platform = isSet(environment.qpaPlatform) ? environment.qpaPlatform : "";
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--")
+            break;
+        if (args[i] == "-platform" || args[i] == "--platform")
+            platform = args[i + 1];
+    }
+    // "xcb:wayland" lists platforms to try in turn; "wayland-egl" is Wayland.
+    const std::string first = platform.substr(0, platform.find_first_of(":;"));
+    const bool desktop = first.empty() || first == "xcb" || first.rfind("wayland", 0) == 0;
+    return desktop && !isSet(environment.display) && !isSet(environment.waylandDisplay);
+}
+
 } // namespace sorvane::window

@@ -29,4 +29,17 @@ struct WindowArgs {
 // asks for the paths.
 WindowArgs parseWindowArgs(const fsys::FileServices& services, const std::vector<std::string>& args);
 
+// The environment that decides where the window can show.
+struct DisplayEnvironment {
+    const char* qpaPlatform = nullptr;    // QT_QPA_PLATFORM
+    const char* display = nullptr;        // DISPLAY
+    const char* waylandDisplay = nullptr; // WAYLAND_DISPLAY
+};
+
+// Whether the window would start on a desktop's display (X11 or Wayland, the
+// toolkit's own choice or named by "-platform" in `args` or QT_QPA_PLATFORM)
+// while the environment names none: a session over SSH without forwarding. A
+// platform that needs no desktop (offscreen, vnc, eglfs, ...) is no such case.
+bool lacksDisplay(const std::vector<std::string>& args, const DisplayEnvironment& environment);
+
 } // namespace sorvane::window

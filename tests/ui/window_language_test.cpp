@@ -76,15 +76,15 @@ private slots:
                                   "Отчет", "Обработать"};
         const QString russianAbout = QStringLiteral("Пользуясь случаем..");
         const QString russianBox = QStringLiteral("Необходимо указать файл или директорию для обработки");
-        QTest::newRow("English") << QByteArray("en_US.UTF-8")
-                                 << QStringList{"File:",  "Directory:", "File types:", "Make backup copies",
-                                                "Report", "Process"}
-                                 << QStringLiteral("Taking the chance..")
-                                 << QStringLiteral("Name a file or a directory to process");
+        const QStringList english{"File:",  "Directory:", "File types:", "Make backup copies",
+                                  "Report", "Process"};
+        const QString englishAbout = QStringLiteral("Taking the chance..");
+        const QString englishBox = QStringLiteral("Name a file or a directory to process");
+        QTest::newRow("English") << QByteArray("en_US.UTF-8") << english << englishAbout << englishBox;
         QTest::newRow("Russian") << QByteArray("ru_RU.UTF-8") << russian << russianAbout << russianBox;
         QTest::newRow("C locale") << QByteArray("C") << russian << russianAbout << russianBox;
-        // No catalogue for German: the source texts, as gettext does.
-        QTest::newRow("German") << QByteArray("de_DE.UTF-8") << russian << russianAbout << russianBox;
+        // No catalogue for German: English, which more of its users read than Russian.
+        QTest::newRow("German") << QByteArray("de_DE.UTF-8") << english << englishAbout << englishBox;
     }
 
     void captionsFollowTheLocale()

@@ -164,9 +164,11 @@ TEST(WinFolderBudget, OnlyTheBudgetsWorthOfFoldersIsHeldOpen)
     for (int k = 0; k < kFolders; ++k)
         writeFile(dir / ("f" + std::to_string(k) + "\\a.php"), "x");
     const Win32Services services(FollowLinks::yes, kBudget);
-    sorvane::fileops::FolderList folders{services.openNamedFolder(dir.path())};
-    ASSERT_TRUE(folders.front());
-    sorvane::fileops::findSubDirs(services, folders.front(), folders, [] {});
+    const sorvane::fsys::FolderPtr root = services.openNamedFolder(dir.path());
+    ASSERT_TRUE(root);
+    const sorvane::base::PatternList patterns("*.php");
+    const sorvane::fileops::Tree tree = sorvane::fileops::walkTree(services, root, patterns, 1, [] {});
+    const sorvane::fileops::FolderList& folders = tree.dirs();
     ASSERT_EQ(folders.size(), std::size_t{kFolders + 1});
 
     std::size_t held = 0;
@@ -181,10 +183,11 @@ TEST(WinFolderBudget, OnlyTheBudgetsWorthOfFoldersIsHeldOpen)
     }
     EXPECT_LE(held, kBudget);
 
-    sorvane::fileops::FileList files;
-    sorvane::fileops::collectFiles(services, folders, files, sorvane::fsys::PatternList("*.php"),
-                                   [](const std::string&) {});
-    EXPECT_EQ(files.size(), std::size_t{kFolders});
+    // Each folder is listed again: those let go are opened anew.
+    std::size_t files = 0;
+    for (const sorvane::fsys::FolderPtr& folder : folders)
+        files += services.list(*folder, patterns, false).files.size();
+    EXPECT_EQ(files, std::size_t{kFolders});
 }
 
 namespace {

@@ -1,0 +1,78 @@
+// Exclude globs matched against paths below a named tree, as .gitignore
+// lines are.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fileops/walk_filter.h"
+
+namespace {
+
+using sorvane::fileops::matchesPathGlob;
+using sorvane::fileops::WalkFilter;
+
+TEST(PathGlobs, MatchPartByPart)
+{
+    struct Case {
+        const char* glob;
+        const char* path;
+        bool matches;
+    } cases[] = {
+        {"vendor/pkg", "vendor/pkg", true},
+        {"vendor/pkg", "vendor/pkg/x.php", false}, // the walk leaves out what is below
+        {"vendor/pkg", "app/vendor/pkg", false},   // anchored at the named tree
+        {"VENDOR/P?g", "vendor/pkg", true},        // letters regardless of case, ? one byte
+        {"vendor/*", "vendor/pkg", true},
+        {"*/pkg", "a/b/pkg", false}, // '*' never matches a "/"
+        {"**/pkg", "pkg", true},     // ** matches no folder at all
+        {"**/pkg", "a/b/pkg", true},
+        {"a/**/cache", "a/cache", true},
+        {"a/**/cache", "a/x/y/cache", true},
+        {"a/**/cache", "b/x/cache", false},
+        {"a/**", "a/x", true},
+        {"a/**", "a", false},
+        {"**", "any/thing", true},
+        {"a//b", "a/b", false}, // an empty part matches nothing
+        {"lib/*.php", "lib/\xC3\xA9t\xC3\xA9.php", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matchesPathGlob(c.glob, c.path), c.matches) << c.glob << " against " << c.path;
+}
+
+TEST(PathGlobs, ChooseNamesPathsAndFoldersOnly)
+{
+    struct Case {
+        const char* glob;
+        const char* folder; // the entry's folder below the named tree
+        const char* name;
+        bool isFolder;
+        bool excluded;
+    } cases[] = {
+        {"vendor", "a/b", "vendor", true, true}, // a name at any depth
+        {"vendor", "a/b", "vendor", false, true},
+        {"vendor/", "a/b", "vendor", true, true}, // folders only
+        {"vendor/", "a/b", "vendor", false, false},
+        {"/vendor", "", "vendor", true, true}, // a leading "/" anchors at the tree
+        {"/vendor", "a", "vendor", true, false},
+        {"a/vendor/", "a", "vendor", true, true},
+        {"a/vendor/", "a", "vendor", false, false},
+        {"a/vendor", "", "a", true, false},
+        {"/", "", "x", true, false}, // a lone "/" is a name that never occurs
+    };
+    for (const Case& c : cases) {
+        WalkFilter filter;
+        filter.excludes = {c.glob};
+        EXPECT_EQ(filter.excludesEntry(c.folder, c.name, c.isFolder), c.excluded)
+            << c.glob << " against " << c.folder << " / " << c.name;
+    }
+    WalkFilter names;
+    names.excludes = {"vendor", "*.min.php"};
+    EXPECT_FALSE(names.hasPathGlobs());
+    names.excludes.push_back("build/");
+    EXPECT_FALSE(names.hasPathGlobs());
+    names.excludes.push_back("app/cache");
+    EXPECT_TRUE(names.hasPathGlobs());
+}
+
+} // namespace
