@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,8 +131,8 @@ TEST(PluralRule, GivesTheFormOfEachCount)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
-        const std::optional<PluralRule> rule = PluralRule::parse(c.header);
-        ASSERT_TRUE(rule.has_value());
+        const std::shared_ptr<const PluralRule> rule = PluralRule::parse(c.header);
+        ASSERT_TRUE(rule);
         for (const auto& [count, form] : c.forms)
             EXPECT_EQ(rule->formFor(count), form) << count;
     }
@@ -140,7 +140,7 @@ TEST(PluralRule, GivesTheFormOfEachCount)
          {"", "nplurals=2;", "plural=n!=1;", "nplurals=0; plural=0;", "nplurals=x; plural=0;",
           "nplurals=2; plural=(n != 1;", "nplurals=2; plural=n != 1 ?;", "nplurals=2; plural=m != 1;",
           "nplurals=2; plural=n !! 1;"}) {
-        EXPECT_FALSE(PluralRule::parse(bad).has_value()) << bad;
+        EXPECT_FALSE(PluralRule::parse(bad)) << bad;
     }
 }
 

@@ -70,7 +70,7 @@ private:
 };
 
 // The rule of the header's "Plural-Forms:" line, if it has one.
-std::optional<PluralRule> pluralRuleOf(std::string_view header)
+std::shared_ptr<const PluralRule> pluralRuleOf(std::string_view header)
 {
     constexpr std::string_view kName = "Plural-Forms:";
     for (std::size_t at = 0; at < header.size();) {
@@ -80,7 +80,7 @@ std::optional<PluralRule> pluralRuleOf(std::string_view header)
             return PluralRule::parse(line.substr(kName.size()));
         at = end + 1;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 // Linux and Windows and no installed locale is needed.
 
 #include <cstddef>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,7 +39,7 @@ public:
 private:
     // The translated forms, each ended by a NUL, one after the other.
     std::unordered_map<std::string_view, std::string_view> translations_;
-    std::optional<PluralRule> pluralRule_;
+    std::shared_ptr<const PluralRule> pluralRule_; // null when the header has none
 };
 
 } // namespace sorvane::text

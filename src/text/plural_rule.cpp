@@ -1,6 +1,7 @@
 #include "text/plural_rule.h"
 
 #include <cctype>
+#include <optional>
 
 namespace sorvane::text {
 
@@ -63,17 +64,17 @@ private:
         if (!binary(level + 1, out))
             return false;
         for (;;) {
-            std::optional<Op> op;
-            for (std::size_t k = 0; k < 4 && kLevels[level].tokens[k] && !op; ++k) {
+            std::size_t found = 4; // the operator taken, by its place in the level
+            for (std::size_t k = 0; k < 4 && kLevels[level].tokens[k] && found == 4; ++k) {
                 if (takeToken(kLevels[level].tokens[k]))
-                    op = kLevels[level].ops[k];
+                    found = k;
             }
-            if (!op)
+            if (found == 4)
                 return true;
             std::size_t right = 0;
             if (!binary(level + 1, right))
                 return false;
-            out = add(Node{*op, 0, out, right, 0});
+            out = add(Node{kLevels[level].ops[found], 0, out, right, 0});
         }
     }
 
@@ -166,21 +167,21 @@ std::optional<std::string_view> field(std::string_view header, std::string_view 
 
 } // namespace
 
-std::optional<PluralRule> PluralRule::parse(std::string_view header)
+std::shared_ptr<const PluralRule> PluralRule::parse(std::string_view header)
 {
     const std::optional<std::string_view> count = field(header, "nplurals");
     const std::optional<std::string_view> expression = field(header, "plural");
     if (!count || !expression)
-        return std::nullopt;
-    PluralRule rule;
+        return nullptr;
+    auto rule = std::make_shared<PluralRule>();
     std::vector<Node> countNodes;
     std::size_t countRoot = 0;
     if (!Parser(*count, countNodes).parse(countRoot) || countNodes[countRoot].op != Op::number ||
         countNodes[countRoot].value == 0)
-        return std::nullopt;
-    rule.forms_ = countNodes[countRoot].value;
-    if (!Parser(*expression, rule.nodes_).parse(rule.root_))
-        return std::nullopt;
+        return nullptr;
+    rule->forms_ = countNodes[countRoot].value;
+    if (!Parser(*expression, rule->nodes_).parse(rule->root_))
+        return nullptr;
     return rule;
 }
 

@@ -5,7 +5,7 @@
 // tells, for a count, which of the translated forms to use.
 
 #include <cstddef>
-#include <optional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -13,9 +13,9 @@ namespace sorvane::text {
 
 class PluralRule {
 public:
-    // From the value of a Plural-Forms header; nothing when it does not hold
-    // a count of forms and an expression in n that gettext would accept.
-    static std::optional<PluralRule> parse(std::string_view header);
+    // From the value of a Plural-Forms header; null when it does not hold a
+    // count of forms and an expression in n that gettext would accept.
+    static std::shared_ptr<const PluralRule> parse(std::string_view header);
 
     // The form for `n`: 0 up to forms() - 1 (a rule that answers more is
     // taken as its last form).
