@@ -162,8 +162,10 @@ TEST(MoCatalogue, PluralFormsFollowTheHeadersRule)
     EXPECT_EQ(catalogue.findPlural("один", 5), nullptr); // a form the entry lacks
     EXPECT_EQ(catalogue.findPlural("нет такого", 1), nullptr);
 
-    const MoCatalogue noRule =
-        read(moFile({{std::string("один\0два", 15), std::string("one\0two", 7)}}, false));
+    // The catalogue reads the bytes in place: they must outlive it.
+    const std::string noRuleBytes =
+        moFile({{std::string("один\0два", 15), std::string("one\0two", 7)}}, false);
+    const MoCatalogue noRule = read(noRuleBytes);
     EXPECT_EQ(noRule.findPlural("один", 1), nullptr);
 }
 
