@@ -67,7 +67,7 @@ TEST(CliFailures, OwnBackupsAreNotTakenForSourceFiles)
 
     CommandResult first = runSorvaneCli({"--backup-ext", "", site});
     EXPECT_EQ(first.exitStatus, 0) << first.err;
-    EXPECT_NE(first.out.find("Найдено 2 файлов в 1 каталогах"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("Найдено 2 файла в 1 каталоге"), std::string::npos) << first.out;
     EXPECT_EQ(readFile(site + "/index.php.backup.php"), kBom + "<?php");
 
     struct Case {
@@ -75,12 +75,12 @@ TEST(CliFailures, OwnBackupsAreNotTakenForSourceFiles)
         int exitStatus;
         std::string out;
     } cases[] = {
-        {{"--check", site}, 0, "Проверено 2 файлов, начинаются с BOM: 0\n"},
-        {{"--check", "--backup-ext", "", site}, 0, "Проверено 2 файлов, начинаются с BOM: 0\n"},
+        {{"--check", site}, 0, "Проверено 2 файла, начинаются с BOM: 0\n"},
+        {{"--check", "--backup-ext", "", site}, 0, "Проверено 2 файла, начинаются с BOM: 0\n"},
         {{"--backup-ext", "", site},
          0,
-         "Найдено 2 файлов в 1 каталогах\nПоиск завершен. Найдено и поправленно 0 файлов\n"},
-        {{"--check", "--types", "*", site}, 0, "Проверено 2 файлов, начинаются с BOM: 0\n"},
+         "Найдено 2 файла в 1 каталоге\nПоиск завершен. Найдено и поправленно 0 файлов\n"},
+        {{"--check", "--types", "*", site}, 0, "Проверено 2 файла, начинаются с BOM: 0\n"},
     };
     for (const Case& c : cases) {
         CommandResult r = runSorvaneCli(c.args);

@@ -84,11 +84,11 @@ std::vector<Case> cases()
          "sorvane-cli: не удается прочитать файл шаблонов: none.txt\nПодробнее: sorvane-cli --help\n",
          "sorvane-cli: cannot read the file of patterns: none.txt\nMore help: sorvane-cli --help\n"},
         {{"--check", "utf16"},
-         "Проверено 1 файлов, начинаются с BOM: 0\n"
+         "Проверен 1 файл, начинаются с BOM: 0\n"
          "utf16/b.php: начинается с метки порядка байтов UTF-16 LE, это не UTF-8; Sorvane оставляет такой "
          "файл без "
          "изменений\n",
-         "Checked 1 files, beginning with a BOM: 0\n"
+         "Checked 1 file, beginning with a BOM: 0\n"
          "utf16/b.php: begins with the byte order mark of UTF-16 LE, which is not UTF-8; Sorvane leaves such "
          "a file "
          "as it is\n"},
@@ -96,18 +96,18 @@ std::vector<Case> cases()
          "Необходимо указать файл или директорию для обработки\nПодробнее: sorvane-cli --help\n",
          "Name a file or a directory to process\nMore help: sorvane-cli --help\n"},
         {{"--check", "site"},
-         "site/a.php\nsite/lib/b.php\nПроверено 3 файлов, начинаются с BOM: 2\n",
+         "site/a.php\nsite/lib/b.php\nПроверено 3 файла, начинаются с BOM: 2\n",
          "site/a.php\nsite/lib/b.php\nChecked 3 files, beginning with a BOM: 2\n"},
         {{"--report", "--no-backup", "site"},
-         "Найдено 3 файлов в 2 каталогах\nУдаляем BOM из файла: site/a.php\nУдаляем BOM из файла: "
+         "Найдено 3 файла в 2 каталогах\nУдаляем BOM из файла: site/a.php\nУдаляем BOM из файла: "
          "site/lib/b.php\n"
          "Поиск завершен. Найдено и поправленно 2 файлов\n",
          "Found 3 files in 2 directories\nRemoving the BOM from the file: site/a.php\n"
          "Removing the BOM from the file: site/lib/b.php\nSearch finished. Found and fixed 2 files\n"},
         {{"--no-backup", "one.txt"}, "Файл one.txt успешно изменен\n", "File one.txt changed successfully\n"},
         {{"ro"},
-         "Найдено 1 файлов в 1 каталогах\nОшибка при обработке каталога: ro.\nro/a.php: @.\n",
-         "Found 1 files in 1 directories\nError while processing the directory: ro.\nro/a.php: @.\n"},
+         "Найден 1 файл в 1 каталоге\nОшибка при обработке каталога: ro.\nro/a.php: @.\n",
+         "Found 1 file in 1 directory\nError while processing the directory: ro.\nro/a.php: @.\n"},
         {{"-f", "ro/a.php", "--backup-ext", "x."},
          "Ошибка при обработке файла: ro/a.php.\nro/a.php: @.\n",
          "Error while processing the file: ro/a.php.\nro/a.php: @.\n"},

@@ -115,7 +115,7 @@ TEST(CliOtherMarks, CheckNotesUtf16AndUtf32FilesOnStandardErrorAndNothingTouches
     writeFile(t + "/c.php", "\x00\x00\xFE\xFF\x00\x00\x00<"s);
     CommandResult check = runSorvaneCli({"--check", t});
     EXPECT_EQ(check.exitStatus, 1);
-    EXPECT_EQ(check.out, t + "/a.php\nПроверено 3 файлов, начинаются с BOM: 1\n");
+    EXPECT_EQ(check.out, t + "/a.php\nПроверено 3 файла, начинаются с BOM: 1\n");
     EXPECT_EQ(check.err,
               t +
                   "/b.php: начинается с метки порядка байтов UTF-16 LE, это не UTF-8; Sorvane оставляет "

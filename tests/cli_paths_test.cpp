@@ -73,12 +73,12 @@ TEST_F(CliPaths, OneRunOverFilesAndTreesInTheOrderGiven)
          "Поиск завершен. Найдено и поправленно 5 файлов\n"},
         {"a path named twice is taken once",
          {"@/site/lib", "@/site/lib", "-d", "@/site/lib"},
-         "Найдено 2 файлов в 1 каталогах\n"
+         "Найдено 2 файла в 1 каталоге\n"
          "Удаляем BOM из файла: @/site/lib/util.php\n"
          "Поиск завершен. Найдено и поправленно 1 файлов\n"},
         {"nested trees and a file in them: each file once, where first reached",
          {"@/site/lib/util.php", "@/site/lib", "@/site"},
-         "Найдено 4 файлов в 4 каталогах\n"
+         "Найдено 4 файла в 4 каталогах\n"
          "Файл @/site/lib/util.php успешно изменен\n"
          "Удаляем BOM из файла: @/site/index.php\n"
          "Удаляем BOM из файла: @/site/vendor/pkg/x.php\n"
@@ -184,7 +184,7 @@ TEST_F(CliPaths, HiddenNeverTakesSorvanesOwnTemporaryFiles)
 {
     writeFile(site + "/.cache/.sorvane-tmp-Ab12Cd", kBom + "left by a killed run");
     CommandResult r = runSorvaneCli({"--check", "--hidden", "--types", "*", site + "/.cache"});
-    EXPECT_EQ(r.out, site + "/.cache/h.php\nПроверено 1 файлов, начинаются с BOM: 1\n");
+    EXPECT_EQ(r.out, site + "/.cache/h.php\nПроверен 1 файл, начинаются с BOM: 1\n");
 }
 
 TEST_F(CliPaths, AnUnreadablePatternFileIsAUsageError)

@@ -32,7 +32,7 @@ TEST_F(Cli, StripsTheExampleSiteAndPrintsTheStatusTexts)
     const std::string s = dir / "site";
     CommandResult r = runSorvaneCli({"--report", s});
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.out, "Найдено 3 файлов в 2 каталогах\n"
+    EXPECT_EQ(r.out, "Найдено 3 файла в 2 каталогах\n"
                      "Удаляем BOM из файла: " +
                          s +
                          "/index.php\n"
@@ -56,11 +56,11 @@ TEST_F(Cli, VerboseListsFilesFoundAndQuietPrintsNothing)
     CommandResult check = runSorvaneCli({"-v", "--check", "-d", s});
     EXPECT_EQ(check.out, "Найден: " + s + "/index.php\nНайден: " + s + "/lib/db.php\nНайден: " + s +
                              "/lib/util.php\n" + s + "/index.php\n" + s +
-                             "/lib/util.php\nПроверено 3 файлов, начинаются с BOM: 2\n");
+                             "/lib/util.php\nПроверено 3 файла, начинаются с BOM: 2\n");
     CommandResult verbose = runSorvaneCli({"-v", "--no-backup", "-d", s});
     EXPECT_EQ(verbose.out.substr(0, verbose.out.find("Удаляем")),
               "Найден: " + s + "/index.php\nНайден: " + s + "/lib/db.php\nНайден: " + s +
-                  "/lib/util.php\nНайдено 3 файлов в 2 "
+                  "/lib/util.php\nНайдено 3 файла в 2 "
                   "каталогах\n");
     EXPECT_EQ(listDir(s), (std::vector<std::string>{"index.php", "lib", "readme.txt"}));
 
@@ -86,14 +86,14 @@ TEST_F(Cli, CheckChangesNothingAndAnswersByExitStatus)
     const std::string s = dir / "site";
     CommandResult found = runSorvaneCli({"--check", "--report", s});
     EXPECT_EQ(found.exitStatus, 1);
-    EXPECT_EQ(found.out, s + "/index.php\n" + s + "/lib/util.php\nПроверено 3 файлов, начинаются с BOM: 2\n");
+    EXPECT_EQ(found.out, s + "/index.php\n" + s + "/lib/util.php\nПроверено 3 файла, начинаются с BOM: 2\n");
     EXPECT_EQ(listDir(s), (std::vector<std::string>{"index.php", "lib", "readme.txt"}));
     EXPECT_EQ(readFile(s + "/index.php"), kBom + example_site::kIndex);
 
     writeFile(s + "/readme.txt", example_site::kReadme); // a text file without the mark
     CommandResult clean = runSorvaneCli({"--check", "--types", "*.txt", s});
     EXPECT_EQ(clean.exitStatus, 0);
-    EXPECT_EQ(clean.out, "Проверено 1 файлов, начинаются с BOM: 0\n");
+    EXPECT_EQ(clean.out, "Проверен 1 файл, начинаются с BOM: 0\n");
 }
 
 TEST_F(Cli, ErrorsAndExitStatuses)
@@ -176,11 +176,11 @@ TEST_F(Cli, RefusedReadLeavesTheFileAloneAndIsReportedAsAnUnprivilegedUser)
         std::string out;
     } cases[] = {
         {{"--no-backup", "--report"},
-         "Найдено 2 файлов в 1 каталогах\nУдаляем BOM из файла: " + t +
+         "Найдено 2 файла в 1 каталоге\nУдаляем BOM из файла: " + t +
              "/open.php\nПоиск завершен. Найдено и поправленно 1 файлов, не прочитано файлов: 1\n"},
-        {{"--check"}, t + "/open.php\nПроверено 2 файлов, начинаются с BOM: 1, не прочитано файлов: 1\n"},
+        {{"--check"}, t + "/open.php\nПроверено 2 файла, начинаются с BOM: 1, не прочитано файлов: 1\n"},
         {{"--check", "-j", "4"},
-         t + "/open.php\nПроверено 2 файлов, начинаются с BOM: 1, не прочитано файлов: 1\n"},
+         t + "/open.php\nПроверено 2 файла, начинаются с BOM: 1, не прочитано файлов: 1\n"},
         {{"--check", "--json"},
          "{\"type\":\"marked\",\"path\":\"" + t + "/open.php\"}\n{\"type\":\"unreadable\",\"path\":\"" + t +
              "/secret.php\",\"reason\":\"" + sorvane::fsys::systemMessage(EACCES) +
@@ -238,7 +238,7 @@ TEST_F(Cli, AFileReachedTwiceIsChangedOnceWithATrueBackup)
 
             const CommandResult r = runSorvaneCli({"-j", jobs, t});
             EXPECT_EQ(r.exitStatus, 0) << r.err;
-            EXPECT_EQ(r.out, "Найдено 6 файлов в 1 каталогах\nУдаляем BOM из файла: " + t +
+            EXPECT_EQ(r.out, "Найдено 6 файлов в 1 каталоге\nУдаляем BOM из файла: " + t +
                                  "/a-link.php\nУдаляем BOM из файла: " + t +
                                  "/d-link.php\nУдаляем BOM из файла: " + t +
                                  "/h1.php\nУдаляем BOM из файла: " + t +

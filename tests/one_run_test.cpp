@@ -10,6 +10,7 @@
 
 #include "fsys/io_error.h"
 #include "text/encoding.h"
+#include "text/texts.h"
 #include "run/error_display.h"
 #include "window/processing_run.h"
 #include "support/command.h"
@@ -22,7 +23,7 @@ using Lines = std::vector<std::string>;
 namespace {
 
 const std::string kMarked = kBom + "<?php\n";
-const std::string kFound = "Найдено ";
+const std::string kFound = "Найден"; // "Найден 1 файл", "Найдено 2 файла"
 const std::string kFinal = "Поиск завершен. Найдено и поправленно ";
 const std::string kChanged = "Удаляем BOM из файла: ";
 const std::string kSeparator = "-------------------";
@@ -191,7 +192,7 @@ TEST(OneRun, TheWindowAndTheCommandLineGiveTheSameRun)
           {"site/lib/util.php", kBom + "<?php // util\n"}},
          {},
          {{"@/site", PathKind::tree}},
-         {"Найдено 3 файлов в 2 каталогах", "Поиск завершен. Найдено и поправленно 2 файлов"},
+         {"Найдено 3 файла в 2 каталогах", "Поиск завершен. Найдено и поправленно 2 файлов"},
          {{"site",
            {"Найдено 3 файлов в 2 каталогах", kSeparator, kChanged + "@/site/index.php",
             kChanged + "@/site/lib/util.php", kSeparator, "Поиск завершен. Найдено и поправленно 2 файлов"}}},
@@ -203,7 +204,7 @@ TEST(OneRun, TheWindowAndTheCommandLineGiveTheSameRun)
          {{"f.php", "plain"}, {"t/a.php", kMarked}, {"t/b.php", kMarked}},
          {},
          {{"@/f.php", PathKind::file}, {"@/t", PathKind::tree}},
-         {"Найдено 3 файлов в 1 каталогах", "Поиск завершен. Найдено и поправленно 2 файлов"},
+         {"Найдено 3 файла в 1 каталоге", "Поиск завершен. Найдено и поправленно 2 файлов"},
          {{"t",
            {"Найдено 2 файлов в 1 каталогах", kSeparator, kChanged + "@/t/a.php", kChanged + "@/t/b.php",
             kSeparator, "Поиск завершен. Найдено и поправленно 2 файлов"}}},
@@ -215,7 +216,7 @@ TEST(OneRun, TheWindowAndTheCommandLineGiveTheSameRun)
          {{"t/a.php", kBom + kBom + "x"}, {"t/b.php", "plain"}},
          {},
          {{"@/t/a.php", PathKind::file}, {"@/t", PathKind::tree}},
-         {"Найдено 2 файлов в 1 каталогах", "Файл @/t/a.php успешно изменен",
+         {"Найдено 2 файла в 1 каталоге", "Файл @/t/a.php успешно изменен",
           "Поиск завершен. Найдено и поправленно 1 файлов"},
          {{"t",
            {"Найдено 2 файлов в 1 каталогах", kSeparator, kChanged + "@/t/a.php", kSeparator,
@@ -241,7 +242,7 @@ TEST(OneRun, TheWindowAndTheCommandLineGiveTheSameRun)
           {"elsewhere/c.php", kMarked}},
          {},
          {{"@/t", PathKind::tree}},
-         {"Найдено 2 файлов в 1 каталогах", "Поиск завершен. Найдено и поправленно 2 файлов"},
+         {"Найдено 2 файла в 1 каталоге", "Поиск завершен. Найдено и поправленно 2 файлов"},
          {{"t",
            {"Найдено 2 файлов в 1 каталогах", kSeparator, kChanged + "@/t/a.php", kChanged + "@/t/b.php",
             kSeparator, "Поиск завершен. Найдено и поправленно 2 файлов"}}},
@@ -273,7 +274,7 @@ TEST(OneRun, TheWindowAndTheCommandLineGiveTheSameRun)
          {{"d/a.php", kMarked}, {"d/sub/b.php", kBom + kBom + "b"}, {"d/sub/c.php", "plain"}},
          {},
          {{"@/d", PathKind::tree}, {"@/d/./sub", PathKind::tree}},
-         {"Найдено 3 файлов в 2 каталогах", "Поиск завершен. Найдено и поправленно 2 файлов"},
+         {"Найдено 3 файла в 2 каталогах", "Поиск завершен. Найдено и поправленно 2 файлов"},
          {{"d",
            {"Найдено 3 файлов в 2 каталогах", kSeparator, kChanged + "@/d/a.php", kChanged + "@/d/sub/b.php",
             kSeparator, "Поиск завершен. Найдено и поправленно 2 файлов"}},
@@ -288,7 +289,7 @@ TEST(OneRun, TheWindowAndTheCommandLineGiveTheSameRun)
          {{"d/a.php", kMarked}, {"d/sub/b.php", kMarked}},
          {},
          {{"@/d/sub", PathKind::tree}, {"@/d", PathKind::tree}},
-         {"Найдено 2 файлов в 2 каталогах", "Поиск завершен. Найдено и поправленно 2 файлов"},
+         {"Найдено 2 файла в 2 каталогах", "Поиск завершен. Найдено и поправленно 2 файлов"},
          {{"d",
            {"Найдено 2 файлов в 2 каталогах", kSeparator, kChanged + "@/d/a.php", kChanged + "@/d/sub/b.php",
             kSeparator, "Поиск завершен. Найдено и поправленно 2 файлов"}},
@@ -303,7 +304,7 @@ TEST(OneRun, TheWindowAndTheCommandLineGiveTheSameRun)
          {{"d/a.php", kMarked}},
          {},
          {{"@/d", PathKind::tree}, {"@/d/.", PathKind::tree}},
-         {"Найдено 1 файлов в 1 каталогах", "Поиск завершен. Найдено и поправленно 1 файлов"},
+         {"Найден 1 файл в 1 каталоге", "Поиск завершен. Найдено и поправленно 1 файлов"},
          {{"d",
            {"Найдено 1 файлов в 1 каталогах", kSeparator, kChanged + "@/d/a.php", kSeparator,
             "Поиск завершен. Найдено и поправленно 1 файлов"}}},
@@ -315,7 +316,7 @@ TEST(OneRun, TheWindowAndTheCommandLineGiveTheSameRun)
          {{"d/t.php", kBom + kBom + "t"}, {"d/u.php", kMarked}},
          {},
          {{"@/d/t.php", PathKind::file}, {"@/d/.", PathKind::tree}},
-         {"Найдено 2 файлов в 1 каталогах", "Файл @/d/t.php успешно изменен",
+         {"Найдено 2 файла в 1 каталоге", "Файл @/d/t.php успешно изменен",
           "Поиск завершен. Найдено и поправленно 2 файлов"},
          {{"d",
            {"Найдено 2 файлов в 1 каталогах", kSeparator, kChanged + "@/d/./t.php", kChanged + "@/d/./u.php",
@@ -328,7 +329,7 @@ TEST(OneRun, TheWindowAndTheCommandLineGiveTheSameRun)
          {{"d/sub/b.php", kBom + kBom + "b"}},
          {{"l", "d/sub"}},
          {{"@/d", PathKind::tree}, {"@/l", PathKind::tree}},
-         {"Найдено 1 файлов в 2 каталогах", "Поиск завершен. Найдено и поправленно 1 файлов"},
+         {"Найден 1 файл в 2 каталогах", "Поиск завершен. Найдено и поправленно 1 файлов"},
          {{"d",
            {"Найдено 1 файлов в 2 каталогах", kSeparator, kChanged + "@/d/sub/b.php", kSeparator,
             "Поиск завершен. Найдено и поправленно 1 файлов"}},
@@ -390,8 +391,7 @@ TEST(OneRun, TheWindowAndTheCommandLineGiveTheSameRun)
                 args.push_back(a);
             const CommandResult r = runSorvaneCli(args);
             EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1),
-                      "Проверено " + std::to_string(c.files_) +
-                          " файлов, начинаются с BOM: " + std::to_string(c.marked) + "\n");
+                      sorvane::text::cli::checkSummary(c.files_, c.marked) + "\n");
             Lines listed;
             std::size_t start = 0;
             for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)

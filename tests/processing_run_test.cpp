@@ -59,7 +59,7 @@ TEST_F(Run, ProcessesTheExampleSiteWithBackupsAndReport)
     EXPECT_EQ(readFile(d + "/report-sorvane.log"), example_site::reportLog(d));
     EXPECT_EQ(window.eventsOf("status:"),
               (Lines{"", d + "/index.php", d + "/lib/db.php", d + "/lib/util.php",
-                     "Найдено 3 файлов в 2 каталогах", "Поиск завершен. Найдено и поправленно 2 файлов"}));
+                     "Найдено 3 файла в 2 каталогах", "Поиск завершен. Найдено и поправленно 2 файлов"}));
     EXPECT_EQ(window.eventsOf("enabled:"), (Lines{"0", "1"}));
     EXPECT_EQ(readFile(d + "/index.php.backup.bak"), kBom + example_site::kIndex);
     EXPECT_EQ(readFile(d + "/lib/util.php.backup.bak"), kBom + example_site::kUtil);
@@ -118,7 +118,7 @@ TEST_F(Run, SingleFileInsideTheTreeIsTakenOnce)
         w.backup = false;
         searchBtnClick(w);
         const Lines statuses = w.eventsOf("status:");
-        EXPECT_EQ(statuses.end()[-3], "Найдено 1 файлов в 1 каталогах") << c.name;
+        EXPECT_EQ(statuses.end()[-3], "Найден 1 файл в 1 каталоге") << c.name;
         EXPECT_EQ(statuses.back(),
                   std::string("Поиск завершен. Найдено и поправленно ") + c.changed + " файлов")
             << c.name;
@@ -180,7 +180,7 @@ TEST_F(Run, ReadOnlyFileInTheTreeEndsTheRunWithTheDirectoryError)
                      cp1251("Удаляем BOM из файла: ") + dir / "a.php",
                      cp1251("Ошибка при обработке каталога: " + dir.path() + ". " +
                             dir / "b.php: " + sorvane::fsys::systemMessage(EACCES) + ".")}));
-    EXPECT_EQ(window.status, "Найдено 3 файлов в 1 каталогах");
+    EXPECT_EQ(window.status, "Найдено 3 файла в 1 каталоге");
     EXPECT_EQ(window.eventsOf("enabled:"), (Lines{"0", "1"}));
 }
 

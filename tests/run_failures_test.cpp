@@ -99,9 +99,9 @@ TEST(Counts, TheSingleFileIsFixedOnlyWhenChanged)
         const char* found;
         const char* final;
     } cases[] = {
-        {"without the mark", "plain", "Найдено 2 файлов в 1 каталогах",
+        {"without the mark", "plain", "Найдено 2 файла в 1 каталоге",
          "Поиск завершен. Найдено и поправленно 1 файлов"},
-        {"with the mark", kBom + "marked", "Найдено 2 файлов в 1 каталогах",
+        {"with the mark", kBom + "marked", "Найдено 2 файла в 1 каталоге",
          "Поиск завершен. Найдено и поправленно 2 файлов"},
     };
     const std::string treeFinal = "Поиск завершен. Найдено и поправленно 1 файлов";

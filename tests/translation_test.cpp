@@ -241,6 +241,62 @@ TEST_F(Translation, TextsInEnglishAndTheLogInTheSourceLanguage)
     EXPECT_EQ(text::cli::progress(3, 10), "Обработано 3 из 10 файлов");
 }
 
+// Each count in the form its language gives it, while the report log's line
+// keeps its one fixed form.
+TEST_F(Translation, CountedTextsTakeTheFormOfTheirCount)
+{
+    namespace text = sorvane::text;
+    struct Case {
+        Strings languages;
+        std::uint64_t n;
+        std::string checked, progress, found;
+    };
+    const Case cases[] = {
+        {{"ru_RU"}, 1, "Проверен 1 файл", "Обработано 1 из 1 файла", "Найден 1 файл в 1 каталоге"},
+        {{"ru_RU"}, 2, "Проверено 2 файла", "Обработано 1 из 2 файлов", "Найдено 2 файла в 2 каталогах"},
+        {{"ru_RU"}, 5, "Проверено 5 файлов", "Обработано 1 из 5 файлов", "Найдено 5 файлов в 5 каталогах"},
+        {{"ru_RU"}, 0, "Проверено 0 файлов", "Обработано 1 из 0 файлов", "Найдено 0 файлов в 0 каталогах"},
+        {{"ru_RU"},
+         11,
+         "Проверено 11 файлов",
+         "Обработано 1 из 11 файлов",
+         "Найдено 11 файлов в 11 каталогах"},
+        {{"ru_RU"}, 21, "Проверен 21 файл", "Обработано 1 из 21 файла", "Найден 21 файл в 21 каталоге"},
+        {{"ru_RU"},
+         113,
+         "Проверено 113 файлов",
+         "Обработано 1 из 113 файлов",
+         "Найдено 113 файлов в 113 каталогах"},
+        {{"ru_RU"},
+         1004,
+         "Проверено 1004 файла",
+         "Обработано 1 из 1004 файлов",
+         "Найдено 1004 файла в 1004 каталогах"},
+        {{}, 3, "Проверено 3 файла", "Обработано 1 из 3 файлов", "Найдено 3 файла в 3 каталогах"}, // C locale
+        {{"en_US"}, 1, "Checked 1 file", "Processed 1 of 1 file", "Found 1 file in 1 directory"},
+        {{"en_US"}, 0, "Checked 0 files", "Processed 1 of 0 files", "Found 0 files in 0 directories"},
+        {{"en_US"}, 21, "Checked 21 files", "Processed 1 of 21 files", "Found 21 files in 21 directories"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.languages) + " " + std::to_string(c.n));
+        text::chooseLanguage(c.languages);
+        const std::string summary = text::cli::checkSummary(c.n, 0);
+        EXPECT_EQ(summary.substr(0, c.checked.size() + 1), c.checked + ",") << summary;
+        EXPECT_EQ(text::cli::progress(1, c.n), c.progress);
+        EXPECT_EQ(text::foundText(c.n, c.n), c.found);
+        EXPECT_EQ(text::foundText(c.n, c.n, text::In::sourceLanguage),
+                  "Найдено " + std::to_string(c.n) + " файлов в " + std::to_string(c.n) + " каталогах");
+    }
+
+    // A counted text no catalogue knows: the singular for 1, the plural otherwise.
+    for (const Strings& languages : {Strings{"ru_RU"}, Strings{"en_US"}}) {
+        text::chooseLanguage(languages);
+        EXPECT_STREQ(text::trPlural("одна вещь", "много вещей", 1), "одна вещь");
+        EXPECT_STREQ(text::trPlural("одна вещь", "много вещей", 2), "много вещей");
+        EXPECT_STREQ(text::trPlural("одна вещь", "много вещей", 0), "много вещей");
+    }
+}
+
 TEST(Format, ReplacesEachPlaceholderOnce)
 {
     using sorvane::text::format;

@@ -4,8 +4,39 @@
 
 // Marks a source text for xgettext (tools/update-po); the text stays as it is.
 #define N_(text) text
+// Marks a counted text: its singular and its plural, as two arguments.
+#define NP_(singular, plural) singular, plural
 
 namespace sorvane::text {
+
+namespace {
+
+// `text` with "%1", "%2", ... replaced by args[0], args[1], ... in one pass.
+std::string substitute(const std::string& text, std::initializer_list<std::string> args)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        const std::size_t n = static_cast<std::size_t>(next - '1');
+        if (text[i] == '%' && next >= '1' && next <= '9' && n < args.size()) {
+            out += args.begin()[n];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A counted text in the user's language, in the form its language uses for
+// `count`, with "%1", ... replaced as format() does.
+std::string formatPlural(const char* singular, const char* plural, std::uint64_t count,
+                         std::initializer_list<std::string> args)
+{
+    return substitute(trPlural(singular, plural, static_cast<unsigned long>(count)), args);
+}
+
+} // namespace
 
 const char kValidationMessage[] = N_("Необходимо указать файл или директорию для обработки");
 const char kValidationCaption[] = N_("Ошибка открытия");
@@ -26,19 +57,7 @@ std::string errorDisplayText(const std::string& message)
 
 std::string format(const char* pattern, std::initializer_list<std::string> args, In in)
 {
-    const std::string text = in == In::userLanguage ? tr(pattern) : pattern;
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-        const std::size_t n = static_cast<std::size_t>(next - '1');
-        if (text[i] == '%' && next >= '1' && next <= '9' && n < args.size()) {
-            out += args.begin()[n];
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    return substitute(in == In::userLanguage ? tr(pattern) : pattern, args);
 }
 
 std::string fileChangedText(const std::string& fileName, bool withoutBackup)
@@ -53,8 +72,14 @@ std::string fileChangedText(const std::string& fileName, bool withoutBackup)
 
 std::string foundText(std::uint64_t files, std::uint64_t dirs, In in)
 {
-    // TRANSLATORS: %1 files found in %2 directories.
-    return format(N_("Найдено %1 файлов в %2 каталогах"), {std::to_string(files), std::to_string(dirs)}, in);
+    // The report log's line is a fixed text that stored logs and scripts
+    // read: one form for every count, never translated.
+    if (in == In::sourceLanguage)
+        return substitute("Найдено %1 файлов в %2 каталогах", {std::to_string(files), std::to_string(dirs)});
+    // TRANSLATORS: the first half of "Found 3 files in 2 directories".
+    return formatPlural(NP_("Найден %1 файл", "Найдено %1 файлов"), files, {std::to_string(files)}) + " " +
+           // TRANSLATORS: the second half of "Found 3 files in 2 directories".
+           formatPlural(NP_("в %1 каталоге", "в %1 каталогах"), dirs, {std::to_string(dirs)});
 }
 
 std::string finalText(std::uint32_t changed, In in)
@@ -132,15 +157,17 @@ namespace sorvane::text::cli {
 std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable)
 {
     // TRANSLATORS: %1 files looked at, %2 of them begin with the mark.
-    return format(N_("Проверено %1 файлов, начинаются с BOM: %2"),
-                  {std::to_string(looked), std::to_string(marked)}) +
+    return formatPlural(
+               NP_("Проверен %1 файл, начинаются с BOM: %2", "Проверено %1 файлов, начинаются с BOM: %2"),
+               looked, {std::to_string(looked), std::to_string(marked)}) +
            unreadableSuffix(unreadable);
 }
 
 std::string progress(std::size_t done, std::size_t total)
 {
-    // TRANSLATORS: %1 files of %2 done so far.
-    return format(N_("Обработано %1 из %2 файлов"), {std::to_string(done), std::to_string(total)});
+    // TRANSLATORS: %1 files of %2 done so far; the form follows %2.
+    return formatPlural(NP_("Обработано %1 из %2 файла", "Обработано %1 из %2 файлов"), total,
+                        {std::to_string(done), std::to_string(total)});
 }
 
 std::string foundFile(const std::string& path)

@@ -35,7 +35,9 @@ extern const char kFileNamedAsDir[];
 
 // "Файл <name> успешно изменен"; with `withoutBackup` ", без новой копии" after it.
 std::string fileChangedText(const std::string& fileName, bool withoutBackup = false);
-// "Найдено <files> файлов в <dirs> каталогах"
+// "Найдено <files> файлов в <dirs> каталогах": for the report log
+// (In::sourceLanguage) this fixed text; for the user, each count in the form
+// the user's language gives it ("Найден 1 файл в 1 каталоге").
 std::string foundText(std::uint64_t files, std::uint64_t dirs, In in = In::userLanguage);
 // "Поиск завершен. Найдено и поправленно <changed> файлов"; when some of them
 // got no new backup copy, ", из них без новой копии: <withoutBackup>" after
@@ -95,7 +97,7 @@ namespace sorvane::text::cli {
 
 // "Проверено N файлов, начинаются с BOM: M", then unreadableSuffix.
 std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable = 0);
-// "Обработано N из M файлов"
+// "Обработано N из M файлов", the form following M
 std::string progress(std::size_t done, std::size_t total);
 // The --help text; it quotes the defaults it is given (those of run_settings.h).
 std::string usage(const std::string& program, const std::string& defaultBackupExt,

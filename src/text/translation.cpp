@@ -45,13 +45,13 @@ Language pick(const std::vector<std::string>& languages)
     for (const std::string& locale : languages) {
         for (const std::string& name : candidates(locale)) {
             if (name == kSourceLanguage)
-                return Language();
+                return builtIn(kSourceLanguage);
             Language found = builtIn(name);
             if (found.name == name)
                 return found;
         }
     }
-    return languages.empty() ? Language() : builtIn(kFallbackLanguage);
+    return builtIn(languages.empty() ? kSourceLanguage : kFallbackLanguage);
 }
 
 Language& inUse()
@@ -77,6 +77,14 @@ const char* tr(const char* source)
 {
     const char* translated = inUse().catalogue.find(source);
     return translated ? translated : source;
+}
+
+const char* trPlural(const char* singular, const char* plural, unsigned long n)
+{
+    const char* translated = inUse().catalogue.findPlural(singular, n);
+    if (translated)
+        return translated;
+    return n == 1 ? singular : plural;
 }
 
 } // namespace sorvane::text

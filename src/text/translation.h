@@ -28,4 +28,11 @@ std::string currentLanguage();
 // the catalogue has none.
 const char* tr(const char* source);
 
+// The form of a counted text for `n` in the language in use, as its
+// catalogue's plural rule chooses it; without a catalogue entry, `singular`
+// for 1 and `plural` for any other count. The source language has a
+// catalogue of its own for this: its three forms do not fit a singular and a
+// plural.
+const char* trPlural(const char* singular, const char* plural, unsigned long n);
+
 } // namespace sorvane::text

@@ -14,6 +14,7 @@
 #include "cli/cli_main.h"
 #include "file_states.h"
 #include "text/encoding.h"
+#include "text/texts.h"
 #include "support/command.h"
 #include "support/temp_dir.h"
 
@@ -87,18 +88,18 @@ TEST(BigTrees, ThirtyThousandFoldersUnderTwoHundredFiftySixDescriptors)
             lines += (check ? "" : "Удаляем BOM из файла: ") + path + "\n";
             log += "Удаляем BOM из файла: " + path + "\r\n";
         }
-        const std::string found = "Найдено " + std::to_string(files.size()) + " файлов в 30101 каталогах";
+        const std::string found = text::foundText(files.size(), 30101);
+        const std::string logFound = text::foundText(files.size(), 30101, text::In::sourceLanguage);
         const std::string final =
             "Поиск завершен. Найдено и поправленно " + std::to_string(marked) + " файлов";
         if (check) {
             EXPECT_EQ(result.exitStatus, cli::kMarksFound) << result.err;
-            lines += "Проверено " + std::to_string(files.size()) +
-                     " файлов, начинаются с BOM: " + std::to_string(marked) + "\n";
+            lines += text::cli::checkSummary(files.size(), marked) + "\n";
         } else {
             EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
             lines = found + "\n" + lines + final + "\n";
             EXPECT_TRUE(readFile(site + "/report-sorvane.log") ==
-                        text::toCp1251(found + "\r\n-------------------\r\n" + log +
+                        text::toCp1251(logFound + "\r\n-------------------\r\n" + log +
                                        "-------------------\r\n" + final + "\r\n"))
                 << "the report log differs";
         }

@@ -227,7 +227,7 @@ TEST_F(VanishingDirectory, AfterTheWalkItsFilesAreCountedButNothingIsChanged)
         if (path == dir_ + "/a.php")
             fs::remove_all(dir_ + "/sub"); // read by the walk, gone before its files are processed
     };
-    expectFoundAndOnlyAChanged("Найдено 3 файлов в 3 каталогах");
+    expectFoundAndOnlyAChanged("Найдено 3 файла в 3 каталогах");
 }
 
 TEST_F(VanishingDirectory, DuringTheWalkItIsPassedOver)
@@ -236,7 +236,7 @@ TEST_F(VanishingDirectory, DuringTheWalkItIsPassedOver)
         if (w.yields == 2) // the walk enters "sub"
             fs::remove_all(dir_ + "/sub");
     };
-    expectFoundAndOnlyAChanged("Найдено 1 файлов в 2 каталогах");
+    expectFoundAndOnlyAChanged("Найден 1 файл в 2 каталогах");
 }
 
 // A folder the run no longer holds open is swapped after the walk, before

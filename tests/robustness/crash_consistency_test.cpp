@@ -22,6 +22,7 @@
 #include "support/command.h"
 #include "file_states.h"
 #include "support/temp_dir.h"
+#include "text/texts.h"
 
 namespace sorvane::robustness {
 namespace {
@@ -138,8 +139,7 @@ void expectCompletedRun(const Tree& tree, const testing::CommandResult& result,
                         const std::set<std::string>& temporaryBefore)
 {
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    const std::string found = "Найдено " + std::to_string(tree.phpFiles.size()) + " файлов в " +
-                              std::to_string(tree.directories) + " каталогах\n";
+    const std::string found = sorvane::text::foundText(tree.phpFiles.size(), tree.directories) + "\n";
     EXPECT_NE(result.out.find(found), std::string::npos)
         << "the found count must be the user's files only; output begins:\n"
         << result.out.substr(0, 300);

@@ -69,7 +69,7 @@ TEST(LargeFiles, FilesOfTwoGibibytesOrMoreAreNeverTouched)
     testing::CommandResult result = testing::runSorvaneCli({"-d", dir});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
     EXPECT_NE(
-        result.out.find("Найдено 3 файлов в 1 каталогах\nПоиск завершен. Найдено и поправленно 0 файлов"),
+        result.out.find("Найдено 3 файла в 1 каталоге\nПоиск завершен. Найдено и поправленно 0 файлов"),
         std::string::npos)
         << result.out;
     for (std::uint64_t size : sizes) {

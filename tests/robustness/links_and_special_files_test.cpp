@@ -60,7 +60,7 @@ TEST_F(Links, LoopsAndLinksToAncestorsEndTheWalk)
 
     testing::CommandResult result = run({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
-    EXPECT_NE(result.out.find("Найдено 2 файлов в 2 каталогах"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Найдено 2 файла в 2 каталогах"), std::string::npos) << result.out;
     EXPECT_EQ(readFile(site_ + "/a.php"), "a");
     EXPECT_EQ(readFile(site_ + "/sub/b.php"), "b");
 }

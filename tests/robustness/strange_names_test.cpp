@@ -226,7 +226,7 @@ TEST(DeepTree, AThousandLevelsAreWalked)
 
     testing::CommandResult result = testing::runSorvaneCli({"-d", dir});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
-    EXPECT_NE(result.out.find("Найдено 2 файлов в 1001 каталогах"), std::string::npos)
+    EXPECT_NE(result.out.find("Найдено 2 файла в 1001 каталоге"), std::string::npos)
         << result.out.substr(0, 200);
     EXPECT_EQ(readAt(deepestFd, "deep.php"), "deep");
     EXPECT_EQ(readAt(deepestFd, "deep.php.backup.bak"), kBom + "deep");

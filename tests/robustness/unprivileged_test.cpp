@@ -99,7 +99,7 @@ TEST_F(Unprivileged, ADirectoryThatCannotBeReadIsPassedOver)
     chmodOrFail(site_ + "/closed", 0700);
     testing::CommandResult result = runAsNobody({"-d", site_});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
-    EXPECT_NE(result.out.find("Найдено 1 файлов в 2 каталогах"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Найден 1 файл в 2 каталогах"), std::string::npos) << result.out;
     EXPECT_EQ(readFile(site_ + "/a.php"), kMarked.substr(3));
     EXPECT_EQ(readFile(site_ + "/closed/b.php"), kMarked);
 }

@@ -167,10 +167,11 @@ private slots:
 
         using sorvane::text::toCp1251;
         const std::string sep = "-------------------\r\n";
-        const std::string expected = toCp1251(sorvane::text::foundText(3, 2)) + "\r\n" + sep +
-                                     toCp1251("Удаляем BOM из файла: ") + dir / "a.php" + "\r\n" +
+        using sorvane::text::In;
+        const std::string expected = toCp1251(sorvane::text::foundText(3, 2, In::sourceLanguage)) + "\r\n" +
+                                     sep + toCp1251("Удаляем BOM из файла: ") + dir / "a.php" + "\r\n" +
                                      toCp1251("Удаляем BOM из файла: ") + dir / "sub/b.php" + "\r\n" + sep +
-                                     toCp1251(sorvane::text::finalText(2)) + "\r\n";
+                                     toCp1251(sorvane::text::finalText(2, In::sourceLanguage)) + "\r\n";
         QCOMPARE(readFile(dir / "report-sorvane.log"), expected);
 
         // The types box sets the pattern of the next run.

@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(QToolTip::text(), longText);
 
         // A text that fits needs no tool tip, and the old one goes.
-        form_->setStatus("Найдено 3 файлов в 2 каталогах");
+        form_->setStatus("Найдено 3 файла в 2 каталогах");
         hoverStatusBar();
         QTRY_VERIFY(!QToolTip::isVisible());
     }

@@ -74,7 +74,7 @@ TEST_F(WinSite, CliRunsTheSiteEndToEnd)
     const CommandResult result = runSorvaneCli({"--report", "--dir", site});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     // Standard output is in text mode, as usual on Windows: lines end in CR LF.
-    EXPECT_EQ(result.out, "Найдено 3 файлов в 2 каталогах\r\n"
+    EXPECT_EQ(result.out, "Найдено 3 файла в 2 каталогах\r\n"
                           "Удаляем BOM из файла: " +
                               site + "\\index.php\r\nУдаляем BOM из файла: " + site +
                               "\\lib\\util.php\r\nПоиск завершен. Найдено и поправленно 2 файлов\r\n");
