@@ -156,11 +156,11 @@ namespace sorvane::text::cli {
 
 std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable)
 {
-    // TRANSLATORS: %1 files looked at, %2 of them begin with the mark.
-    return formatPlural(
-               NP_("Проверен %1 файл, начинаются с BOM: %2", "Проверено %1 файлов, начинаются с BOM: %2"),
-               looked, {std::to_string(looked), std::to_string(marked)}) +
-           unreadableSuffix(unreadable);
+    const std::string summary = formatPlural(
+        // TRANSLATORS: %1 files looked at, %2 of them begin with the mark.
+        NP_("Проверен %1 файл, начинаются с BOM: %2", "Проверено %1 файлов, начинаются с BOM: %2"), looked,
+        {std::to_string(looked), std::to_string(marked)});
+    return summary + unreadableSuffix(unreadable);
 }
 
 std::string progress(std::size_t done, std::size_t total)
