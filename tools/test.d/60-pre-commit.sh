@@ -47,17 +47,23 @@ YAML
     fail "$1: setting up the scratch repository failed: $(cat "$tmp/out")"
 }
 
-# The check: a marked file is refused, listed and left as it is.
+# refuses_marked WHAT: in the scratch repository, a commit of a marked file is
+# refused, the file listed and left as it is; once the mark is gone, taken.
+refuses_marked() {
+  printf '%s<?php echo 1;\n' "$bom" >"$work/index.php"
+  printf 'plain\n' >"$work/readme.txt"
+  git -C "$work" add index.php readme.txt
+  if (cd "$work" && git commit -q -m marked >"$tmp/out" 2>&1); then fail "$1 let a marked file through"; fi
+  grep -q "^index.php$" "$tmp/out" || fail "$1 did not name index.php: $(cat "$tmp/out")"
+  [ "$(head -c 3 "$work/index.php")" = "$bom" ] || fail "$1 changed index.php"
+  printf '<?php echo 1;\n' >"$work/index.php"
+  git -C "$work" add index.php
+  (cd "$work" && git commit -q -m clean >"$tmp/out" 2>&1) || fail "$1 refused clean files: $(cat "$tmp/out")"
+}
+
+# The check.
 scratch sorvane-check
-printf '%s<?php echo 1;\n' "$bom" >"$work/index.php"
-printf 'plain\n' >"$work/readme.txt"
-git -C "$work" add index.php readme.txt
-if (cd "$work" && git commit -q -m marked >"$tmp/out" 2>&1); then fail "sorvane-check let a marked file through"; fi
-grep -q "^index.php$" "$tmp/out" || fail "sorvane-check did not name index.php: $(cat "$tmp/out")"
-[ "$(head -c 3 "$work/index.php")" = "$bom" ] || fail "sorvane-check changed index.php"
-printf '<?php echo 1;\n' >"$work/index.php"
-git -C "$work" add index.php
-(cd "$work" && git commit -q -m clean >"$tmp/out" 2>&1) || fail "sorvane-check refused clean files: $(cat "$tmp/out")"
+refuses_marked sorvane-check
 
 # The fix: the mark is stripped, that commit refused, the next one taken.
 scratch sorvane-fix
