@@ -2,8 +2,10 @@
 # The real pre-commit tool on a scratch git repository that uses this project
 # as its hook repository: sorvane-check refuses a commit with a marked file and
 # changes nothing; sorvane-fix strips the mark (no backup), refuses that commit
-# and lets the next one through. Offline: the hook repository is a local clone
-# and the hooks run the sorvane-cli of the build (language: system).
+# and lets the next one through; the README's configuration with no hook
+# repository (repo: local) refuses a marked file too. Offline: the hook
+# repository is a local clone and the hooks run the sorvane-cli of the build
+# (language: system).
 set -eu
 cd "$(dirname "$0")/../.."
 project=$(pwd)
@@ -32,32 +34,43 @@ rev=$(git -C "$hooks" rev-parse HEAD)
 
 bom=$(printf '\357\273\277')
 
-# scratch HOOK_ID: a fresh repository with pre-commit installed for that hook.
+# scratch HOOK_ID [CONFIG]: a fresh repository with pre-commit installed for
+# that hook of the hook repository, or with the configuration CONFIG.
 scratch() {
   work=$tmp/$1
   git init -q "$work"
-  cat >"$work/.pre-commit-config.yaml" <<YAML
+  if [ $# -gt 1 ]; then
+    printf '%s\n' "$2" >"$work/.pre-commit-config.yaml"
+  else
+    cat >"$work/.pre-commit-config.yaml" <<YAML
 repos:
   - repo: $hooks
     rev: $rev
     hooks:
       - id: $1
 YAML
+  fi
   (cd "$work" && pre-commit install && git add .pre-commit-config.yaml && git commit -q -m config) >"$tmp/out" 2>&1 ||
     fail "$1: setting up the scratch repository failed: $(cat "$tmp/out")"
 }
 
-# The check: a marked file is refused, listed and left as it is.
+# refuses_marked WHAT: in the scratch repository, a commit of a marked file is
+# refused, the file listed and left as it is; once the mark is gone, taken.
+refuses_marked() {
+  printf '%s<?php echo 1;\n' "$bom" >"$work/index.php"
+  printf 'plain\n' >"$work/readme.txt"
+  git -C "$work" add index.php readme.txt
+  if (cd "$work" && git commit -q -m marked >"$tmp/out" 2>&1); then fail "$1 let a marked file through"; fi
+  grep -q "^index.php$" "$tmp/out" || fail "$1 did not name index.php: $(cat "$tmp/out")"
+  [ "$(head -c 3 "$work/index.php")" = "$bom" ] || fail "$1 changed index.php"
+  printf '<?php echo 1;\n' >"$work/index.php"
+  git -C "$work" add index.php
+  (cd "$work" && git commit -q -m clean >"$tmp/out" 2>&1) || fail "$1 refused clean files: $(cat "$tmp/out")"
+}
+
+# The check.
 scratch sorvane-check
-printf '%s<?php echo 1;\n' "$bom" >"$work/index.php"
-printf 'plain\n' >"$work/readme.txt"
-git -C "$work" add index.php readme.txt
-if (cd "$work" && git commit -q -m marked >"$tmp/out" 2>&1); then fail "sorvane-check let a marked file through"; fi
-grep -q "^index.php$" "$tmp/out" || fail "sorvane-check did not name index.php: $(cat "$tmp/out")"
-[ "$(head -c 3 "$work/index.php")" = "$bom" ] || fail "sorvane-check changed index.php"
-printf '<?php echo 1;\n' >"$work/index.php"
-git -C "$work" add index.php
-(cd "$work" && git commit -q -m clean >"$tmp/out" 2>&1) || fail "sorvane-check refused clean files: $(cat "$tmp/out")"
+refuses_marked sorvane-check
 
 # The fix: the mark is stripped, that commit refused, the next one taken.
 scratch sorvane-fix
@@ -69,4 +82,13 @@ if (cd "$work" && git commit -q -m marked >"$tmp/out" 2>&1); then fail "sorvane-
 git -C "$work" add index.php
 (cd "$work" && git commit -q -m stripped >"$tmp/out" 2>&1) || fail "sorvane-fix refused a clean file: $(cat "$tmp/out")"
 
-echo "60-pre-commit: both hooks passed ($(pre-commit --version))"
+# The README's configuration that names the tool with no hook repository
+# (repo: local), as written there.
+local_config=$(awk '/^```yaml$/ { block = ""; inside = 1; next }
+  inside && /^```$/ { if (block ~ /repo: local/) printf "%s", block; inside = 0; next }
+  inside { block = block $0 "\n" }' README.md)
+[ -n "$local_config" ] || fail "README.md shows no configuration with repo: local"
+scratch local "$local_config"
+refuses_marked "repo: local"
+
+echo "60-pre-commit: both hooks and the local configuration passed ($(pre-commit --version))"
