@@ -187,7 +187,8 @@ private slots:
         QCOMPARE(dialogs_->boxes.size(), std::size_t{1});
         QCOMPARE(dialogs_->boxes[0].text, std::string(sorvane::text::kValidationMessage));
         QCOMPARE(dialogs_->boxes[0].caption, std::string(sorvane::text::kValidationCaption));
-        QCOMPARE(status(), QStringLiteral("earlier text"));
+        QCOMPARE(dialogs_->boxes[0].status, std::string()); // the earlier text is not left under it
+        QCOMPARE(status(), QString());
         QVERIFY(find<QPushButton>("searchBtn")->isEnabled());
     }
 
