@@ -77,8 +77,58 @@ TEST_F(Run, NothingNamedShowsOnlyTheValidationBox)
 {
     window.status = "left by an earlier run";
     searchBtnClick(window);
-    EXPECT_EQ(window.events, Lines{kValidationBox});
-    EXPECT_EQ(window.status, "left by an earlier run");
+    // The earlier run's text goes before the box, so as not to stand under it.
+    EXPECT_EQ(window.events, (Lines{"status:", kValidationBox}));
+}
+
+// An error that stops a run leaves the text that says so in the status line,
+// not the run's last text (a path found, the found text) that would read as
+// its outcome; it is set before the error leaves the run, so that the error's
+// box stands over it. (The named paths' errors:
+// NamedPaths.ThatDoNotExistAreErrorsAndNothingIsChanged.)
+TEST_F(Run, AnErrorLeavesTheStoppedTextInTheStatusLine)
+{
+    writeFile(dir / "ro/a.php", kBom + "a");
+    ::chmod((dir / "ro/a.php").c_str(), 0444);
+    makeDirs(dir / "nolog/report-sorvane.log");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string dir;
+        bool report;
+    } cases[] = {
+        {"read-only single file", dir / "ro/a.php", "", false},
+        {"read-only file in the tree, after the found text", "", dir / "ro", false},
+        {"report log cannot be created", "", dir / "nolog", true},
+    };
+    for (const Case& c : cases) {
+        FakeWindow w;
+        w.status = "Поиск завершен. Найдено и поправленно 7 файлов";
+        w.fileName = c.file;
+        w.dirName = c.dir;
+        w.report = c.report;
+        EXPECT_THROW(searchBtnClick(w), std::exception) << c.name;
+        const Lines statuses = w.eventsOf("status:");
+        ASSERT_FALSE(statuses.empty()) << c.name;
+        EXPECT_EQ(statuses.front(), "") << c.name;
+        EXPECT_EQ(statuses.back(), "Обработка остановлена из-за ошибки") << c.name;
+        EXPECT_TRUE(w.searchEnabled) << c.name;
+    }
+}
+
+// A changed box or check box empties the status line, which told of the last
+// run; during a run the change leaves the run's texts alone.
+TEST_F(Run, AChangedInputEmptiesTheStatusLineExceptDuringARun)
+{
+    writeFile(dir / "a.php", kBom + "a");
+    window.dirName = dir.path();
+    window.onYield = [](FakeWindow& w) { w.inputChanged(); };
+    searchBtnClick(window);
+    EXPECT_EQ(window.eventsOf("status:"), (Lines{"", dir / "a.php", "Найдено 1 файлов в 1 каталогах",
+                                                 "Поиск завершен. Найдено и поправленно 1 файлов"}));
+
+    window.inputChanged();
+    EXPECT_EQ(window.status, "");
 }
 
 TEST_F(Run, SingleFileWithAndWithoutTheMark)
@@ -180,7 +230,8 @@ TEST_F(Run, ReadOnlyFileInTheTreeEndsTheRunWithTheDirectoryError)
                      cp1251("Удаляем BOM из файла: ") + dir / "a.php",
                      cp1251("Ошибка при обработке каталога: " + dir.path() + ". " +
                             dir / "b.php: " + sorvane::fsys::systemMessage(EACCES) + ".")}));
-    EXPECT_EQ(window.status, "Найдено 3 файла в 1 каталоге");
+    EXPECT_EQ(window.eventsOf("status:").end()[-2], "Найдено 3 файла в 1 каталоге");
+    EXPECT_EQ(window.status, "Обработка остановлена из-за ошибки");
     EXPECT_EQ(window.eventsOf("enabled:"), (Lines{"0", "1"}));
 }
 

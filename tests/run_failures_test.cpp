@@ -46,8 +46,9 @@ std::string boxTextOfRun(FakeWindow& window)
 } // namespace
 
 // A named file or directory that does not exist is an error shown like the
-// others, raised before anything is changed: no status, no busy button, and
-// the other named path is not processed either.
+// others, raised before anything is changed: no busy button, the earlier
+// run's status gone for the text of a stopped run, and the other named path
+// is not processed either.
 TEST(NamedPaths, ThatDoNotExistAreErrorsAndNothingIsChanged)
 {
     TempDir dir;
@@ -81,8 +82,7 @@ TEST(NamedPaths, ThatDoNotExistAreErrorsAndNothingIsChanged)
         } catch (const NamedPathError& error) {
             EXPECT_EQ(sorvane::run::errorBoxText(error), c.shown);
         }
-        EXPECT_EQ(window.events, Lines{}) << c.shown;
-        EXPECT_EQ(window.status, "left by an earlier run");
+        EXPECT_EQ(window.events, (Lines{"status:", "status:Обработка остановлена из-за ошибки"})) << c.shown;
     }
     EXPECT_EQ(readFile(dir / "marked.php"), kBom + "x");
     EXPECT_EQ(readFile(dir / "tree/a.php"), kBom + "a");

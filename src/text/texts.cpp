@@ -47,6 +47,9 @@ const char kFileNotFound[] = N_("Файл не найден: ");
 const char kDirNotFound[] = N_("Каталог не найден: ");
 const char kDirNamedAsFile[] = N_("Это каталог, а не файл: ");
 const char kFileNamedAsDir[] = N_("Это файл, а не каталог: ");
+// TRANSLATORS: the window's status line after a run that an error stopped;
+// the error's message box says which.
+const char kRunStopped[] = N_("Обработка остановлена из-за ошибки");
 
 std::string errorDisplayText(const std::string& message)
 {

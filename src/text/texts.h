@@ -32,6 +32,8 @@ extern const char kFileNotFound[];
 extern const char kDirNotFound[];
 extern const char kDirNamedAsFile[];
 extern const char kFileNamedAsDir[];
+// The window's status line after an error has stopped a run.
+extern const char kRunStopped[];
 
 // "Файл <name> успешно изменен"; with `withoutBackup` ", без новой копии" after it.
 std::string fileChangedText(const std::string& fileName, bool withoutBackup = false);

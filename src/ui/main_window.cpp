@@ -193,12 +193,16 @@ void MainWindow::buildInputs()
     connect(searchBtn, &QPushButton::clicked, this, &MainWindow::searchBtnClick);
 
     // A path dropped on a box goes to the window, which picks the box by its
-    // kind. Enter in a box presses the process button (not while it is disabled).
+    // kind. Enter in a box presses the process button (not while it is
+    // disabled). A change of what the next run reads empties the status line.
     for (QLineEdit* box : {static_cast<QLineEdit*>(fileNameEdt), static_cast<QLineEdit*>(dirNameEdt),
                            filesType, backupFilesExt}) {
         box->setAcceptDrops(false);
         connect(box, &QLineEdit::returnPressed, searchBtn, &QPushButton::click);
+        connect(box, &QLineEdit::textChanged, this, [this] { inputChanged(); });
     }
+    for (QCheckBox* box : {makeBackup, makeReport})
+        connect(box, &QCheckBox::toggled, this, [this] { inputChanged(); });
 }
 
 void MainWindow::buildAboutPanel()

@@ -149,6 +149,18 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         case kMakeBackup:
             makeBackupClick();
+            inputChanged();
+            return 0;
+        case kMakeReport:
+            inputChanged();
+            return 0;
+        case kFileNameEdt:
+        case kDirNameEdt:
+        case kFilesType:
+        case kBackupFilesExt:
+            // Typed, pasted, or set by a picker.
+            if (HIWORD(wParam) == EN_CHANGE)
+                inputChanged();
             return 0;
         case kFileNameBtn:
             pickFile();
@@ -161,6 +173,11 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
+    case DM_GETDEFID:
+        // Enter in a box: the dialog manager of the message loop
+        // (IsDialogMessage) asks for the default button and presses it, unless
+        // it is disabled. Without an answer it sends IDOK, which no control has.
+        return MAKELRESULT(kSearchBtn, DC_HASDEFID);
     case WM_LBUTTONUP: {
         RECT link = toRect(layout::kAboutLink);
         ::InflateRect(&link, 2, 2);

@@ -7,11 +7,6 @@
 
 namespace sorvane::window {
 
-void setBusy(RunWindow& window, bool busy)
-{
-    window.setSearchEnabled(!busy);
-}
-
 run::RunSetup setupOf(RunWindow& window)
 {
     run::RunSetup setup;
@@ -32,17 +27,24 @@ run::RunSetup setupOf(RunWindow& window)
 
 void searchBtnClick(RunWindow& window)
 {
+    window.setStatus(std::string());
     const run::RunSetup setup = setupOf(window);
     if (setup.paths.empty()) {
         window.showMessageBox(text::tr(text::kValidationMessage), text::tr(text::kValidationCaption));
         return;
     }
-    run::requireNamedPaths(window.fileServices(), setup.paths);
-    window.setStatus(std::string());
-    setBusy(window, true);
-    const base::ScopeExit ready([&window] { setBusy(window, false); });
-    run::RunSummary summary;
-    run::processPaths(window.fileServices(), setup, window, summary);
+    try {
+        run::requireNamedPaths(window.fileServices(), setup.paths);
+        window.setBusy(true);
+        const base::ScopeExit ready([&window] { window.setBusy(false); });
+        run::RunSummary summary;
+        run::processPaths(window.fileServices(), setup, window, summary);
+    } catch (...) {
+        // The last text (a path found, the found text) would read as the
+        // outcome under the error's box and after it.
+        window.setStatus(text::tr(text::kRunStopped));
+        throw;
+    }
 }
 
 } // namespace sorvane::window

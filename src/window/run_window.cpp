@@ -5,6 +5,18 @@
 
 namespace sorvane::window {
 
+void RunWindow::setBusy(bool busy)
+{
+    busy_ = busy;
+    setSearchEnabled(!busy);
+}
+
+void RunWindow::inputChanged()
+{
+    if (!busy_)
+        setStatus(std::string());
+}
+
 void RunWindow::fileFound(const std::string& path)
 {
     setStatus(text::shownPath(path));

@@ -30,6 +30,11 @@ public:
 
     // The process button's enabled state.
     virtual void setSearchEnabled(bool enabled) = 0;
+    // The process button's state for the length of a run: disabled while the
+    // run goes on, enabled again when it has ended.
+    void setBusy(bool busy);
+    // Whether a run is going on (setBusy).
+    bool busy() const { return busy_; }
     // A modal box with the error icon and one OK button; returns when dismissed.
     virtual void showMessageBox(const std::string& text, const std::string& caption) = 0;
 
@@ -38,6 +43,16 @@ public:
     void fileFound(const std::string& path) override;
     // A file could not be read: the status text says so.
     void fileUnreadable(const std::string& path, const std::string& reason) override;
+
+    // A control whose value the next run reads has changed (the text of a
+    // box, a check box), by the user, a picker or a drop. The status line
+    // told of the last run, which no longer matches what the window shows:
+    // it is emptied. During a run it is left to the run, whose own texts go
+    // on and whose end the user waits to read.
+    void inputChanged();
+
+private:
+    bool busy_ = false;
 };
 
 } // namespace sorvane::window

@@ -1,6 +1,6 @@
 // What the window tells when a run goes wrong: the error box's text (through
-// FakeDialogs) under the application title, and the final status when files
-// were changed without a new backup copy.
+// FakeDialogs) under the application title and the status line that an error
+// leaves, and the final status when files were changed without a new backup copy.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +14,7 @@
 
 #include "fsys/io_error.h"
 #include "support/temp_dir.h"
+#include "text/texts.h"
 #include "ui/main_window.h"
 #include "ui/status_panel.h"
 #include "window_fixture.h"
@@ -72,7 +73,9 @@ private slots:
     }
 
     // Every error shows in one box under the application title; the window
-    // carries on with its process button enabled.
+    // carries on with its process button enabled. The status line says that
+    // an error stopped the run, under the box and after it, in place of the
+    // texts of an earlier run or of this one.
     void errorsNameWhatWentWrong()
     {
         QFETCH(QString, file);
@@ -82,11 +85,15 @@ private slots:
         find<QLineEdit>("fileNameEdt")->setText(file);
         find<QLineEdit>("dirNameEdt")->setText(dir);
         find<QCheckBox>("makeReport")->setChecked(report);
+        form_->setStatus(sorvane::text::foundText(7, 2));
         click(find<QPushButton>("searchBtn"));
 
         QCOMPARE(dialogs_->boxes.size(), std::size_t{1});
         QCOMPARE(qs(dialogs_->boxes[0].text), shown);
         QCOMPARE(dialogs_->boxes[0].caption, std::string("Sorvane"));
+        QCOMPARE(dialogs_->boxes[0].status, std::string("Обработка остановлена из-за ошибки"));
+        QCOMPARE(find<sorvane::ui::StatusPanel>("statusBar")->text(),
+                 QStringLiteral("Обработка остановлена из-за ошибки"));
         QVERIFY(find<QPushButton>("searchBtn")->isEnabled());
         QCOMPARE(readFile(dir_ / "file.php"), kBom + "f");
     }

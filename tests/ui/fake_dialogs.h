@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/status_panel.h"
 #include "ui/window_dialogs.h"
 
 // Dialogs answered in advance: message boxes are recorded and closed at
@@ -13,11 +14,15 @@ public:
     struct Box {
         std::string text;
         std::string caption;
+        // The window's status line while the box was shown.
+        std::string status;
     };
 
-    void messageBox(QWidget* /*parent*/, const std::string& text, const std::string& caption) override
+    void messageBox(QWidget* parent, const std::string& text, const std::string& caption) override
     {
-        boxes.push_back({text, caption});
+        const auto* bar =
+            parent ? parent->findChild<sorvane::ui::StatusPanel*>(QStringLiteral("statusBar")) : nullptr;
+        boxes.push_back({text, caption, bar ? bar->text().toStdString() : std::string()});
     }
 
     std::optional<std::string> pickFile(QWidget* /*parent*/, const std::string& startName) override

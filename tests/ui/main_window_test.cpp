@@ -188,8 +188,67 @@ private slots:
         QCOMPARE(dialogs_->boxes.size(), std::size_t{1});
         QCOMPARE(dialogs_->boxes[0].text, std::string(sorvane::text::kValidationMessage));
         QCOMPARE(dialogs_->boxes[0].caption, std::string(sorvane::text::kValidationCaption));
-        QCOMPARE(status(), QStringLiteral("earlier text"));
+        QCOMPARE(dialogs_->boxes[0].status, std::string()); // the earlier text is not left under it
+        QCOMPARE(status(), QString());
         QVERIFY(find<QPushButton>("searchBtn")->isEnabled());
+    }
+
+    void aChangedInputEmptiesTheStatusLine_data()
+    {
+        QTest::addColumn<QString>("input");
+        for (const char* name : {"fileNameEdt", "dirNameEdt", "filesType", "backupFilesExt", "makeBackup",
+                                 "makeReport", "file picker", "folder picker", "drop"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    // Typed, ticked, picked or dropped: what the next run reads has changed,
+    // and the last run's text goes.
+    void aChangedInputEmptiesTheStatusLine()
+    {
+        QFETCH(QString, input);
+        TempDir dir;
+        form_->setStatus(sorvane::text::finalText(7));
+        if (auto* edit = form_->findChild<QLineEdit*>(input)) {
+            edit->setFocus();
+            QTest::keyClicks(edit, QStringLiteral("x"));
+        } else if (auto* check = form_->findChild<QCheckBox*>(input)) {
+            click(check);
+        } else if (input == QLatin1String("file picker")) {
+            dialogs_->fileAnswer = dir / "a.php";
+            QTest::keyClick(box("fileNameEdt"), Qt::Key_F4);
+        } else if (input == QLatin1String("folder picker")) {
+            dialogs_->folderAnswer = dir.path();
+            click(find<QToolButton>("dirNameEdtBtn"));
+        } else {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(qs(dir.path()))});
+            const QPoint at(150, 150);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(form_.get(), &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(form_.get(), &drop);
+            QCOMPARE(box("dirNameEdt")->text(), qs(dir.path()));
+        }
+        QCOMPARE(status(), QString());
+    }
+
+    // What is typed during a run is for the next one: the run's texts go on
+    // to its final text.
+    void aChangeDuringARunLeavesTheRunsTexts()
+    {
+        TempDir dir;
+        writeFile(dir / "a.php", kBom + "x");
+        box("dirNameEdt")->setText(qs(dir.path()));
+        bool busyAtChange = false;
+        // Runs at the run's first yield, as typing would.
+        QTimer::singleShot(0, form_.get(), [&] {
+            busyAtChange = !find<QPushButton>("searchBtn")->isEnabled();
+            QTest::keyClicks(box("filesType"), QStringLiteral(";*.inc"));
+        });
+        click(find<QPushButton>("searchBtn"));
+        QVERIFY(busyAtChange);
+        QCOMPARE(box("filesType")->text(), QStringLiteral("*.php;*.inc"));
+        QCOMPARE(status(), qs(sorvane::text::finalText(1)));
     }
 
     // The real box behind the seam: error icon, one OK button, the caption given.

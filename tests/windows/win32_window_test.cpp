@@ -1,8 +1,11 @@
 // sorvane.exe driven from another process: it starts into its window with
-// every control at its default, and a click on the process button runs a real
-// run on a temporary tree, whose final text the status bar then shows.
+// every control at its default, and a click on the process button, or Enter
+// in a box, runs a real run on a temporary tree, whose final text the status
+// bar then shows; an error or a changed input takes that text away.
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "fsys/io_error.h"
 #include "run/error_display.h"
@@ -76,8 +79,73 @@ TEST(WinWindow, StartsAtItsDefaultsAndRunsATree)
     EXPECT_EQ(driver.close(), 0u);
 }
 
+// Enter in any box runs the job, as the process button does: with nothing
+// named the validation box, with a tree named the run. While the button is
+// disabled (during a run) Enter does nothing. The keys go through the
+// window's message loop, as the keyboard's do.
+TEST(WinWindow, EnterInABoxRunsTheJob)
+{
+    WinDir dir;
+    example_site::write(dir / "site");
+    WindowDriver driver;
+    ASSERT_TRUE(driver.start(SORVANE_EXE));
+    for (int box : {kFileNameEdt, kDirNameEdt, kFilesType, kBackupFilesExt}) {
+        const WindowDriver::ShownBox shown = driver.pressEnterExpectingBox(box);
+        EXPECT_EQ(shown.caption, sorvane::text::kValidationCaption) << box;
+        EXPECT_EQ(shown.text, sorvane::text::kValidationMessage) << box;
+    }
+
+    ::EnableWindow(driver.control(kSearchBtn), FALSE);
+    driver.pressEnter(kFileNameEdt);
+    driver.settle();
+    EXPECT_FALSE(driver.boxShown());
+    ::EnableWindow(driver.control(kSearchBtn), TRUE);
+
+    driver.setText(kDirNameEdt, dir / "site");
+    driver.pressEnter(kDirNameEdt);
+    EXPECT_TRUE(driver.waitForText(kStatusBar, sorvane::text::finalText(2))) << driver.text(kStatusBar);
+    EXPECT_EQ(readFile(dir / "site\\index.php"), example_site::kIndex);
+    EXPECT_EQ(driver.close(), 0u);
+}
+
+// The status bar tells of the last run: a change of anything the next run
+// reads empties it, typed into a box, set as the pickers set a box, or
+// ticked.
+TEST(WinWindow, AChangedInputEmptiesTheStatusBar)
+{
+    WinDir dir;
+    WindowDriver driver;
+    ASSERT_TRUE(driver.start(SORVANE_EXE));
+    const auto tick = [&driver](int id) { ::SendMessageW(driver.control(id), BM_CLICK, 0, 0); };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"typed in the file box", [&] { driver.type(kFileNameEdt, L'x'); }},
+        {"typed in the directory box", [&] { driver.type(kDirNameEdt, L'x'); }},
+        {"typed in the types box", [&] { driver.type(kFilesType, L'x'); }},
+        {"typed in the extension box", [&] { driver.type(kBackupFilesExt, L'x'); }},
+        {"directory box set", [&] { driver.setText(kDirNameEdt, dir.path()); }},
+        {"backup box", [&] { tick(kMakeBackup); }},
+        {"report box", [&] { tick(kMakeReport); }},
+    };
+    for (const Case& c : cases) {
+        // A run that fails on a missing file leaves its text in the status bar.
+        driver.setText(kFileNameEdt, dir / "none.php");
+        driver.clickExpectingBox(kSearchBtn);
+        ASSERT_EQ(driver.text(kStatusBar), sorvane::text::kRunStopped) << c.name;
+        c.change();
+        EXPECT_EQ(driver.text(kStatusBar), "") << c.name;
+    }
+    EXPECT_FALSE(driver.checked(kMakeBackup));
+    EXPECT_TRUE(driver.checked(kMakeReport));
+    EXPECT_EQ(driver.close(), 0u);
+}
+
 // What goes wrong is told in a message box under the application title: a
 // name that names nothing, and the file that failed with the system's reason.
+// The status bar, under the box and after it, says that an error stopped the
+// run, in place of the run's last text (the found text of the tree).
 TEST(WinWindow, ErrorsAreShownWithTheFileAndTheReason)
 {
     WinDir dir;
@@ -103,6 +171,8 @@ TEST(WinWindow, ErrorsAreShownWithTheFileAndTheReason)
         const WindowDriver::ShownBox box = driver.clickExpectingBox(kSearchBtn);
         EXPECT_EQ(box.caption, "Sorvane") << c.shown;
         EXPECT_EQ(box.text, c.shown);
+        EXPECT_EQ(box.status, sorvane::text::kRunStopped) << c.shown;
+        EXPECT_EQ(driver.text(kStatusBar), sorvane::text::kRunStopped) << c.shown;
     }
     EXPECT_TRUE(driver.enabled(kSearchBtn));
     EXPECT_EQ(readFile(dir / "site\\a.php"), kBom + "a");

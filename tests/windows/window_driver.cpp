@@ -99,25 +99,83 @@ void WindowDriver::click(int id) const
     ::SendMessageW(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control(id)));
 }
 
+void WindowDriver::type(int id, wchar_t c) const
+{
+    ::SendMessageW(control(id), WM_CHAR, c, 1);
+}
+
+void WindowDriver::pressEnter(int id) const
+{
+    // Repeat count 1 and the key's scan code, as the keyboard gives them.
+    const LPARAM down = 1 | (0x1C << 16);
+    ::PostMessageW(control(id), WM_KEYDOWN, VK_RETURN, down);
+    ::PostMessageW(control(id), WM_KEYUP, VK_RETURN, down | (LPARAM{3} << 30));
+}
+
+void WindowDriver::settle() const
+{
+    // A message sent from another thread is taken before the posted ones
+    // waiting in the queue: the first may come back before them, the second
+    // only once the window has asked for its next message after them.
+    for (int i = 0; i < 2; ++i)
+        ::SendMessageW(window_, WM_NULL, 0, 0);
+}
+
+bool WindowDriver::waitForText(int id, const std::string& expected) const
+{
+    for (int waited = 0; waited < 30000; waited += 20) {
+        if (text(id) == expected)
+            return true;
+        ::Sleep(20);
+    }
+    return text(id) == expected;
+}
+
+HWND WindowDriver::findBox() const
+{
+    // A message box is a dialog of the standard class "#32770".
+    Search search{::GetProcessId(process_.get()), L"#32770", nullptr};
+    ::EnumWindows(findWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool WindowDriver::boxShown() const
+{
+    return findBox() != nullptr;
+}
+
+WindowDriver::ShownBox WindowDriver::expectBox() const
+{
+    HWND found = findBox();
+    for (int waited = 0; !found && waited < 30000; waited += 20) {
+        ::Sleep(20);
+        found = findBox();
+    }
+    ShownBox box;
+    if (!found)
+        return box;
+    box.caption = windowText(found);
+    // The box's text stands in its static control with the id 0xFFFF.
+    box.text = windowText(::GetDlgItem(found, 0xFFFF));
+    box.status = text(win32ui::kStatusBar);
+    ::SendMessageW(found, WM_COMMAND, IDOK, 0);
+    // Gone once its modal loop has ended, so that the next box is not taken for it.
+    for (int waited = 0; ::IsWindow(found) && waited < 30000; waited += 20)
+        ::Sleep(20);
+    return box;
+}
+
 WindowDriver::ShownBox WindowDriver::clickExpectingBox(int id) const
 {
     // Posted, not sent: the handler does not return while its box is open.
     ::PostMessageW(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control(id)));
-    // A message box is a dialog of the standard class "#32770".
-    Search search{::GetProcessId(process_.get()), L"#32770", nullptr};
-    for (int waited = 0; !search.found && waited < 30000; waited += 20) {
-        ::EnumWindows(findWindow, reinterpret_cast<LPARAM>(&search));
-        if (!search.found)
-            ::Sleep(20);
-    }
-    ShownBox box;
-    if (!search.found)
-        return box;
-    box.caption = windowText(search.found);
-    // The box's text stands in its static control with the id 0xFFFF.
-    box.text = windowText(::GetDlgItem(search.found, 0xFFFF));
-    ::SendMessageW(search.found, WM_COMMAND, IDOK, 0);
-    return box;
+    return expectBox();
+}
+
+WindowDriver::ShownBox WindowDriver::pressEnterExpectingBox(int id) const
+{
+    pressEnter(id);
+    return expectBox();
 }
 
 DWORD WindowDriver::close()

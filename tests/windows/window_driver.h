@@ -26,19 +26,40 @@ public:
     bool enabled(int id) const { return ::IsWindowEnabled(control(id)) != 0; }
     void click(int id) const;
 
-    // A message box the window showed: its caption and text.
+    // Types `c` into the edit box, as the keyboard's character reaches it;
+    // returns once handled.
+    void type(int id, wchar_t c) const;
+    // Posts a press of Enter in the control (key down, key up) to the
+    // window's message loop, where a key press arrives; returns at once.
+    void pressEnter(int id) const;
+    // Returns once the window has taken every message posted to it so far:
+    // handled it, or begun handling it in a modal loop (a message box).
+    void settle() const;
+    // Waits (up to 30 s) until the control shows `expected`; whether it did.
+    bool waitForText(int id, const std::string& expected) const;
+
+    // A message box the window showed: its caption and text, and the status
+    // bar's text while it was shown.
     struct ShownBox {
         std::string caption;
         std::string text;
+        std::string status;
     };
     // Clicks the control and waits (up to 30 s) for the modal message box
     // that the click opens; reads it and dismisses it with OK. Empty caption
     // and text when no box appeared.
     ShownBox clickExpectingBox(int id) const;
+    // The same for a press of Enter in the control.
+    ShownBox pressEnterExpectingBox(int id) const;
+    // Whether a message box of the window is open.
+    bool boxShown() const;
     // Closes the window and waits for the program to end; its exit code.
     DWORD close();
 
 private:
+    ShownBox expectBox() const;
+    HWND findBox() const;
+
     fsys::win32::UniqueHandle process_;
     HWND window_ = nullptr;
 };
