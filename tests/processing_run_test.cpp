@@ -124,7 +124,7 @@ TEST_F(Run, AChangedInputEmptiesTheStatusLineExceptDuringARun)
     window.dirName = dir.path();
     window.onYield = [](FakeWindow& w) { w.inputChanged(); };
     searchBtnClick(window);
-    EXPECT_EQ(window.eventsOf("status:"), (Lines{"", dir / "a.php", "Найдено 1 файлов в 1 каталогах",
+    EXPECT_EQ(window.eventsOf("status:"), (Lines{"", dir / "a.php", "Найден 1 файл в 1 каталоге",
                                                  "Поиск завершен. Найдено и поправленно 1 файлов"}));
 
     window.inputChanged();
