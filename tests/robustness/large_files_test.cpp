@@ -68,9 +68,8 @@ TEST(LargeFiles, FilesOfTwoGibibytesOrMoreAreNeverTouched)
 
     testing::CommandResult result = testing::runSorvaneCli({"-d", dir});
     EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
-    EXPECT_NE(
-        result.out.find("Найдено 3 файла в 1 каталоге\nПоиск завершен. Найдено и поправленно 0 файлов"),
-        std::string::npos)
+    EXPECT_NE(result.out.find("Найдено 3 файла в 1 каталоге\nПоиск завершен. Найдено и поправленно 0 файлов"),
+              std::string::npos)
         << result.out;
     for (std::uint64_t size : sizes) {
         const Ends ends = endsOf(dir + "/" + std::to_string(size) + ".php");
