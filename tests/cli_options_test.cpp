@@ -113,6 +113,17 @@ TEST(CliOptions, ShortOptionsAsGetoptTakesThem)
         EXPECT_EQ(parseOptions(args).options.backupExt, extension) << args.back();
 }
 
+TEST(CliOptions, TheFilterTakesTheNameAndWhatDecidesOnIt)
+{
+    auto parsed = parseOptions({"-q", "--filter", "--path", "lib/a.php", "--types=*.inc", "--exclude",
+                                "vendor", "--exclude-from", "ignore.txt", "--hidden"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_TRUE(parsed.options.filter && parsed.options.quiet && parsed.options.hidden);
+    EXPECT_EQ(parsed.options.filterPath, "lib/a.php");
+    EXPECT_TRUE(parsed.options.paths.empty());
+    EXPECT_FALSE(parseOptions({"--filter"}).options.filterPath.has_value()); // every mark dropped
+}
+
 TEST(CliOptions, PathsKeepTheirOrderAndDoubleDashEndsTheOptions)
 {
     auto parsed = parseOptions({"a", "-d", "b", "-", "c", "--", "--check", "-f", "a"});
@@ -166,6 +177,14 @@ TEST(CliOptions, UsageErrors)
         {{"-qx"}, "неизвестный параметр: -x"},
         {{"-xq"}, "неизвестный параметр: -xq"},
         {{"-q\xc3\xa4"}, "неизвестный параметр: -q\xc3\xa4"}, // never half a character
+        // --filter copies standard input: no paths, nothing of a run over files.
+        {{"--filter", "site"}, "лишний аргумент: site"},
+        {{"-d", "site", "--filter"}, "лишний аргумент: site"},
+        {{"--filter", "--report"}, "параметры --filter и --report несовместимы"},
+        {{"-qv", "--filter"}, "параметры --filter и -v несовместимы"},
+        {{"--filter", "-j2"}, "параметры --filter и -j несовместимы"},
+        {{"--backup-ext=x", "--filter"}, "параметры --filter и --backup-ext несовместимы"},
+        {{"--path", "a.php"}, "параметр --path действует только вместе с --filter"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseOptions(c.args).error, c.error) << c.args[0];

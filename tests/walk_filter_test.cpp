@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/separator.h"
 #include "fileops/walk_filter.h"
 
 namespace {
@@ -73,6 +74,48 @@ TEST(PathGlobs, ChooseNamesPathsAndFoldersOnly)
     EXPECT_FALSE(names.hasPathGlobs());
     names.excludes.push_back("app/cache");
     EXPECT_TRUE(names.hasPathGlobs());
+}
+
+// A name alone (a git filter's %f) decides as the walk of a tree would.
+TEST(PathGlobs, AFileBelowATreeIsTakenAsTheWalkWouldTakeIt)
+{
+    struct Case {
+        const char* path;
+        std::vector<std::string> excludes;
+        bool hidden;
+        bool taken;
+    } cases[] = {
+        {"index.php", {}, false, true},
+        {"lib/sub/Util.PHP", {}, false, true}, // types regardless of case
+        {"./lib//a.php", {}, false, true},     // "." and empty names are passed over
+        {"notes.txt", {}, false, false},       // not among the types
+        {"lib/a.php/", {}, false, false},      // a folder, not a file
+        {"", {}, false, false},
+        {"vendor/pkg/a.php", {"vendor"}, false, false}, // a name glob at any depth
+        {"lib/vendor/a.php", {"vendor"}, false, false},
+        {"lib/vendor/a.php", {"/vendor"}, false, true}, // a path glob from the tree's top
+        {"vendor/a.php", {"/vendor"}, false, false},
+        {"app/x/cache/a.php", {"app/**/cache"}, false, false},
+        {"a.min.php", {"*.min.php"}, false, false},
+        {"build/a.php", {"build/"}, false, false}, // folders only: a folder on the way
+        {"lib/build.php", {"build.php/"}, false, true},
+        {".github/a.php", {}, false, false}, // a hidden folder, unless asked for
+        {".github/a.php", {}, true, true},
+        {"../a.php", {}, false, true},    // ".." is no hidden folder
+        {".hidden.php", {}, false, true}, // hidden files are taken
+        {"lib/.sorvane-tmp-AbC123", {}, false, false},
+    };
+    const sorvane::base::PatternList types("*.php;.sorvane-tmp-*");
+    for (const Case& c : cases) {
+        WalkFilter filter;
+        filter.excludes = c.excludes;
+        filter.hidden = c.hidden;
+        EXPECT_EQ(filter.takesFileBelowTree(types, c.path), c.taken) << c.path;
+    }
+    // The platform's separator parts names where it is one.
+    WalkFilter lib;
+    lib.excludes = {"lib"};
+    EXPECT_EQ(lib.takesFileBelowTree(types, "lib\\a.php"), sorvane::base::kSeparator != '\\');
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "cli/cli_options.h"
 #include "cli/console_window.h"
 #include "cli/exclude_file.h"
+#include "cli/filter.h"
 #include "cli/json_lines.h"
 #include "fsys/file_services.h"
 #include "run/error_display.h"
@@ -72,6 +73,12 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
         return kDone;
     }
 
+    setup.filter.hidden = options.hidden;
+    setup.filter.excludes.insert(setup.filter.excludes.begin(), options.excludes.begin(),
+                                 options.excludes.end());
+    if (options.filter)
+        return runFilter(program, options, setup.filter, err);
+
     ConsoleWindow window(options, out, err, progressOnTerminal);
     if (options.paths.empty()) {
         window.printError(std::string(text::tr(text::kValidationMessage)) + "\n" +
@@ -85,9 +92,6 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     setup.types = options.types;
     setup.makeReport = options.makeReport;
     setup.keepModTime = options.keepMtime;
-    setup.filter.hidden = options.hidden;
-    setup.filter.excludes.insert(setup.filter.excludes.begin(), options.excludes.begin(),
-                                 options.excludes.end());
     setup.jobs = options.jobs != 0 ? options.jobs : fileops::defaultJobs();
     setup.keepGoing = options.keepGoing;
     run::RunSummary summary;

@@ -44,6 +44,8 @@ bool* flagSlot(Options& options, const std::string& name)
         return &options.makeReport;
     if (name == "--check")
         return &options.check;
+    if (name == "--filter")
+        return &options.filter;
     if (name == "--exit-changed")
         return &options.exitChanged;
     if (name == "--keep-mtime")
@@ -95,8 +97,23 @@ std::string backupExtensionOption(std::string value)
 
 bool takesValue(Options& options, const std::string& name)
 {
-    return name == "-j" || name == "--jobs" || valueSlot(options, name) || listSlot(options, name) ||
-           pathSlot(name);
+    return name == "-j" || name == "--jobs" || name == "--path" || valueSlot(options, name) ||
+           listSlot(options, name) || pathSlot(name);
+}
+
+// The options of a run over files that mean nothing to --filter, which only
+// copies standard input to standard output (-q, --types, --exclude,
+// --exclude-from and --hidden it takes).
+bool filterRefuses(const std::string& name)
+{
+    static const char* const refused[] = {
+        "--check",   "--report",    "--exit-changed", "--keep-going", "-0",          "--null", "--json", "-v",
+        "--verbose", "--no-backup", "--backup-ext",   "--keep-mtime", "--no-follow", "-j",     "--jobs"};
+    for (const char* option : refused) {
+        if (name == option)
+            return true;
+    }
+    return false;
 }
 
 // Reads the arguments into the options, one option at a time.
@@ -107,12 +124,15 @@ public:
     // An option and its value: false (with the error set) when it is wrong.
     bool takeValue(const std::string& name, std::string value)
     {
+        given_.push_back(name);
         if (name == "-j" || name == "--jobs") {
             options_.jobs = parseJobs(value);
             if (options_.jobs == 0)
                 return fail(text::cli::badJobs(value, fileops::kMostJobs));
         } else if (name == "--backup-ext") {
             options_.backupExt = backupExtensionOption(std::move(value));
+        } else if (name == "--path") {
+            options_.filterPath = std::move(value);
         } else if (std::string* slot = valueSlot(options_, name)) {
             *slot = std::move(value);
         } else if (std::vector<std::string>* list = listSlot(options_, name)) {
@@ -126,6 +146,7 @@ public:
     // An option without a value; `shown` is how the user wrote it.
     bool takeFlag(const std::string& name, const std::string& shown)
     {
+        given_.push_back(name);
         if (bool* flag = flagSlot(options_, name)) {
             *flag = true;
         } else if (name == "--no-backup") {
@@ -147,10 +168,23 @@ public:
         return false;
     }
 
+    // After the last argument: --filter and --path with what they take.
+    bool checkFilter()
+    {
+        if (!options_.filter)
+            return !options_.filterPath || fail(text::cli::needsOption("--path", "--filter"));
+        for (const std::string& name : given_) {
+            if (filterRefuses(name))
+                return fail(text::cli::conflictingOptions("--filter", name));
+        }
+        return options_.paths.empty() || fail(text::cli::extraArgument(options_.paths.front().path));
+    }
+
 private:
     ParsedOptions& parsed_;
     Options& options_;
     std::optional<std::string> formatOption_; // the -0 or --json given first
+    std::vector<std::string> given_;          // every option, in the order given
 };
 
 } // namespace
@@ -214,6 +248,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
             break;
         }
     }
+    parser.checkFilter();
     return parsed;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct Options : run::RunSettings {
     OutputFormat output = OutputFormat::text;
     bool quiet = false;
     bool verbose = false;
+    bool filter = false;                   // --filter: standard input to output without the mark
+    std::optional<std::string> filterPath; // --path FILE: whose name decides whether it is dropped
     bool help = false;
     bool version = false;
 };
@@ -44,7 +47,8 @@ struct ParsedOptions {
 // argument ("-j2") or come as the next, and "--" ends the options. One
 // leading dot of a backup extension is dropped (".orig" means "orig"). A bare PATH is a
 // directory tree when it names a directory, a file otherwise (decided when
-// the run starts).
+// the run starts). --filter takes no paths, and refuses the options that
+// only a run over files uses (see filterRefuses in cli_options.cpp).
 ParsedOptions parseOptions(const std::vector<std::string>& args);
 
 } // namespace sorvane::cli

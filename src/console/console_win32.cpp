@@ -46,4 +46,45 @@ std::vector<std::string> programArguments(int argc, char** argv)
     return args;
 }
 
+bool readStandardInput(char* buffer, std::size_t size, std::size_t& got, int& error)
+{
+    DWORD n = 0;
+    const DWORD ask = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    if (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer, ask, &n, nullptr)) {
+        got = n;
+        return true;
+    }
+    error = static_cast<int>(::GetLastError());
+    if (error == ERROR_BROKEN_PIPE) { // the writer closed its end of the pipe
+        got = 0;
+        return true;
+    }
+    return false;
+}
+
+bool writeStandardOutput(const char* bytes, std::size_t size, int& error)
+{
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    while (size != 0) {
+        DWORD n = 0;
+        const DWORD ask = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+        if (!::WriteFile(out, bytes, ask, &n, nullptr)) {
+            error = static_cast<int>(::GetLastError());
+            return false;
+        }
+        if (n == 0) {
+            error = ERROR_WRITE_FAULT;
+            return false;
+        }
+        bytes += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool isClosedOutput(int error)
+{
+    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+}
+
 } // namespace sorvane::console

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "fsys/fsys.h"
-#include "base/pattern.h"
+#include "fsys/temporary_name.h"
 
 namespace sorvane::fileops {
 
@@ -137,6 +137,28 @@ bool WalkFilter::excludesPath(std::string_view path) const
         start = end + 1;
     }
     return false;
+}
+
+bool WalkFilter::takesFileBelowTree(const base::PatternList& types, std::string_view path) const
+{
+    std::string folder; // the names so far, joined by "/", as the walk keeps them
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = start;
+        while (end < path.size() && !isSeparator(path[end]))
+            ++end;
+        const std::string_view name = path.substr(start, end - start);
+        if (end == path.size())
+            return types.matches(name) && !fsys::isTemporaryName(name) && !excludesEntry(folder, name, false);
+        if (!name.empty() && name != ".") {
+            if ((!hidden && name[0] == '.' && name != "..") || excludesEntry(folder, name, true))
+                return false;
+            if (!folder.empty())
+                folder += '/';
+            folder += name;
+        }
+        start = end + 1;
+    }
 }
 
 } // namespace sorvane::fileops

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/pattern.h"
+
 namespace sorvane::fileops {
 
 // Which entries a walk leaves out beyond its fixed rules; hidden directories
@@ -31,6 +33,13 @@ struct WalkFilter {
     // excluded file: any of its components answers to a glob matched against
     // names. "." and ".." are never matched.
     bool excludesPath(std::string_view path) const;
+    // Whether a walk would take the file at `path`, its path below a tree
+    // (names joined by "/" or the platform's separator; "." and empty names
+    // are passed over), by the name alone: the file's name answers to
+    // `types`, it is not one of Sorvane's temporary files, no folder on the
+    // way is hidden (unless `hidden`), and nothing on the way is excluded.
+    // Nothing is looked up on disk.
+    bool takesFileBelowTree(const base::PatternList& types, std::string_view path) const;
 };
 
 // Whether `path` (names joined by "/") answers to the glob `glob` (names

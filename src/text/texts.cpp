@@ -193,6 +193,7 @@ std::string usage(const std::string& program, const std::string& defaultBackupEx
         // TRANSLATORS: the --help text. %1 is the program's name, %2 the default
         // extension of backups, %3 the default types; keep the options' columns.
         N_("Использование: %1 [ПАРАМЕТРЫ] [--] ПУТЬ...\n"
+           "          или: %1 --filter [--path ФАЙЛ] [ПАРАМЕТРЫ] < ВВОД > ВЫВОД\n"
            "Удаляет UTF-8 BOM (EF BB BF) из начала файлов и из подходящих файлов каталогов.\n"
            "\n"
            "  ПУТЬ                     файл или каталог со всеми подкаталогами; можно\n"
@@ -216,6 +217,10 @@ std::string usage(const std::string& program, const std::string& defaultBackupEx
            "  -0, --null               выводить только пути, каждый с байтом NUL в конце\n"
            "      --json               выводить по одному объекту JSON в строке\n"
            "      --no-follow          не переходить по символическим ссылкам в КАТАЛОГЕ\n"
+           "      --filter             копировать стандартный ввод в вывод без BOM\n"
+           "      --path ФАЙЛ          с --filter: BOM убирается, только если ФАЙЛ\n"
+           "                           подходит под --types, --exclude и --hidden; сам\n"
+           "                           ФАЙЛ не открывается\n"
            "  -j, --jobs N             читать в N потоков (по умолчанию выбирает программа)\n"
            "  -q, --quiet              выводить только ошибки\n"
            "  -v, --verbose            выводить также найденные файлы и пропущенные ссылки\n"
@@ -258,6 +263,24 @@ std::string conflictingOptions(const std::string& first, const std::string& seco
 {
     // TRANSLATORS: %1 and %2 are two options that cannot be given together.
     return format(N_("параметры %1 и %2 несовместимы"), {first, second});
+}
+
+std::string needsOption(const std::string& option, const std::string& needed)
+{
+    // TRANSLATORS: %1 is an option given without the option %2 it belongs to.
+    return format(N_("параметр %1 действует только вместе с %2"), {option, needed});
+}
+
+std::string inputUnreadable(const std::string& reason)
+{
+    // TRANSLATORS: --filter; %1 is the system's reason.
+    return format(N_("Не удалось прочитать стандартный ввод: %1"), {reason});
+}
+
+std::string outputUnwritable(const std::string& reason)
+{
+    // TRANSLATORS: --filter; %1 is the system's reason.
+    return format(N_("Не удалось записать в стандартный вывод: %1"), {reason});
 }
 
 std::string unreadableExcludeFile(const std::string& fileName)

@@ -116,6 +116,11 @@ std::string missingValue(const std::string& option);
 // "лишний аргумент: X": a path beyond the ones a program takes.
 std::string extraArgument(const std::string& argument);
 std::string conflictingOptions(const std::string& first, const std::string& second);
+// "параметр X действует только вместе с Y"
+std::string needsOption(const std::string& option, const std::string& needed);
+// --filter could not read standard input or write standard output: the system's reason.
+std::string inputUnreadable(const std::string& reason);
+std::string outputUnwritable(const std::string& reason);
 // "не удается прочитать файл шаблонов: X"
 std::string unreadableExcludeFile(const std::string& fileName);
 // The note on a file that begins with another byte order mark ("UTF-16 LE", ...).

@@ -50,7 +50,8 @@ const std::string& cliForNobody()
 
 } // namespace
 
-ChildProcess::ChildProcess(std::vector<std::string> argv, const std::string& workDir)
+ChildProcess::ChildProcess(std::vector<std::string> argv, const std::string& workDir,
+                           const std::string& inputPath)
     : outPath_(makeOutputFile("out")), errPath_(makeOutputFile("err"))
 {
     std::vector<char*> cargv;
@@ -63,7 +64,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const std::string& wor
     if (pid == 0) {
         int out = ::open(outPath_.c_str(), O_WRONLY | O_TRUNC);
         int err = ::open(errPath_.c_str(), O_WRONLY | O_TRUNC);
-        int in = ::open("/dev/null", O_RDONLY);
+        int in = ::open(inputPath.empty() ? "/dev/null" : inputPath.c_str(), O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::dup2(in, 0) < 0)
             ::_exit(127);
         if (!workDir.empty() && ::chdir(workDir.c_str()) != 0)
@@ -146,7 +147,8 @@ std::vector<std::string> cliCommand(const std::vector<std::string>& args, const 
 
 CommandResult runSorvaneCli(const std::vector<std::string>& args, const CliRunOptions& options)
 {
-    return ChildProcess(cliCommand(args, options), options.workDir).wait(options.timeoutSeconds);
+    return ChildProcess(cliCommand(args, options), options.workDir, options.inputPath)
+        .wait(options.timeoutSeconds);
 }
 
 bool canRunUnprivileged(std::string& whyNot)

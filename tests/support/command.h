@@ -2,7 +2,8 @@
 
 // Runs a program, sorvane-cli above all, as a child process, the way a user or
 // a script would, and reports what that user sees: the exit status, standard
-// output and error. Standard input is closed (/dev/null, NUL).
+// output and error. Standard input is empty (/dev/null, NUL) unless a file is
+// named for it.
 
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct CliRunOptions {
     bool unprivileged = false;
     // Working directory of the child; empty for the test's own (POSIX).
     std::string workDir;
+    // What the child reads as its standard input (a FIFO too); empty for
+    // /dev/null (POSIX).
+    std::string inputPath;
     // A guard against a hanging run, not a speed limit: the child is killed
     // and timedOut set when it runs this long (POSIX).
     int timeoutSeconds = 300;
@@ -49,7 +53,8 @@ std::vector<std::string> cliCommand(const std::vector<std::string>& args, const 
 // when it is still running at the end of its scope.
 class ChildProcess {
 public:
-    ChildProcess(std::vector<std::string> argv, const std::string& workDir = std::string());
+    ChildProcess(std::vector<std::string> argv, const std::string& workDir = std::string(),
+                 const std::string& inputPath = std::string());
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

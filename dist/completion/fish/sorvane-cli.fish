@@ -18,5 +18,7 @@ complete -c sorvane-cli -l no-follow -d 'Follow no symbolic link found in the tr
 complete -c sorvane-cli -s j -l jobs -x -d 'Threads that read ahead (1: none)'
 complete -c sorvane-cli -s q -l quiet -d 'Print only errors'
 complete -c sorvane-cli -s v -l verbose -d 'Also print every file found'
+complete -c sorvane-cli -l filter -d 'Copy standard input to output without the mark'
+complete -c sorvane-cli -l path -r -F -d 'With --filter: the name that decides'
 complete -c sorvane-cli -s h -l help -d 'Print the usage'
 complete -c sorvane-cli -l version -d 'Print the version'
