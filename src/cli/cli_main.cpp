@@ -85,6 +85,7 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     setup.types = options.types;
     setup.makeReport = options.makeReport;
     setup.keepModTime = options.keepMtime;
+    setup.backupDir = options.backupDir;
     setup.filter.hidden = options.hidden;
     setup.filter.excludes.insert(setup.filter.excludes.begin(), options.excludes.begin(),
                                  options.excludes.end());

@@ -16,6 +16,8 @@ std::string* valueSlot(Options& options, const std::string& name)
         return &options.backupExt;
     if (name == "--types")
         return &options.types;
+    if (name == "--backup-dir")
+        return &options.backupDir;
     return nullptr;
 }
 
@@ -214,6 +216,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
             break;
         }
     }
+    if (!options.makeBackup && !options.backupDir.empty())
+        parser.fail(text::cli::conflictingOptions("--no-backup", "--backup-dir"));
     return parsed;
 }
 

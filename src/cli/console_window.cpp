@@ -66,7 +66,8 @@ void ConsoleWindow::fileFound(const std::string& path)
         printLine(text::cli::foundFile(text::shownPath(path)));
 }
 
-void ConsoleWindow::markRemoved(const std::string& path, bool named, std::uint64_t otherNames)
+void ConsoleWindow::markRemoved(const std::string& path, bool named, std::uint64_t otherNames,
+                                const std::string& backupAt)
 {
     const std::string shown = text::shownPath(path);
     // A named file's change came as a status text already.
@@ -74,9 +75,12 @@ void ConsoleWindow::markRemoved(const std::string& path, bool named, std::uint64
         printLine(text::tr(text::kChangedLinePrefix) + shown);
     if (options_.verbose && otherNames != 0)
         printLine(text::otherNamesText(shown, otherNames));
+    if (options_.verbose && !backupAt.empty())
+        printLine(text::backupMadeText(text::shownPath(backupAt)));
     printRecord(path,
                 json::fileObject("changed", path,
-                                 otherNames != 0 ? ",\"other_names\":" + std::to_string(otherNames) : ""));
+                                 (otherNames != 0 ? ",\"other_names\":" + std::to_string(otherNames) : "") +
+                                     (backupAt.empty() ? "" : json::pathMember("backup", backupAt))));
 }
 
 void ConsoleWindow::markFound(const std::string& path)

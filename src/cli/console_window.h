@@ -31,7 +31,8 @@ public:
     // How many files failed and were reported (with --keep-going).
     std::uint64_t filesFailed() const { return filesFailed_; }
 
-    void markRemoved(const std::string& path, bool named, std::uint64_t otherNames) override;
+    void markRemoved(const std::string& path, bool named, std::uint64_t otherNames,
+                     const std::string& backupAt) override;
     void markFound(const std::string& path) override;
     void otherMarkFound(const std::string& path, const std::string& markName) override;
 

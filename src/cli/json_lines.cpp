@@ -81,15 +81,27 @@ std::string base64(std::string_view bytes)
     return out;
 }
 
-std::string fileObject(std::string_view type, const std::string& path, const std::string& extra)
+std::string pathMember(std::string_view name, const std::string& path)
 {
     bool exact = true;
+    std::string out = ",\"";
+    out += name;
+    out += "\":";
+    out += quoted(path, exact);
+    if (!exact) {
+        out += ",\"";
+        out += name;
+        out += "_base64\":\"" + base64(path) + "\"";
+    }
+    return out;
+}
+
+std::string fileObject(std::string_view type, const std::string& path, const std::string& extra)
+{
     std::string out = "{\"type\":\"";
     out += type;
-    out += "\",\"path\":";
-    out += quoted(path, exact);
-    if (!exact)
-        out += ",\"path_base64\":\"" + base64(path) + "\"";
+    out += '"';
+    out += pathMember("path", path);
     out += extra;
     out += '}';
     return out;

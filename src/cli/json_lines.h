@@ -16,6 +16,10 @@ std::string quoted(std::string_view bytes, bool& exact);
 // Standard base64 (RFC 4648, with padding).
 std::string base64(std::string_view bytes);
 
+// ,"NAME":PATH: PATH as given; when it holds bytes that are not UTF-8,
+// "NAME_base64" follows with its exact bytes.
+std::string pathMember(std::string_view name, const std::string& path);
+
 // {"type":TYPE,"path":PATH}: PATH as given; when it holds bytes that are not
 // UTF-8, "path_base64" carries its exact bytes. `extra` is appended as
 // further members (",\"mark\":\"UTF-16 LE\"").

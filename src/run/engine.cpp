@@ -31,6 +31,7 @@ struct Outcome {
     enum class Kind : std::uint8_t { none, changed, unreadable, failed };
     Kind kind = Kind::none;
     std::string backupSuffix;     // changed without a new backup copy: the backup's path after the file's
+    std::string backupAt;         // with a backup folder: the backup's whole path
     std::string reason;           // the system's reason: no backup copy, unreadable, failed
     std::string failedPath;       // failed: the path that failed, when it is not the file's own
     std::uint64_t otherNames = 0; // changed: the file's other names, which keep the old content
@@ -90,6 +91,7 @@ public:
         requireAll();
         try {
             gather();
+            openBackupDir();
             openLogs();
             walkTrees();
             placeNamedFiles();
@@ -145,6 +147,34 @@ private:
                     continue;
             }
             items_.push_back(std::move(item));
+        }
+    }
+
+    // The backup folder, before anything is walked or changed. Backups in a
+    // tree of the run would be walked, and served beside the site; a tree in
+    // the backup folder would mix its files with backups; a named file there
+    // would get its backup among them: each is a mistake in the command.
+    void openBackupDir()
+    {
+        if (!strip_ || !setup_.makeBackup || setup_.backupDir.empty())
+            return;
+        int whyNot = 0;
+        backup_.dir = services_.openBackupDir(setup_.backupDir, &whyNot);
+        if (!backup_.dir)
+            throw NamedPathError(text::kBackupDirUnusable, setup_.backupDir, std::string(),
+                                 fsys::systemMessage(whyNot));
+        const fsys::FileId dir = backup_.dir->id();
+        const std::vector<fsys::FileId> dirHolders = services_.holders(*backup_.dir);
+        for (const Item& item : items_) {
+            const fsys::FolderPtr& folder = item.tree ? item.root : item.file.folder;
+            if (!folder)
+                continue;
+            const std::vector<fsys::FileId> holders = services_.holders(*folder);
+            const bool dirInTree = item.tree && std::find(dirHolders.begin(), dirHolders.end(),
+                                                          folder->id()) != dirHolders.end();
+            if (folder->id() == dir || dirInTree ||
+                std::find(holders.begin(), holders.end(), dir) != holders.end())
+                throw NamedPathError(text::kBackupDirOverlaps, setup_.backupDir, item.path);
         }
     }
 
@@ -367,11 +397,13 @@ private:
         summary_.withoutBackup += withoutBackup ? 1 : 0;
         outcome.kind = Outcome::Kind::changed;
         outcome.backupSuffix = removal.backupSuffix;
+        outcome.backupAt = removal.backupAt;
         outcome.reason = removal.backupReason;
         outcome.otherNames = removal.otherNames;
         if (named)
             observer_.setStatus(text::fileChangedText(text::shownPath(path), withoutBackup));
-        observer_.markRemoved(path, named, removal.otherNames);
+        observer_.markRemoved(path, named, removal.otherNames,
+                              withoutBackup ? std::string() : removal.backupAt);
         return outcome;
     }
 
@@ -414,8 +446,12 @@ private:
                                               text::In::sourceLanguage));
             if (!outcome.reason.empty()) {
                 ++counts.withoutBackup;
-                log.line(text::backupSkippedText(text::loggedPath(path + outcome.backupSuffix),
+                log.line(text::backupSkippedText(text::loggedPath(outcome.backupAt.empty()
+                                                                      ? path + outcome.backupSuffix
+                                                                      : outcome.backupAt),
                                                  outcome.reason, text::In::sourceLanguage));
+            } else if (!outcome.backupAt.empty()) {
+                log.line(text::backupMadeText(text::loggedPath(outcome.backupAt), text::In::sourceLanguage));
             }
             break;
         case Outcome::Kind::unreadable:

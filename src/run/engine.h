@@ -35,6 +35,7 @@ struct RunSetup {
     std::string types = kDefaultTypes;
     bool makeReport = false;
     bool keepModTime = false; // a changed file and its backup keep the file's modification time
+    std::string backupDir;    // where backups go instead of beside each file; empty: beside
     fileops::WalkFilter filter;
     unsigned jobs = fileops::defaultJobs(); // threads reading ahead (1: the run's own only)
     bool keepGoing = false;                 // a file that fails is told (fileFailed) and the run goes on
@@ -73,6 +74,10 @@ struct RunSummary {
 //     unreadable), whichever step took it, and its own final count. The run
 //     ends with one final text, for every file it changed (when it covered a
 //     tree or more than one path).
+//     With a backup folder (and backups made), it is opened before anything
+//     is walked: one that cannot be used, or that lies in a named tree, holds
+//     a named tree or a named file, or is one, is a NamedPathError. Each
+//     report log then names every backup its changed files got.
 //  5. Check mode changes nothing and writes no report log; it tells files
 //     that begin with the mark and those with the byte order mark of UTF-16
 //     or UTF-32.

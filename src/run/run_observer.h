@@ -29,8 +29,12 @@ public:
     // A file lost its mark; `named` when the step that took it was a named
     // file's rather than a tree's. A named file's change also comes as a
     // status text. `otherNames`: how many other names (hard links) it had,
-    // which keep the old content.
-    virtual void markRemoved(const std::string& /*path*/, bool /*named*/, std::uint64_t /*otherNames*/) {}
+    // which keep the old content. `backupAt`: with a backup folder, where
+    // the file's backup is; empty otherwise.
+    virtual void markRemoved(const std::string& /*path*/, bool /*named*/, std::uint64_t /*otherNames*/,
+                             const std::string& /*backupAt*/)
+    {
+    }
     // Check mode: a file begins with the mark.
     virtual void markFound(const std::string& /*path*/) {}
     // Check mode: a file begins with the byte order mark of another encoding

@@ -47,6 +47,8 @@ const char kFileNotFound[] = N_("Файл не найден: ");
 const char kDirNotFound[] = N_("Каталог не найден: ");
 const char kDirNamedAsFile[] = N_("Это каталог, а не файл: ");
 const char kFileNamedAsDir[] = N_("Это файл, а не каталог: ");
+const char kBackupDirUnusable[] = N_("Каталог копий нельзя использовать: ");
+const char kBackupDirOverlaps[] = N_("Каталог копий и обрабатываемый путь лежат один в другом: ");
 
 std::string errorDisplayText(const std::string& message)
 {
@@ -131,6 +133,13 @@ std::string backupSkippedText(const std::string& backupName, const std::string& 
     return format(N_("Новая копия не создана: %1: %2"), {backupName, reason}, in);
 }
 
+std::string backupMadeText(const std::string& backupName, In in)
+{
+    // TRANSLATORS: %1 is where a changed file's backup copy went (a folder
+    // for backups apart from the processed tree).
+    return format(N_("Копия: %1"), {backupName}, in);
+}
+
 } // namespace sorvane::text
 
 namespace sorvane::text::window {
@@ -199,6 +208,8 @@ std::string usage(const std::string& program, const std::string& defaultBackupEx
            "      --no-backup          не делать копии файлов (по умолчанию делаются)\n"
            "      --backup-ext ТЕКСТ   расширение копий (по умолчанию \"%2\"; \"\" -\n"
            "                           расширение самого файла)\n"
+           "      --backup-dir ПАПКА   копии - в ПАПКУ, по полному пути файла; ПАПКА\n"
+           "                           должна быть вашей, и писать в нее можете только вы\n"
            "      --types ШАБЛОНЫ      типы файлов через \";\" (по умолчанию \"%3\")\n"
            "      --exclude ШАБЛОН     пропустить каталог или файл с подходящим именем;\n"
            "                           шаблон с \"/\" - путь внутри КАТАЛОГА, \"**\" -\n"

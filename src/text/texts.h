@@ -32,6 +32,10 @@ extern const char kFileNotFound[];
 extern const char kDirNotFound[];
 extern const char kDirNamedAsFile[];
 extern const char kFileNamedAsDir[];
+// The backup folder cannot be opened, or others may write it (followed by its
+// path); it lies in a named tree, holds a named tree or file, or is one.
+extern const char kBackupDirUnusable[];
+extern const char kBackupDirOverlaps[];
 
 // "Файл <name> успешно изменен"; with `withoutBackup` ", без новой копии" after it.
 std::string fileChangedText(const std::string& fileName, bool withoutBackup = false);
@@ -56,6 +60,10 @@ std::string otherNamesText(const std::string& path, std::uint64_t otherNames, In
 // "Новая копия не создана: <backup name>: <the system's reason>"
 std::string backupSkippedText(const std::string& backupName, const std::string& reason,
                               In in = In::userLanguage);
+
+// "Копия: <backup name>": where a changed file's backup went, when backups
+// go to a backup folder.
+std::string backupMadeText(const std::string& backupName, In in = In::userLanguage);
 
 // `pattern` in the user's language (or the source text) with "%1", "%2", ...
 // replaced by args[0], args[1], ... in one pass: a "%n" that an argument
