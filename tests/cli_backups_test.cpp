@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,4 +219,105 @@ TEST_F(CliBackupDir, ABackupFolderThatCannotBeUsedIsAUsageError)
         EXPECT_EQ(readFile(site + "/lib/util.php"), kBom + "util");
         EXPECT_EQ(listDir(bak), std::vector<std::string>());
     }
+}
+
+// --remove-backups after a run that made backups beside the files (or under
+// --backup-dir): only a file under a backup's name that holds the mark and
+// then exactly its file's bytes goes; anything else stays and is told.
+TEST_F(CliBackupDir, RemoveBackupsRemovesSorvanesOwnBackupsAndNothingElse)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args; // before the tree; "@" stands for dir
+        std::function<void()> after;   // what happens after the run that made the backups
+        int exitStatus;
+        std::vector<std::string> left; // below site, besides the files
+        std::string err;               // a part of standard error; "@" stands for dir
+    };
+    const std::string siteLib = site + "/lib";
+    const Case cases[] = {
+        {"both backups go", {}, [] {}, 0, {}, ""},
+        {"--check lists them and removes nothing",
+         {"--check"},
+         [] {},
+         0,
+         {"index.php.backup.bak", "lib/util.php.backup.bak"},
+         ""},
+        {"a file changed since keeps its backup",
+         {},
+         [&] { writeFile(siteLib + "/util.php", "util, edited"); },
+         1,
+         {"lib/util.php.backup.bak"},
+         "@/site/lib/util.php.backup.bak - не копия файла @/site/lib/util.php, сделанная Sorvane"},
+        {"a user's own file under the name stays",
+         {},
+         [&] { writeFile(siteLib + "/db.php.backup.bak", "the user's"); },
+         1,
+         {"lib/db.php.backup.bak"},
+         "@/site/lib/db.php.backup.bak - не копия файла @/site/lib/db.php"},
+        {"a link under the name stays, and what it leads to",
+         {},
+         [&] {
+             writeFile(dir / "kept", kBom + "db");
+             ASSERT_EQ(::symlink((dir / "kept").c_str(), (siteLib + "/db.php.backup.bak").c_str()), 0);
+         },
+         1,
+         {"lib/db.php.backup.bak"},
+         "@/site/lib/db.php.backup.bak - не копия файла"},
+        {"a backup without its file is no backup of anything: not even looked at",
+         {},
+         [&] { writeFile(siteLib + "/gone.php.backup.bak", kBom + "gone"); },
+         0,
+         {"lib/gone.php.backup.bak"},
+         ""},
+        {"another extension: other backups",
+         {"--backup-ext", "orig"},
+         [] {},
+         0,
+         {"index.php.backup.bak", "lib/util.php.backup.bak"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeFixture();
+        ASSERT_EQ(runSorvaneCli({"-q", site}).exitStatus, 0);
+        c.after();
+        std::vector<std::string> args{"--remove-backups"};
+        for (const std::string& a : c.args)
+            args.push_back(at(a));
+        args.push_back(site);
+        CommandResult r = runSorvaneCli(args);
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+        EXPECT_NE(r.err.find(at(c.err)), std::string::npos) << r.err;
+        std::vector<std::string> left;
+        for (const std::string& name : listDir(site))
+            if (name.find(".backup.") != std::string::npos)
+                left.push_back(name);
+        for (const std::string& name : listDir(siteLib))
+            if (name.find(".backup.") != std::string::npos)
+                left.push_back("lib/" + name);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(readFile(dir / "a.php"), kBom + "a");
+    }
+    EXPECT_EQ(readFile(dir / "kept"), kBom + "db");
+}
+
+TEST_F(CliBackupDir, RemoveBackupsUnderTheBackupFolderAndTellsEach)
+{
+    ASSERT_EQ(runSorvaneCli({"-q", "--backup-dir", bak, site, dir / "a.php"}).exitStatus, 0);
+    writeFile(site + "/index.php.backup.bak", kBom + "index"); // beside: not looked at with --backup-dir
+    CommandResult r = runSorvaneCli({"--json", "--remove-backups", "--backup-dir", bak, site + "/lib"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out,
+              at("{\"type\":\"backup-removed\",\"path\":\"^/site/lib/util.php.backup.bak\",\"file\":\"@/"
+                 "site/lib/util.php\"}\n"
+                 "{\"type\":\"summary\",\"mode\":\"remove-backups\",\"files\":2,\"backups\":1,"
+                 "\"not_backups\":0,\"exit_status\":0}\n"));
+    EXPECT_EQ(listDir(place + "/site/lib"), std::vector<std::string>());
+    EXPECT_EQ(listDir(place + "/site"), (std::vector<std::string>{"index.php.backup.bak", "lib"}));
+    r = runSorvaneCli({"--remove-backups", "--backup-dir", bak, dir / "a.php"});
+    EXPECT_EQ(r.out, at("Удалена копия: ^/a.php.backup.bak\n"));
+    EXPECT_TRUE(exists(site + "/index.php.backup.bak"));
+    r = runSorvaneCli({"--remove-backups", "--no-backup", site});
+    EXPECT_EQ(r.exitStatus, 2);
 }

@@ -18,6 +18,8 @@ namespace {
 
 int exitStatusOf(const Options& options, const run::RunSummary& summary)
 {
+    if (options.removeBackups)
+        return summary.notBackups == 0 ? kDone : kMarksFound;
     if (options.check)
         return summary.marked == 0 ? kDone : kMarksFound;
     return options.exitChanged && summary.changed > 0 ? kMarksFound : kDone;
@@ -30,6 +32,9 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
     if (options.output == OutputFormat::json) {
         json::Summary s;
         s.check = options.check;
+        s.backups = options.removeBackups;
+        s.backupsFound = summary.backups;
+        s.notBackups = summary.notBackups;
         s.files = summary.files;
         s.directories = summary.dirs;
         s.changed = summary.changed;
@@ -39,7 +44,7 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
         s.exitStatus = exitStatus;
         s.error = error;
         window.printRecord(std::string(), json::summaryObject(s));
-    } else if (options.check && error.empty()) {
+    } else if (options.check && !options.removeBackups && error.empty()) {
         window.printLine(text::cli::checkSummary(summary.files, summary.marked, summary.unreadable));
     }
 }
@@ -79,7 +84,10 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
         return kUsageError;
     }
     setup.paths = options.paths;
-    setup.mode = options.check ? run::RunMode::check : run::RunMode::strip;
+    if (options.removeBackups)
+        setup.mode = options.check ? run::RunMode::listBackups : run::RunMode::removeBackups;
+    else
+        setup.mode = options.check ? run::RunMode::check : run::RunMode::strip;
     setup.makeBackup = options.makeBackup;
     setup.backupExt = options.backupExt;
     setup.types = options.types;

@@ -56,6 +56,8 @@ bool* flagSlot(Options& options, const std::string& name)
         return &options.noFollow;
     if (name == "--keep-going")
         return &options.keepGoing;
+    if (name == "--remove-backups")
+        return &options.removeBackups;
     if (name == "-q" || name == "--quiet")
         return &options.quiet;
     if (name == "-v" || name == "--verbose")
@@ -216,8 +218,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
             break;
         }
     }
-    if (!options.makeBackup && !options.backupDir.empty())
-        parser.fail(text::cli::conflictingOptions("--no-backup", "--backup-dir"));
+    if (!options.makeBackup && (!options.backupDir.empty() || options.removeBackups))
+        parser.fail(text::cli::conflictingOptions("--no-backup", options.removeBackups ? "--remove-backups"
+                                                                                       : "--backup-dir"));
     return parsed;
 }
 

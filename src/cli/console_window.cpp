@@ -97,6 +97,20 @@ void ConsoleWindow::otherMarkFound(const std::string& path, const std::string& m
         printRecord(path, json::fileObject("other-mark", path, ",\"mark\":\"" + markName + "\""));
 }
 
+void ConsoleWindow::backupFound(const std::string& path, const std::string& backup, bool removed)
+{
+    const std::string shown = text::shownPath(backup);
+    printLine(removed ? text::cli::backupRemoved(shown) : shown);
+    printRecord(backup, json::fileObject(removed ? "backup-removed" : "backup", backup,
+                                         json::pathMember("file", path)));
+}
+
+void ConsoleWindow::notABackup(const std::string& path, const std::string& backup)
+{
+    printError(text::cli::notABackup(text::shownPath(backup), text::shownPath(path)));
+    printRecord(backup, json::fileObject("not-a-backup", backup, json::pathMember("file", path)));
+}
+
 void ConsoleWindow::backupSkipped(const std::string& warning)
 {
     printError(warning);

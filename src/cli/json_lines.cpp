@@ -110,13 +110,22 @@ std::string fileObject(std::string_view type, const std::string& path, const std
 std::string summaryObject(const Summary& summary)
 {
     std::string out = "{\"type\":\"summary\",\"mode\":\"";
-    out += summary.check ? "check" : "strip";
+    if (summary.backups)
+        out += summary.check ? "list-backups" : "remove-backups";
+    else
+        out += summary.check ? "check" : "strip";
     out += '"';
     appendMember(out, "files", summary.files);
-    appendMember(out, "directories", summary.directories);
-    appendMember(out, summary.check ? "marked" : "changed", summary.check ? summary.marked : summary.changed);
-    if (summary.check)
-        appendMember(out, "other_marks", summary.otherMarks);
+    if (summary.backups) {
+        appendMember(out, "backups", summary.backupsFound);
+        appendMember(out, "not_backups", summary.notBackups);
+    } else {
+        appendMember(out, "directories", summary.directories);
+        appendMember(out, summary.check ? "marked" : "changed",
+                     summary.check ? summary.marked : summary.changed);
+        if (summary.check)
+            appendMember(out, "other_marks", summary.otherMarks);
+    }
     if (summary.unreadable != 0)
         appendMember(out, "unreadable", summary.unreadable);
     out += ",\"exit_status\":" + std::to_string(summary.exitStatus);

@@ -1,6 +1,7 @@
 #include "fileops/backup_place.h"
 
 #include "fileops/backup_name.h"
+#include "fileops/remove_bom.h"
 
 namespace sorvane::fileops {
 
@@ -20,6 +21,16 @@ bool backupPlaceOf(const fsys::FileServices& services, const fsys::FileRef& file
         place.folders = *folders;
     shownPath = place.path();
     return folders.has_value();
+}
+
+fsys::BackupMatch takeBackup(const fsys::FileServices& services, const fsys::FileRef& file,
+                             const std::string& extensionText, const fsys::FolderPtr& backupDir,
+                             fsys::BackupStep step, std::string& shownPath)
+{
+    fsys::BackupPlace place;
+    if (!backupPlaceOf(services, file, extensionText, backupDir, place, shownPath))
+        return fsys::BackupMatch::none;
+    return services.matchBackup(file, place, std::string(kMark, kMarkSize), step);
 }
 
 } // namespace sorvane::fileops

@@ -118,6 +118,19 @@ struct BackupPlace {
     std::string path() const;
 };
 
+// What stands under a backup's name (see FileServices::matchBackup).
+enum class BackupMatch {
+    none,    // nothing, or there is no file it could be the backup of
+    other,   // something that is not the backup of the file
+    matches, // the file's own backup
+};
+
+// What matchBackup does with a backup that matches.
+enum class BackupStep {
+    look,   // nothing
+    remove, // removes it
+};
+
 // The report log, open for writing. Each call returns 0 or the system's error code.
 class LogFile {
 public:
@@ -262,6 +275,14 @@ public:
     // folder on the way that breaks the rule above, ELOOP for a link there.
     virtual bool copyToBackupDir(const FileRef& source, const BackupPlace& place, ModTime modTime,
                                  int* whyNot = nullptr, FileId* made = nullptr) const;
+    // Whether the backup at `place` (beside `file` when place.dir is null,
+    // under the name place.name) is what the run made of `file`: a regular
+    // file (a link there is not) holding `prefix` and then exactly the bytes
+    // of `file`, compared through descriptors. BackupStep::remove then
+    // removes the backup through its folder's descriptor, only while its
+    // name still holds the file compared. IoError when that fails.
+    virtual BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
+                                    BackupStep step) const;
     // removeCopy and sameContent at `place`.
     virtual void removeFromBackupDir(const BackupPlace& place, const FileId& made) const;
     virtual bool sameContentInBackupDir(const FileRef& file, const BackupPlace& place) const;

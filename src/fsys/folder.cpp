@@ -68,6 +68,12 @@ bool FileServices::copyToBackupDir(const FileRef& /*source*/, const BackupPlace&
     return false;
 }
 
+BackupMatch FileServices::matchBackup(const FileRef& /*file*/, const BackupPlace& /*place*/,
+                                      const std::string& /*prefix*/, BackupStep /*step*/) const
+{
+    return BackupMatch::none;
+}
+
 void FileServices::removeFromBackupDir(const BackupPlace& /*place*/, const FileId& /*made*/) const {}
 
 bool FileServices::sameContentInBackupDir(const FileRef& /*file*/, const BackupPlace& /*place*/) const

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "fileops/backup_place.h"
 #include "fileops/heads_ahead.h"
 #include "fileops/other_marks.h"
 #include "fileops/remove_bom.h"
@@ -156,7 +157,8 @@ private:
     // would get its backup among them: each is a mistake in the command.
     void openBackupDir()
     {
-        if (!strip_ || !setup_.makeBackup || setup_.backupDir.empty())
+        const bool backups = setup_.mode == RunMode::removeBackups || setup_.mode == RunMode::listBackups;
+        if (setup_.backupDir.empty() || !(backups || (strip_ && setup_.makeBackup)))
             return;
         int whyNot = 0;
         backup_.dir = services_.openBackupDir(setup_.backupDir, &whyNot);
@@ -355,6 +357,8 @@ private:
     {
         Outcome outcome;
         const std::string& path = file.path;
+        if (setup_.mode == RunMode::removeBackups || setup_.mode == RunMode::listBackups)
+            return lookForBackup(file);
         if (!strip_) {
             const fileops::FileMarks marks = ahead ? ahead->marks : fileops::marksOf(services_, file);
             if (marks.readError != 0) {
@@ -404,6 +408,36 @@ private:
             observer_.setStatus(text::fileChangedText(text::shownPath(path), withoutBackup));
         observer_.markRemoved(path, named, removal.otherNames,
                               withoutBackup ? std::string() : removal.backupAt);
+        return outcome;
+    }
+
+    // The file under the backup's name of `file`: removed when it is the
+    // run's backup of it, told either way.
+    Outcome lookForBackup(const fsys::FileRef& file)
+    {
+        Outcome outcome;
+        std::string backup;
+        fsys::BackupMatch match = fsys::BackupMatch::none;
+        try {
+            match = fileops::takeBackup(services_, file, setup_.backupExt, backup_.dir,
+                                        setup_.mode == RunMode::listBackups ? fsys::BackupStep::look
+                                                                            : fsys::BackupStep::remove,
+                                        backup);
+        } catch (const fsys::IoError& failure) {
+            if (!setup_.keepGoing)
+                throw;
+            outcome.kind = Outcome::Kind::failed;
+            outcome.reason = fsys::systemMessage(failure.code());
+            observer_.fileFailed(RunError(text::kFileErrorPrefix, file.path, failure.path(), outcome.reason));
+            return outcome;
+        }
+        if (match == fsys::BackupMatch::matches) {
+            ++summary_.backups;
+            observer_.backupFound(file.path, backup, setup_.mode == RunMode::removeBackups);
+        } else if (match == fsys::BackupMatch::other) {
+            ++summary_.notBackups;
+            observer_.notABackup(file.path, backup);
+        }
         return outcome;
     }
 

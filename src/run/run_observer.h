@@ -41,6 +41,13 @@ public:
     // ("UTF-16 LE", ...) and is left alone.
     virtual void otherMarkFound(const std::string& /*path*/, const std::string& /*markName*/) {}
 
+    // removeBackups, listBackups: `backup` is the run's backup of `path`, and
+    // was removed when `removed` is set.
+    virtual void backupFound(const std::string& /*path*/, const std::string& /*backup*/, bool /*removed*/) {}
+    // removeBackups, listBackups: what stands under the backup's name of
+    // `path` is not its backup, and is left alone.
+    virtual void notABackup(const std::string& /*path*/, const std::string& /*backup*/) {}
+
     // A file was changed without a new backup copy; `warning` says which and why.
     virtual void backupSkipped(const std::string& /*warning*/) {}
     // With keep-going: a file failed; `error` names it and the reason.

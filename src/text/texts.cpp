@@ -210,6 +210,8 @@ std::string usage(const std::string& program, const std::string& defaultBackupEx
            "                           расширение самого файла)\n"
            "      --backup-dir ПАПКА   копии - в ПАПКУ, по полному пути файла; ПАПКА\n"
            "                           должна быть вашей, и писать в нее можете только вы\n"
+           "      --remove-backups     удалить копии, сделанные Sorvane, у файлов ПУТЕЙ\n"
+           "                           (с --check: только вывести); прочее не трогается\n"
            "      --types ШАБЛОНЫ      типы файлов через \";\" (по умолчанию \"%3\")\n"
            "      --exclude ШАБЛОН     пропустить каталог или файл с подходящим именем;\n"
            "                           шаблон с \"/\" - путь внутри КАТАЛОГА, \"**\" -\n"
@@ -266,6 +268,19 @@ std::string conflictingOptions(const std::string& first, const std::string& seco
 {
     // TRANSLATORS: %1 and %2 are two options that cannot be given together.
     return format(N_("параметры %1 и %2 несовместимы"), {first, second});
+}
+
+std::string backupRemoved(const std::string& backup)
+{
+    // TRANSLATORS: %1 is a backup copy that Sorvane made and now removed.
+    return format(N_("Удалена копия: %1"), {backup});
+}
+
+std::string notABackup(const std::string& backup, const std::string& file)
+{
+    // TRANSLATORS: %1 is a file named as the backup copy of the file %2 whose
+    // bytes are not what Sorvane would have copied (the mark, then %2's bytes).
+    return format(N_("%1 - не копия файла %2, сделанная Sorvane: оставлен как есть"), {backup, file});
 }
 
 std::string unreadableExcludeFile(const std::string& fileName)

@@ -127,6 +127,10 @@ std::string unreadableExcludeFile(const std::string& fileName);
 // The note on a file that begins with another byte order mark ("UTF-16 LE", ...).
 std::string otherMarkNote(const std::string& path, const std::string& markName);
 std::string seeHelp(const std::string& program);
+// --remove-backups: a backup removed; a file under a backup's name that is
+// not the backup Sorvane made of its file, left alone.
+std::string backupRemoved(const std::string& backup);
+std::string notABackup(const std::string& backup, const std::string& file);
 // "Не удалось обработать файлов: N" (after a run with --keep-going)
 std::string failedCount(std::uint64_t failed);
 

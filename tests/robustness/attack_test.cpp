@@ -425,6 +425,32 @@ TEST_F(Attack, AFolderInTheBackupFolderThatOthersMayWriteIsNotUsed)
     }
 }
 
+// --remove-backups over a tree of nobody's, who planted files of their own
+// under backups' names and swaps a real backup with a link to root's file
+// while the runs go on: a link is never compared or followed, a name swapped
+// after the comparison is left, and root's files outside stay as they are.
+TEST_F(Attack, RemoveBackupsTakesNothingButBackupsFromASwapper)
+{
+    victimFiles(1);
+    for (int i = 0; i < 500; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".php";
+        nobodysFile(name, "nobody's " + std::to_string(i));
+        writeFile(tree_ + "/" + name + ".backup.bak", kBom + "nobody's " + std::to_string(i));
+        giveToNobody(tree_ + "/" + name + ".backup.bak");
+    }
+    nobodysFile("planted.php", "planted");
+    writeFile(tree_ + "/planted.php.backup.bak", "not its backup");
+    giveToNobody(tree_ + "/planted.php.backup.bak");
+    // Root's file that a run following the link would take for f0.php's backup.
+    writeFile(victim_ + "/f0.php.backup.bak", kBom + "nobody's 0");
+    nobodysLink(victim_ + "/f0.php.backup.bak", "swap");
+    runUnder({"--remove-backups"},
+             [&] { return std::make_unique<Attacker>(tree_ + "/f0.php.backup.bak", tree_ + "/swap"); });
+    EXPECT_EQ(readFile(tree_ + "/planted.php.backup.bak"), "not its backup");
+    for (int i = 1; i < 500; ++i)
+        EXPECT_FALSE(sorvane::testing::exists(tree_ + "/f" + std::to_string(i) + ".php.backup.bak")) << i;
+}
+
 // What a tool of the acl and attr packages prints about `path`; skips the
 // test when the tool is missing.
 #define TOOL_OUTPUT(into, ...)                                                                               \

@@ -3,6 +3,7 @@
 // folder for backups, is made. Every folder below the backup folder is
 // reached from its descriptor one name at a time, never through a link.
 
+#include "fsys/io_error.h"
 #include "fsys/posix/attributes.h"
 #include "fsys/posix/services.h"
 
@@ -156,6 +157,61 @@ bool PosixServices::sameContentInBackupDir(const FileRef& file, const BackupPlac
     const UniqueFd dir = openPlace(place, false);
     return dir.valid() && place.name.find('/') == std::string::npos &&
            sameContentAt(file, dir.get(), place.name);
+}
+
+// The backup is compared and removed through descriptors: its folder's, held
+// from the comparison to the removal, and its own. Between the last look at
+// its name and the removal another file could be put under the name only by
+// someone who may write that folder, who could remove that name themselves:
+// the removal takes nothing from anyone.
+BackupMatch PosixServices::matchBackup(const FileRef& file, const BackupPlace& place,
+                                       const std::string& prefix, BackupStep step) const
+{
+    if (!file.folder || place.name.empty() || place.name.find('/') != std::string::npos)
+        return BackupMatch::none;
+    const std::string path =
+        place.dir ? place.path() : file.path.substr(0, file.path.size() - file.name.size()) + place.name;
+    FolderFd beside;
+    UniqueFd below;
+    int dirFd = -1;
+    if (place.dir) {
+        below = openPlace(place, false);
+        dirFd = below.get();
+    } else if ((beside = descriptorOf(*file.folder))) {
+        dirFd = beside->get();
+    }
+    if (dirFd < 0)
+        return BackupMatch::none;
+    UniqueFd backup(
+        calls_.openAt(dirFd, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, path));
+    if (!backup.valid()) {
+        failWhenOutOfDescriptors(path);
+        return errno == ENOENT ? BackupMatch::none : BackupMatch::other;
+    }
+    Holder holder;
+    UniqueFd original = openSource(file, holder);
+    if (!original.valid())
+        return BackupMatch::none; // no file it could be the backup of
+    struct stat st;
+    struct stat ost;
+    if (::fstat(backup.get(), &st) != 0 || ::fstat(original.get(), &ost) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size != ost.st_size + static_cast<off_t>(prefix.size()))
+        return BackupMatch::other;
+    std::string head(prefix.size(), '\0');
+    if (readFully(backup.get(), head.data(), head.size()) != static_cast<ssize_t>(head.size()) ||
+        head != prefix)
+        return BackupMatch::other;
+    if (!restIsEqual(original.get(), backup.get()))
+        return BackupMatch::other;
+    if (step == BackupStep::look)
+        return BackupMatch::matches;
+    struct stat now;
+    if (::fstatat(dirFd, place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+        now.st_ino != st.st_ino)
+        return BackupMatch::other; // swapped since it was compared: left as it is
+    if (::unlinkat(dirFd, place.name.c_str(), 0) != 0)
+        throw IoError("remove", path, errno);
+    return BackupMatch::matches;
 }
 
 } // namespace sorvane::fsys::posix

@@ -10,9 +10,7 @@
 #include "fsys/posix/services.h"
 #include "fsys/posix/temporary.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -358,17 +356,7 @@ bool PosixServices::sameContentAt(const FileRef& file, int dirFd, const std::str
         ::fstat(second.get(), &stSecond) != 0 || !S_ISREG(stSecond.st_mode) ||
         stFirst.st_size != stSecond.st_size)
         return false;
-    constexpr std::size_t kChunk = 64 * 1024;
-    std::vector<char> bufferFirst(kChunk);
-    std::vector<char> bufferSecond(kChunk);
-    for (;;) {
-        const ssize_t got = readFully(first.get(), bufferFirst.data(), kChunk);
-        if (got < 0 || readFully(second.get(), bufferSecond.data(), kChunk) != got ||
-            !std::equal(bufferFirst.begin(), bufferFirst.begin() + got, bufferSecond.begin()))
-            return false;
-        if (got == 0)
-            return true;
-    }
+    return restIsEqual(first.get(), second.get());
 }
 
 bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,

@@ -129,6 +129,8 @@ public:
                          FileId* made) const override;
     void removeFromBackupDir(const BackupPlace& place, const FileId& made) const override;
     bool sameContentInBackupDir(const FileRef& file, const BackupPlace& place) const override;
+    BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
+                            BackupStep step) const override;
     // The folder of `place`, reached from its backup folder one name at a
     // time without following a link, each folder made where missing when
     // `make` is set; -1 with errno set (EPERM: a folder the rule refuses).
