@@ -19,6 +19,8 @@ namespace {
 
 int exitStatusOf(const Options& options, const run::RunSummary& summary)
 {
+    if (options.removeBackups)
+        return summary.notBackups == 0 ? kDone : kMarksFound;
     if (options.check)
         return summary.marked == 0 ? kDone : kMarksFound;
     return options.exitChanged && summary.changed > 0 ? kMarksFound : kDone;
@@ -31,6 +33,9 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
     if (options.output == OutputFormat::json) {
         json::Summary s;
         s.check = options.check;
+        s.backups = options.removeBackups;
+        s.backupsFound = summary.backups;
+        s.notBackups = summary.notBackups;
         s.files = summary.files;
         s.directories = summary.dirs;
         s.changed = summary.changed;
@@ -40,7 +45,7 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
         s.exitStatus = exitStatus;
         s.error = error;
         window.printRecord(std::string(), json::summaryObject(s));
-    } else if (options.check && error.empty()) {
+    } else if (options.check && !options.removeBackups && error.empty()) {
         window.printLine(text::cli::checkSummary(summary.files, summary.marked, summary.unreadable));
     }
 }
@@ -86,12 +91,16 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
         return kUsageError;
     }
     setup.paths = options.paths;
-    setup.mode = options.check ? run::RunMode::check : run::RunMode::strip;
+    if (options.removeBackups)
+        setup.mode = options.check ? run::RunMode::listBackups : run::RunMode::removeBackups;
+    else
+        setup.mode = options.check ? run::RunMode::check : run::RunMode::strip;
     setup.makeBackup = options.makeBackup;
     setup.backupExt = options.backupExt;
     setup.types = options.types;
     setup.makeReport = options.makeReport;
     setup.keepModTime = options.keepMtime;
+    setup.backupDir = options.backupDir;
     setup.jobs = options.jobs != 0 ? options.jobs : fileops::defaultJobs();
     setup.keepGoing = options.keepGoing;
     run::RunSummary summary;

@@ -16,6 +16,8 @@ std::string* valueSlot(Options& options, const std::string& name)
         return &options.backupExt;
     if (name == "--types")
         return &options.types;
+    if (name == "--backup-dir")
+        return &options.backupDir;
     return nullptr;
 }
 
@@ -56,6 +58,8 @@ bool* flagSlot(Options& options, const std::string& name)
         return &options.noFollow;
     if (name == "--keep-going")
         return &options.keepGoing;
+    if (name == "--remove-backups")
+        return &options.removeBackups;
     if (name == "-q" || name == "--quiet")
         return &options.quiet;
     if (name == "-v" || name == "--verbose")
@@ -108,7 +112,8 @@ bool filterRefuses(const std::string& name)
 {
     static const char* const refused[] = {
         "--check",   "--report",    "--exit-changed", "--keep-going", "-0",          "--null", "--json", "-v",
-        "--verbose", "--no-backup", "--backup-ext",   "--keep-mtime", "--no-follow", "-j",     "--jobs"};
+        "--verbose", "--no-backup", "--backup-ext",   "--keep-mtime", "--no-follow", "-j",     "--jobs",
+        "--backup-dir", "--remove-backups"};
     for (const char* option : refused) {
         if (name == option)
             return true;
@@ -249,6 +254,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         }
     }
     parser.checkFilter();
+    if (!options.makeBackup && (!options.backupDir.empty() || options.removeBackups))
+        parser.fail(text::cli::conflictingOptions("--no-backup", options.removeBackups ? "--remove-backups"
+                                                                                       : "--backup-dir"));
     return parsed;
 }
 

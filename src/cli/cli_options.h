@@ -25,6 +25,8 @@ struct Options : run::RunSettings {
     bool noFollow = false;
     unsigned jobs = 0;                     // threads reading ahead; 0: the program chooses
     bool keepGoing = false;                // a file that fails is reported and the run goes on
+    std::string backupDir;                 // --backup-dir: backups go there, not beside each file
+    bool removeBackups = false;            // --remove-backups: remove them (with --check: list them)
     std::vector<std::string> excludes;     // --exclude GLOB
     std::vector<std::string> excludeFiles; // --exclude-from FILE, read when the run starts
     OutputFormat output = OutputFormat::text;

@@ -66,7 +66,8 @@ void ConsoleWindow::fileFound(const std::string& path)
         printLine(text::cli::foundFile(text::shownPath(path)));
 }
 
-void ConsoleWindow::markRemoved(const std::string& path, bool named, std::uint64_t otherNames)
+void ConsoleWindow::markRemoved(const std::string& path, bool named, std::uint64_t otherNames,
+                                const std::string& backupAt)
 {
     const std::string shown = text::shownPath(path);
     // A named file's change came as a status text already.
@@ -74,9 +75,12 @@ void ConsoleWindow::markRemoved(const std::string& path, bool named, std::uint64
         printLine(text::tr(text::kChangedLinePrefix) + shown);
     if (options_.verbose && otherNames != 0)
         printLine(text::otherNamesText(shown, otherNames));
+    if (options_.verbose && !backupAt.empty())
+        printLine(text::backupMadeText(text::shownPath(backupAt)));
     printRecord(path,
                 json::fileObject("changed", path,
-                                 otherNames != 0 ? ",\"other_names\":" + std::to_string(otherNames) : ""));
+                                 (otherNames != 0 ? ",\"other_names\":" + std::to_string(otherNames) : "") +
+                                     (backupAt.empty() ? "" : json::pathMember("backup", backupAt))));
 }
 
 void ConsoleWindow::markFound(const std::string& path)
@@ -91,6 +95,20 @@ void ConsoleWindow::otherMarkFound(const std::string& path, const std::string& m
         printError(text::cli::otherMarkNote(text::shownPath(path), markName));
     if (options_.output == OutputFormat::json)
         printRecord(path, json::fileObject("other-mark", path, ",\"mark\":\"" + markName + "\""));
+}
+
+void ConsoleWindow::backupFound(const std::string& path, const std::string& backup, bool removed)
+{
+    const std::string shown = text::shownPath(backup);
+    printLine(removed ? text::cli::backupRemoved(shown) : shown);
+    printRecord(backup, json::fileObject(removed ? "backup-removed" : "backup", backup,
+                                         json::pathMember("file", path)));
+}
+
+void ConsoleWindow::notABackup(const std::string& path, const std::string& backup)
+{
+    printError(text::cli::notABackup(text::shownPath(backup), text::shownPath(path)));
+    printRecord(backup, json::fileObject("not-a-backup", backup, json::pathMember("file", path)));
 }
 
 void ConsoleWindow::backupSkipped(const std::string& warning)

@@ -31,9 +31,12 @@ public:
     // How many files failed and were reported (with --keep-going).
     std::uint64_t filesFailed() const { return filesFailed_; }
 
-    void markRemoved(const std::string& path, bool named, std::uint64_t otherNames) override;
+    void markRemoved(const std::string& path, bool named, std::uint64_t otherNames,
+                     const std::string& backupAt) override;
     void markFound(const std::string& path) override;
     void otherMarkFound(const std::string& path, const std::string& markName) override;
+    void backupFound(const std::string& path, const std::string& backup, bool removed) override;
+    void notABackup(const std::string& path, const std::string& backup) override;
 
     // One machine-readable record on standard output: the path ended by NUL
     // (-0) or the JSON object as one line (--json).

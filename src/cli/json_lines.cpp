@@ -81,15 +81,27 @@ std::string base64(std::string_view bytes)
     return out;
 }
 
-std::string fileObject(std::string_view type, const std::string& path, const std::string& extra)
+std::string pathMember(std::string_view name, const std::string& path)
 {
     bool exact = true;
+    std::string out = ",\"";
+    out += name;
+    out += "\":";
+    out += quoted(path, exact);
+    if (!exact) {
+        out += ",\"";
+        out += name;
+        out += "_base64\":\"" + base64(path) + "\"";
+    }
+    return out;
+}
+
+std::string fileObject(std::string_view type, const std::string& path, const std::string& extra)
+{
     std::string out = "{\"type\":\"";
     out += type;
-    out += "\",\"path\":";
-    out += quoted(path, exact);
-    if (!exact)
-        out += ",\"path_base64\":\"" + base64(path) + "\"";
+    out += '"';
+    out += pathMember("path", path);
     out += extra;
     out += '}';
     return out;
@@ -98,13 +110,22 @@ std::string fileObject(std::string_view type, const std::string& path, const std
 std::string summaryObject(const Summary& summary)
 {
     std::string out = "{\"type\":\"summary\",\"mode\":\"";
-    out += summary.check ? "check" : "strip";
+    if (summary.backups)
+        out += summary.check ? "list-backups" : "remove-backups";
+    else
+        out += summary.check ? "check" : "strip";
     out += '"';
     appendMember(out, "files", summary.files);
-    appendMember(out, "directories", summary.directories);
-    appendMember(out, summary.check ? "marked" : "changed", summary.check ? summary.marked : summary.changed);
-    if (summary.check)
-        appendMember(out, "other_marks", summary.otherMarks);
+    if (summary.backups) {
+        appendMember(out, "backups", summary.backupsFound);
+        appendMember(out, "not_backups", summary.notBackups);
+    } else {
+        appendMember(out, "directories", summary.directories);
+        appendMember(out, summary.check ? "marked" : "changed",
+                     summary.check ? summary.marked : summary.changed);
+        if (summary.check)
+            appendMember(out, "other_marks", summary.otherMarks);
+    }
     if (summary.unreadable != 0)
         appendMember(out, "unreadable", summary.unreadable);
     out += ",\"exit_status\":" + std::to_string(summary.exitStatus);

@@ -16,6 +16,10 @@ std::string quoted(std::string_view bytes, bool& exact);
 // Standard base64 (RFC 4648, with padding).
 std::string base64(std::string_view bytes);
 
+// ,"NAME":PATH: PATH as given; when it holds bytes that are not UTF-8,
+// "NAME_base64" follows with its exact bytes.
+std::string pathMember(std::string_view name, const std::string& path);
+
 // {"type":TYPE,"path":PATH}: PATH as given; when it holds bytes that are not
 // UTF-8, "path_base64" carries its exact bytes. `extra` is appended as
 // further members (",\"mark\":\"UTF-16 LE\"").
@@ -30,6 +34,9 @@ struct Summary {
     std::uint64_t marked = 0;
     std::uint64_t otherMarks = 0;
     std::uint64_t unreadable = 0; // a member of its own only when not 0
+    bool backups = false;         // --remove-backups: mode "remove-backups" (with check: "list-backups")
+    std::uint64_t backupsFound = 0;
+    std::uint64_t notBackups = 0;
     int exitStatus = 0;
     std::string error; // the error message, empty when the run ended well
 };

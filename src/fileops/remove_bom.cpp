@@ -1,6 +1,6 @@
 #include "fileops/remove_bom.h"
 
-#include "fileops/backup_name.h"
+#include "fileops/backup_place.h"
 #include "fsys/io_error.h"
 
 namespace sorvane::fileops {
@@ -27,7 +27,7 @@ bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bo
 bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef& file, fsys::Head head,
                         bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow,
                         fsys::ModTime modTime, const BackupSkippedFn& backupSkipped,
-                        std::uint64_t* otherNames)
+                        std::uint64_t* otherNames, const fsys::FolderPtr& backupDir, std::string* backupAt)
 {
     if (head == fsys::Head::noFile)
         return false;
@@ -35,42 +35,53 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     if (head != fsys::Head::matches)
         return false;
     std::string backupPath; // as the run shows it
-    std::string backup;     // its name beside the file's
     int backupError = 0;
     bool backupMade = false;
     fsys::FileId made;
+    fsys::BackupPlace place;
     if (makeBackup) {
         // The head may have been read ahead, and the file changed since (an
         // earlier step of the run may have reached it through a link): a copy
         // is a backup only of a file that begins with the mark now.
         if (readMarkHead(services, file) != fsys::Head::matches)
             return false;
-        // The backup's name is made from the whole path, as the user sees it
-        // (its extension may come from there); it stands beside the file's name.
-        backupPath = backupName(file.path, backupExtensionText);
-        backup = backupPath.substr(file.path.size() - file.name.size());
-        backupMade = services.copyIfAbsent(file, backup, modTime, &backupError, &made);
+        if (!backupPlaceOf(services, file, backupExtensionText, backupDir, place, backupPath))
+            backupError = fsys::kErrorNotFound;
+        else if (backupDir)
+            backupMade = services.copyToBackupDir(file, place, modTime, &backupError, &made);
+        else
+            backupMade = services.copyIfAbsent(file, place.name, modTime, &backupError, &made);
         // A backup left by an earlier run that holds these very bytes (the
         // run ended before the rewrite) keeps the file's content as well.
-        if (backupMade || (backupError == fsys::kErrorExists && services.sameContent(file, backup)))
+        if (backupMade ||
+            (backupError == fsys::kErrorExists && (backupDir ? services.sameContentInBackupDir(file, place)
+                                                             : services.sameContent(file, place.name))))
             backupError = 0;
     }
+    const auto removeMadeCopy = [&] {
+        if (!backupMade)
+            return;
+        if (backupDir)
+            services.removeFromBackupDir(place, made);
+        else
+            services.removeCopy(file, place.name, made);
+    };
     // A copy made for a change that does not happen is no backup of anything.
     bool changed = false;
     try {
         changed = services.dropPrefix(file, kMarkBytes, modTime, otherNames);
     } catch (...) {
-        if (backupMade)
-            services.removeCopy(file, backup, made);
+        removeMadeCopy();
         throw;
     }
     if (!changed) {
-        if (backupMade)
-            services.removeCopy(file, backup, made);
+        removeMadeCopy();
         return false;
     }
     if (backupError != 0 && backupSkipped)
         backupSkipped(backupPath, backupError);
+    if (makeBackup && backupDir && backupError == 0 && backupAt)
+        *backupAt = backupPath;
     return true;
 }
 

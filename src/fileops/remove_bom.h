@@ -35,6 +35,10 @@ inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 //    When that does not happen (the file changed meanwhile, or the rewrite
 //    failed), the backup copy this call made is removed again; one that was
 //    there before stays.
+//  - With `backupDir` the backup goes there instead, at the file's folder's
+//    place below it (FileServices::placeOf), under the same name; then
+//    `backupAt` (if given) gets the backup's path when one holds the file's
+//    old content (made now, or the same bytes left by an earlier run).
 //  - With ModTime::kept the rewritten file and its backup keep the file's
 //    modification time.
 //  - When the file was changed, `otherNames` (if given) gets how many other
@@ -57,7 +61,8 @@ fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef&
 bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef& file, fsys::Head head,
                         bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow,
                         fsys::ModTime modTime = fsys::ModTime::fresh,
-                        const BackupSkippedFn& backupSkipped = nullptr, std::uint64_t* otherNames = nullptr);
+                        const BackupSkippedFn& backupSkipped = nullptr, std::uint64_t* otherNames = nullptr,
+                        const fsys::FolderPtr& backupDir = nullptr, std::string* backupAt = nullptr);
 
 // Whether the file begins with the mark; reads only its first bytes. Used by
 // the check mode, which changes nothing.

@@ -106,6 +106,31 @@ enum class ModTime { fresh, kept };
 // Whether links found in a tree are followed.
 enum class FollowLinks { yes, no };
 
+// Where a backup goes under a backup folder (--backup-dir) instead of beside
+// its file: `folders`, the names of the folders below `dir` (those from the
+// root of the file system down to the file's own folder, see placeOf), and
+// the backup's `name` there.
+struct BackupPlace {
+    FolderPtr dir;
+    std::vector<std::string> folders;
+    std::string name;
+    // As the run shows it: the backup folder's path, then the names joined on.
+    std::string path() const;
+};
+
+// What stands under a backup's name (see FileServices::matchBackup).
+enum class BackupMatch {
+    none,    // nothing, or there is no file it could be the backup of
+    other,   // something that is not the backup of the file
+    matches, // the file's own backup
+};
+
+// What matchBackup does with a backup that matches.
+enum class BackupStep {
+    look,   // nothing
+    remove, // removes it
+};
+
 // The report log, open for writing. Each call returns 0 or the system's error code.
 class LogFile {
 public:
@@ -225,6 +250,42 @@ public:
     // a file with more than one name, or a file without the owner-write bit;
     // the old log stays as it was then.
     virtual std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const = 0;
+
+    // Backups kept apart from the tree. Only the runner may write below a
+    // backup folder, so nobody else can put a link, or a file of their own,
+    // where a backup or a folder for backups is made: the folder the user
+    // names is refused unless it belongs to the user running Sorvane and
+    // neither its group nor others may write it, and every folder below it
+    // is held to the same rule, opened without following a link, one name at
+    // a time from the backup folder's descriptor. Platforms without them
+    // refuse them (kErrorNotSupported).
+
+    // The backup folder `path`, a link there followed (the user named it).
+    // Null, with `whyNot` set, when it cannot be opened or is refused by the
+    // rule above (EPERM).
+    virtual FolderPtr openBackupDir(const std::string& path, int* whyNot) const;
+    // The names of the folders from the root of the file system down to
+    // `folder`, as the system places it (links on the way resolved): where
+    // its files' backups go below a backup folder, so that trees named in
+    // different runs, or spelt differently, share one place and two trees
+    // never share one. Nothing when it cannot be told.
+    virtual std::optional<std::vector<std::string>> placeOf(const Folder& folder) const;
+    // copyIfAbsent with the copy made at `place`: the folders on the way are
+    // made where missing (the runner's, for the owner alone). EPERM for a
+    // folder on the way that breaks the rule above, ELOOP for a link there.
+    virtual bool copyToBackupDir(const FileRef& source, const BackupPlace& place, ModTime modTime,
+                                 int* whyNot = nullptr, FileId* made = nullptr) const;
+    // Whether the backup at `place` (beside `file` when place.dir is null,
+    // under the name place.name) is what the run made of `file`: a regular
+    // file (a link there is not) holding `prefix` and then exactly the bytes
+    // of `file`, compared through descriptors. BackupStep::remove then
+    // removes the backup through its folder's descriptor, only while its
+    // name still holds the file compared. IoError when that fails.
+    virtual BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
+                                    BackupStep step) const;
+    // removeCopy and sameContent at `place`.
+    virtual void removeFromBackupDir(const BackupPlace& place, const FileId& made) const;
+    virtual bool sameContentInBackupDir(const FileRef& file, const BackupPlace& place) const;
 };
 
 // The services of this platform.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "fsys/fsys.h"
+#include "fsys/io_error.h"
 
 namespace sorvane::fsys {
 
@@ -36,6 +37,48 @@ std::string Folder::path() const
         out += (*it)->name_;
     }
     return out;
+}
+
+std::string BackupPlace::path() const
+{
+    std::string out = dir ? dir->path() : std::string();
+    for (const std::string& folder : folders)
+        out += base::kSeparator + folder;
+    return out + base::kSeparator + name;
+}
+
+// Platforms without backup folders refuse them.
+FolderPtr FileServices::openBackupDir(const std::string& /*path*/, int* whyNot) const
+{
+    if (whyNot)
+        *whyNot = kErrorNotSupported;
+    return nullptr;
+}
+
+std::optional<std::vector<std::string>> FileServices::placeOf(const Folder& /*folder*/) const
+{
+    return std::nullopt;
+}
+
+bool FileServices::copyToBackupDir(const FileRef& /*source*/, const BackupPlace& /*place*/,
+                                   ModTime /*modTime*/, int* whyNot, FileId* /*made*/) const
+{
+    if (whyNot)
+        *whyNot = kErrorNotSupported;
+    return false;
+}
+
+BackupMatch FileServices::matchBackup(const FileRef& /*file*/, const BackupPlace& /*place*/,
+                                      const std::string& /*prefix*/, BackupStep /*step*/) const
+{
+    return BackupMatch::none;
+}
+
+void FileServices::removeFromBackupDir(const BackupPlace& /*place*/, const FileId& /*made*/) const {}
+
+bool FileServices::sameContentInBackupDir(const FileRef& /*file*/, const BackupPlace& /*place*/) const
+{
+    return false;
 }
 
 } // namespace sorvane::fsys

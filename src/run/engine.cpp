@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "fileops/backup_place.h"
 #include "fileops/heads_ahead.h"
 #include "fileops/other_marks.h"
 #include "fileops/remove_bom.h"
@@ -31,6 +32,7 @@ struct Outcome {
     enum class Kind : std::uint8_t { none, changed, unreadable, failed };
     Kind kind = Kind::none;
     std::string backupSuffix;     // changed without a new backup copy: the backup's path after the file's
+    std::string backupAt;         // with a backup folder: the backup's whole path
     std::string reason;           // the system's reason: no backup copy, unreadable, failed
     std::string failedPath;       // failed: the path that failed, when it is not the file's own
     std::uint64_t otherNames = 0; // changed: the file's other names, which keep the old content
@@ -90,6 +92,7 @@ public:
         requireAll();
         try {
             gather();
+            openBackupDir();
             openLogs();
             walkTrees();
             placeNamedFiles();
@@ -145,6 +148,35 @@ private:
                     continue;
             }
             items_.push_back(std::move(item));
+        }
+    }
+
+    // The backup folder, before anything is walked or changed. Backups in a
+    // tree of the run would be walked, and served beside the site; a tree in
+    // the backup folder would mix its files with backups; a named file there
+    // would get its backup among them: each is a mistake in the command.
+    void openBackupDir()
+    {
+        const bool backups = setup_.mode == RunMode::removeBackups || setup_.mode == RunMode::listBackups;
+        if (setup_.backupDir.empty() || !(backups || (strip_ && setup_.makeBackup)))
+            return;
+        int whyNot = 0;
+        backup_.dir = services_.openBackupDir(setup_.backupDir, &whyNot);
+        if (!backup_.dir)
+            throw NamedPathError(text::kBackupDirUnusable, setup_.backupDir, std::string(),
+                                 fsys::systemMessage(whyNot));
+        const fsys::FileId dir = backup_.dir->id();
+        const std::vector<fsys::FileId> dirHolders = services_.holders(*backup_.dir);
+        for (const Item& item : items_) {
+            const fsys::FolderPtr& folder = item.tree ? item.root : item.file.folder;
+            if (!folder)
+                continue;
+            const std::vector<fsys::FileId> holders = services_.holders(*folder);
+            const bool dirInTree = item.tree && std::find(dirHolders.begin(), dirHolders.end(),
+                                                          folder->id()) != dirHolders.end();
+            if (folder->id() == dir || dirInTree ||
+                std::find(holders.begin(), holders.end(), dir) != holders.end())
+                throw NamedPathError(text::kBackupDirOverlaps, setup_.backupDir, item.path);
         }
     }
 
@@ -325,6 +357,8 @@ private:
     {
         Outcome outcome;
         const std::string& path = file.path;
+        if (setup_.mode == RunMode::removeBackups || setup_.mode == RunMode::listBackups)
+            return lookForBackup(file);
         if (!strip_) {
             const fileops::FileMarks marks = ahead ? ahead->marks : fileops::marksOf(services_, file);
             if (marks.readError != 0) {
@@ -367,11 +401,43 @@ private:
         summary_.withoutBackup += withoutBackup ? 1 : 0;
         outcome.kind = Outcome::Kind::changed;
         outcome.backupSuffix = removal.backupSuffix;
+        outcome.backupAt = removal.backupAt;
         outcome.reason = removal.backupReason;
         outcome.otherNames = removal.otherNames;
         if (named)
             observer_.setStatus(text::fileChangedText(text::shownPath(path), withoutBackup));
-        observer_.markRemoved(path, named, removal.otherNames);
+        observer_.markRemoved(path, named, removal.otherNames,
+                              withoutBackup ? std::string() : removal.backupAt);
+        return outcome;
+    }
+
+    // The file under the backup's name of `file`: removed when it is the
+    // run's backup of it, told either way.
+    Outcome lookForBackup(const fsys::FileRef& file)
+    {
+        Outcome outcome;
+        std::string backup;
+        fsys::BackupMatch match = fsys::BackupMatch::none;
+        try {
+            match = fileops::takeBackup(services_, file, setup_.backupExt, backup_.dir,
+                                        setup_.mode == RunMode::listBackups ? fsys::BackupStep::look
+                                                                            : fsys::BackupStep::remove,
+                                        backup);
+        } catch (const fsys::IoError& failure) {
+            if (!setup_.keepGoing)
+                throw;
+            outcome.kind = Outcome::Kind::failed;
+            outcome.reason = fsys::systemMessage(failure.code());
+            observer_.fileFailed(RunError(text::kFileErrorPrefix, file.path, failure.path(), outcome.reason));
+            return outcome;
+        }
+        if (match == fsys::BackupMatch::matches) {
+            ++summary_.backups;
+            observer_.backupFound(file.path, backup, setup_.mode == RunMode::removeBackups);
+        } else if (match == fsys::BackupMatch::other) {
+            ++summary_.notBackups;
+            observer_.notABackup(file.path, backup);
+        }
         return outcome;
     }
 
@@ -414,8 +480,12 @@ private:
                                               text::In::sourceLanguage));
             if (!outcome.reason.empty()) {
                 ++counts.withoutBackup;
-                log.line(text::backupSkippedText(text::loggedPath(path + outcome.backupSuffix),
+                log.line(text::backupSkippedText(text::loggedPath(outcome.backupAt.empty()
+                                                                      ? path + outcome.backupSuffix
+                                                                      : outcome.backupAt),
                                                  outcome.reason, text::In::sourceLanguage));
+            } else if (!outcome.backupAt.empty()) {
+                log.line(text::backupMadeText(text::loggedPath(outcome.backupAt), text::In::sourceLanguage));
             }
             break;
         case Outcome::Kind::unreadable:

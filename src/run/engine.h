@@ -22,7 +22,9 @@ struct NamedPath {
     PathKind kind = PathKind::either;
 };
 
-enum class RunMode { strip, check };
+// strip: remove the mark; check: only tell who has it; removeBackups: remove
+// the backups the run made of each file (listBackups: only tell them).
+enum class RunMode { strip, check, removeBackups, listBackups };
 
 // Everything a run is given, read once when it starts: the windows fill it
 // from their controls, the command line from its options. Nothing a user
@@ -35,6 +37,7 @@ struct RunSetup {
     std::string types = kDefaultTypes;
     bool makeReport = false;
     bool keepModTime = false; // a changed file and its backup keep the file's modification time
+    std::string backupDir;    // where backups go instead of beside each file; empty: beside
     fileops::WalkFilter filter;
     unsigned jobs = fileops::defaultJobs(); // threads reading ahead (1: the run's own only)
     bool keepGoing = false;                 // a file that fails is told (fileFailed) and the run goes on
@@ -48,6 +51,8 @@ struct RunSummary {
     std::uint64_t marked = 0;        // check mode: files that begin with the mark
     std::uint64_t otherMarks = 0;    // check mode: files that begin with another byte order mark
     std::uint64_t unreadable = 0;    // files that could not be read, and were passed over
+    std::uint64_t backups = 0;       // removeBackups, listBackups: backups removed (or to remove)
+    std::uint64_t notBackups = 0;    // removeBackups, listBackups: files under a backup's name left alone
 };
 
 // The one run behind every front end: the named files and trees of `setup`,
@@ -73,7 +78,17 @@ struct RunSummary {
 //     unreadable), whichever step took it, and its own final count. The run
 //     ends with one final text, for every file it changed (when it covered a
 //     tree or more than one path).
-//  5. Check mode changes nothing and writes no report log; it tells files
+//     With a backup folder (and backups made), it is opened before anything
+//     is walked: one that cannot be used, or that lies in a named tree, holds
+//     a named tree or a named file, or is one, is a NamedPathError. Each
+//     report log then names every backup its changed files got.
+//  5. removeBackups takes, for each file of the run, the file under its
+//     backup's name (beside it, or under the backup folder) and removes it
+//     only when it is that file's backup as the run made it: the mark and
+//     then exactly the file's bytes; anything else there is left and told.
+//     listBackups tells the same and removes nothing. Neither writes a
+//     report log.
+//  6. Check mode changes nothing and writes no report log; it tells files
 //     that begin with the mark and those with the byte order mark of UTF-16
 //     or UTF-32.
 //

@@ -32,10 +32,13 @@ MarkRemoval removeMark(const fsys::FileServices& services, RunObserver& observer
             backupPath = name;
             backupError = error;
         },
-        &result.otherNames);
+        &result.otherNames, backup.dir, &result.backupAt);
     if (result.changed && backupError != 0) {
         result.backupReason = fsys::systemMessage(backupError);
-        result.backupSuffix = backupPath.substr(file.path.size());
+        if (backup.dir)
+            result.backupAt = backupPath;
+        else
+            result.backupSuffix = backupPath.substr(file.path.size());
         observer.backupSkipped(text::backupSkippedText(text::shownPath(backupPath), result.backupReason));
     }
     return result;

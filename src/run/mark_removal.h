@@ -16,6 +16,9 @@ struct MarkRemoval {
     // empty otherwise.
     std::string backupSuffix;
     std::string backupReason;
+    // With a backup folder: where the file's backup is, or would have been
+    // when backupReason tells why it is not.
+    std::string backupAt;
     // When the file could not be read: the system's reason; empty otherwise.
     std::string unreadableReason;
     // How many other names (hard links) the changed file had: they keep the
@@ -41,6 +44,7 @@ struct BackupChoice {
     bool make = true;
     std::string extension;
     fsys::ModTime modTime = fsys::ModTime::fresh;
+    fsys::FolderPtr dir; // the backup folder; null: beside each file
 };
 
 // removeBom on `file`, whose head check gave `head` (and `readError` for

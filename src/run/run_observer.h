@@ -29,13 +29,24 @@ public:
     // A file lost its mark; `named` when the step that took it was a named
     // file's rather than a tree's. A named file's change also comes as a
     // status text. `otherNames`: how many other names (hard links) it had,
-    // which keep the old content.
-    virtual void markRemoved(const std::string& /*path*/, bool /*named*/, std::uint64_t /*otherNames*/) {}
+    // which keep the old content. `backupAt`: with a backup folder, where
+    // the file's backup is; empty otherwise.
+    virtual void markRemoved(const std::string& /*path*/, bool /*named*/, std::uint64_t /*otherNames*/,
+                             const std::string& /*backupAt*/)
+    {
+    }
     // Check mode: a file begins with the mark.
     virtual void markFound(const std::string& /*path*/) {}
     // Check mode: a file begins with the byte order mark of another encoding
     // ("UTF-16 LE", ...) and is left alone.
     virtual void otherMarkFound(const std::string& /*path*/, const std::string& /*markName*/) {}
+
+    // removeBackups, listBackups: `backup` is the run's backup of `path`, and
+    // was removed when `removed` is set.
+    virtual void backupFound(const std::string& /*path*/, const std::string& /*backup*/, bool /*removed*/) {}
+    // removeBackups, listBackups: what stands under the backup's name of
+    // `path` is not its backup, and is left alone.
+    virtual void notABackup(const std::string& /*path*/, const std::string& /*backup*/) {}
 
     // A file was changed without a new backup copy; `warning` says which and why.
     virtual void backupSkipped(const std::string& /*warning*/) {}

@@ -50,6 +50,8 @@ const char kFileNamedAsDir[] = N_("Это файл, а не каталог: ");
 // TRANSLATORS: the window's status line after a run that an error stopped;
 // the error's message box says which.
 const char kRunStopped[] = N_("Обработка остановлена из-за ошибки");
+const char kBackupDirUnusable[] = N_("Каталог копий нельзя использовать: ");
+const char kBackupDirOverlaps[] = N_("Каталог копий и обрабатываемый путь лежат один в другом: ");
 
 std::string errorDisplayText(const std::string& message)
 {
@@ -134,6 +136,13 @@ std::string backupSkippedText(const std::string& backupName, const std::string& 
     return format(N_("Новая копия не создана: %1: %2"), {backupName, reason}, in);
 }
 
+std::string backupMadeText(const std::string& backupName, In in)
+{
+    // TRANSLATORS: %1 is where a changed file's backup copy went (a folder
+    // for backups apart from the processed tree).
+    return format(N_("Копия: %1"), {backupName}, in);
+}
+
 } // namespace sorvane::text
 
 namespace sorvane::text::window {
@@ -203,6 +212,10 @@ std::string usage(const std::string& program, const std::string& defaultBackupEx
            "      --no-backup          не делать копии файлов (по умолчанию делаются)\n"
            "      --backup-ext ТЕКСТ   расширение копий (по умолчанию \"%2\"; \"\" -\n"
            "                           расширение самого файла)\n"
+           "      --backup-dir ПАПКА   копии - в ПАПКУ, по полному пути файла; ПАПКА\n"
+           "                           должна быть вашей, и писать в нее можете только вы\n"
+           "      --remove-backups     удалить копии, сделанные Sorvane, у файлов ПУТЕЙ\n"
+           "                           (с --check: только вывести); прочее не трогается\n"
            "      --types ШАБЛОНЫ      типы файлов через \";\" (по умолчанию \"%3\")\n"
            "      --exclude ШАБЛОН     пропустить каталог или файл с подходящим именем;\n"
            "                           шаблон с \"/\" - путь внутри КАТАЛОГА, \"**\" -\n"
@@ -281,6 +294,19 @@ std::string outputUnwritable(const std::string& reason)
 {
     // TRANSLATORS: --filter; %1 is the system's reason.
     return format(N_("Не удалось записать в стандартный вывод: %1"), {reason});
+}
+
+std::string backupRemoved(const std::string& backup)
+{
+    // TRANSLATORS: %1 is a backup copy that Sorvane made and now removed.
+    return format(N_("Удалена копия: %1"), {backup});
+}
+
+std::string notABackup(const std::string& backup, const std::string& file)
+{
+    // TRANSLATORS: %1 is a file named as the backup copy of the file %2 whose
+    // bytes are not what Sorvane would have copied (the mark, then %2's bytes).
+    return format(N_("%1 - не копия файла %2, сделанная Sorvane: оставлен как есть"), {backup, file});
 }
 
 std::string unreadableExcludeFile(const std::string& fileName)

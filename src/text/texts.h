@@ -34,6 +34,10 @@ extern const char kDirNamedAsFile[];
 extern const char kFileNamedAsDir[];
 // The window's status line after an error has stopped a run.
 extern const char kRunStopped[];
+// The backup folder cannot be opened, or others may write it (followed by its
+// path); it lies in a named tree, holds a named tree or file, or is one.
+extern const char kBackupDirUnusable[];
+extern const char kBackupDirOverlaps[];
 
 // "Файл <name> успешно изменен"; with `withoutBackup` ", без новой копии" after it.
 std::string fileChangedText(const std::string& fileName, bool withoutBackup = false);
@@ -58,6 +62,10 @@ std::string otherNamesText(const std::string& path, std::uint64_t otherNames, In
 // "Новая копия не создана: <backup name>: <the system's reason>"
 std::string backupSkippedText(const std::string& backupName, const std::string& reason,
                               In in = In::userLanguage);
+
+// "Копия: <backup name>": where a changed file's backup went, when backups
+// go to a backup folder.
+std::string backupMadeText(const std::string& backupName, In in = In::userLanguage);
 
 // `pattern` in the user's language (or the source text) with "%1", "%2", ...
 // replaced by args[0], args[1], ... in one pass: a "%n" that an argument
@@ -126,6 +134,10 @@ std::string unreadableExcludeFile(const std::string& fileName);
 // The note on a file that begins with another byte order mark ("UTF-16 LE", ...).
 std::string otherMarkNote(const std::string& path, const std::string& markName);
 std::string seeHelp(const std::string& program);
+// --remove-backups: a backup removed; a file under a backup's name that is
+// not the backup Sorvane made of its file, left alone.
+std::string backupRemoved(const std::string& backup);
+std::string notABackup(const std::string& backup, const std::string& file);
 // "Не удалось обработать файлов: N" (after a run with --keep-going)
 std::string failedCount(std::uint64_t failed);
 

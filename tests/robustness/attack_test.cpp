@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -336,6 +337,118 @@ TEST_F(Attack, ANonRootRunnersBackupIsItsOwnAlone)
     result = testing::runSorvaneCli({closed}, options);
     EXPECT_EQ(result.exitStatus, cli::kRunFailed);
     EXPECT_EQ(readFile(closed + "/b.php"), kBom + "b");
+}
+
+// The backup folder named through a folder of nobody's, who swaps it for a
+// link to a folder of their own while runs go on. A run that meets the link
+// when it starts refuses it (not root's, exit 2); one that opened the backup
+// folder keeps its descriptor, and every backup lands there. Nothing ever
+// reaches nobody's folder.
+TEST_F(Attack, ABackupFolderSwappedForALinkHandsNothingToItsSwapper)
+{
+    for (int i = 0; i < 500; ++i)
+        nobodysFile("f" + std::to_string(i) + ".php", kBom + "nobody's " + std::to_string(i));
+    const std::string spool = tmp_ / "spool";
+    const std::string loot = tmp_ / "loot";
+    sorvane::testing::makeDirs(spool);
+    sorvane::testing::makeDirs(loot);
+    giveToNobody(spool);
+    giveToNobody(loot);
+    ASSERT_EQ(::mkdir((spool + "/bak").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(loot.c_str(), (spool + "/swap").c_str()), 0);
+    giveToNobody(spool + "/swap");
+    ASSERT_EQ(::chmod(tmp_.path().c_str(), 0755), 0);
+    struct stat bak;
+    ASSERT_EQ(::stat((spool + "/bak").c_str(), &bak), 0);
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(tree_.c_str(), real), nullptr);
+    bool made = false;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        testing::CommandResult result;
+        {
+            Attacker attack(spool + "/bak", spool + "/swap");
+            testing::CliRunOptions options;
+            options.timeoutSeconds = kGuardSeconds;
+            result = testing::runSorvaneCli({"-q", "--backup-dir", spool + "/bak", tree_}, options);
+        }
+        EXPECT_TRUE(result.exitStatus == cli::kDone || result.exitStatus == cli::kUsageError)
+            << result.exitStatus << " " << result.err;
+        made = made || result.exitStatus == cli::kDone;
+        EXPECT_EQ(snapshot(loot), (std::map<std::string, std::string>{}));
+        EXPECT_EQ(checkOriginals(tree_, originals_), std::vector<std::string>());
+    }
+    // The attacker stopped with the folder back in place (it is root's: it
+    // cannot be moved out of spool, only exchanged within it).
+    struct stat now;
+    ASSERT_EQ(::lstat((spool + "/bak").c_str(), &now), 0);
+    ASSERT_EQ(now.st_ino, bak.st_ino);
+    if (made) {
+        std::size_t found = 0;
+        EXPECT_EQ(checkBackups(spool + "/bak" + real, originals_, "bak", &found), std::vector<std::string>());
+        EXPECT_EQ(found, originals_.size());
+    }
+}
+
+// A folder below the backup folder that another user owns, or that others may
+// write, is never written in: the backup is not made (the file is changed all
+// the same, as when any backup cannot be made, and the run says so).
+TEST_F(Attack, AFolderInTheBackupFolderThatOthersMayWriteIsNotUsed)
+{
+    nobodysFile("a.php", kBom + "a");
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(tmp_.path().c_str(), real), nullptr);
+    const std::string bak = tmp_ / "bak";
+    struct Case {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+    } cases[] = {
+        {"nobody's", kNobody, 0700},
+        {"root's, writable by others", 0, 0777},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(tree_ + "/a.php", kBom + "a");
+        std::filesystem::remove_all(bak);
+        sorvane::testing::makeDirs(bak + real);
+        ASSERT_EQ(::chmod(bak.c_str(), 0700), 0);
+        ASSERT_EQ(::chown((bak + real).c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod((bak + real).c_str(), c.mode), 0);
+        const testing::CommandResult result = testing::runSorvaneCli({"-q", "--backup-dir", bak, tree_});
+        EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
+        EXPECT_NE(result.err.find("Новая копия не создана: " + bak + real + "/tree/a.php.backup.bak: "),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(snapshot(bak + real), (std::map<std::string, std::string>{}));
+        EXPECT_EQ(readFile(tree_ + "/a.php"), "a");
+    }
+}
+
+// --remove-backups over a tree of nobody's, who planted files of their own
+// under backups' names and swaps a real backup with a link to root's file
+// while the runs go on: a link is never compared or followed, a name swapped
+// after the comparison is left, and root's files outside stay as they are.
+TEST_F(Attack, RemoveBackupsTakesNothingButBackupsFromASwapper)
+{
+    victimFiles(1);
+    for (int i = 0; i < 500; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".php";
+        nobodysFile(name, "nobody's " + std::to_string(i));
+        writeFile(tree_ + "/" + name + ".backup.bak", kBom + "nobody's " + std::to_string(i));
+        giveToNobody(tree_ + "/" + name + ".backup.bak");
+    }
+    nobodysFile("planted.php", "planted");
+    writeFile(tree_ + "/planted.php.backup.bak", "not its backup");
+    giveToNobody(tree_ + "/planted.php.backup.bak");
+    // Root's file that a run following the link would take for f0.php's backup.
+    writeFile(victim_ + "/f0.php.backup.bak", kBom + "nobody's 0");
+    nobodysLink(victim_ + "/f0.php.backup.bak", "swap");
+    runUnder({"--remove-backups"},
+             [&] { return std::make_unique<Attacker>(tree_ + "/f0.php.backup.bak", tree_ + "/swap"); });
+    EXPECT_EQ(readFile(tree_ + "/planted.php.backup.bak"), "not its backup");
+    for (int i = 1; i < 500; ++i)
+        EXPECT_FALSE(sorvane::testing::exists(tree_ + "/f" + std::to_string(i) + ".php.backup.bak")) << i;
 }
 
 // What a tool of the acl and attr packages prints about `path`; skips the

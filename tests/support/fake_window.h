@@ -67,7 +67,8 @@ public:
     {
         events.push_back("box:" + caption + "|" + text);
     }
-    void markRemoved(const std::string& path, bool /*named*/, std::uint64_t /*otherNames*/) override
+    void markRemoved(const std::string& path, bool /*named*/, std::uint64_t /*otherNames*/,
+                     const std::string& /*backupAt*/) override
     {
         events.push_back("changed:" + path);
     }

@@ -10,9 +10,7 @@
 #include "fsys/posix/services.h"
 #include "fsys/posix/temporary.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -248,17 +246,28 @@ std::optional<EntryId> PosixServices::realEntry(const FileRef& file) const
 bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime,
                                  int* whyNot, FileId* made) const
 {
+    if (!source.folder || backupName.find('/') != std::string::npos) {
+        if (whyNot)
+            *whyNot = ENOENT; // the backup name would lie in a folder of its own
+        return false;
+    }
+    const FolderFd dir = descriptorOf(*source.folder);
+    if (!dir) {
+        if (whyNot)
+            *whyNot = errno;
+        return false;
+    }
+    return copyInto(source, dir->get(), backupName, modTime, whyNot, made);
+}
+
+bool PosixServices::copyInto(const FileRef& source, int dirFd, const std::string& backupName, ModTime modTime,
+                             int* whyNot, FileId* made) const
+{
     const auto fail = [whyNot](int error) {
         if (whyNot)
             *whyNot = error;
         return false;
     };
-    if (!source.folder || backupName.find('/') != std::string::npos)
-        return fail(ENOENT); // the backup name would lie in a folder of its own
-    const FolderFd dir = descriptorOf(*source.folder);
-    if (!dir)
-        return fail(errno);
-    const int dirFd = dir->get();
     struct stat st;
     if (::fstatat(dirFd, backupName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return fail(EEXIST);
@@ -315,9 +324,12 @@ void PosixServices::removeCopy(const FileRef& source, const std::string& copyNam
     if (!source.folder || copyName.find('/') != std::string::npos)
         return;
     const FolderFd dir = descriptorOf(*source.folder);
-    if (!dir)
-        return;
-    const int dirFd = dir->get();
+    if (dir)
+        removeAt(dir->get(), copyName, made);
+}
+
+void PosixServices::removeAt(int dirFd, const std::string& copyName, const FileId& made) const
+{
     struct stat st;
     if (::fstatat(dirFd, copyName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
         static_cast<std::uint64_t>(st.st_dev) == made.device &&
@@ -329,27 +341,22 @@ bool PosixServices::sameContent(const FileRef& file, const std::string& otherNam
 {
     if (!file.folder || otherName.find('/') != std::string::npos)
         return false;
+    const FolderFd dir = descriptorOf(*file.folder);
+    return dir && sameContentAt(file, dir->get(), otherName);
+}
+
+bool PosixServices::sameContentAt(const FileRef& file, int dirFd, const std::string& otherName) const
+{
     Holder holder;
     UniqueFd first = openSource(file, holder);
-    UniqueFd second(holder.dir ? calls_.openAt(holder.dir->get(), otherName.c_str(), kReadFlags, 0, file.path)
-                               : -1);
+    UniqueFd second(calls_.openAt(dirFd, otherName.c_str(), kReadFlags, 0, file.path));
     struct stat stFirst;
     struct stat stSecond;
     if (!first.valid() || !second.valid() || ::fstat(first.get(), &stFirst) != 0 ||
         ::fstat(second.get(), &stSecond) != 0 || !S_ISREG(stSecond.st_mode) ||
         stFirst.st_size != stSecond.st_size)
         return false;
-    constexpr std::size_t kChunk = 64 * 1024;
-    std::vector<char> bufferFirst(kChunk);
-    std::vector<char> bufferSecond(kChunk);
-    for (;;) {
-        const ssize_t got = readFully(first.get(), bufferFirst.data(), kChunk);
-        if (got < 0 || readFully(second.get(), bufferSecond.data(), kChunk) != got ||
-            !std::equal(bufferFirst.begin(), bufferFirst.begin() + got, bufferSecond.begin()))
-            return false;
-        if (got == 0)
-            return true;
-    }
+    return restIsEqual(first.get(), second.get());
 }
 
 bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,

@@ -1,6 +1,8 @@
 #include "fsys/posix/io.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "fsys/io_error.h"
 
@@ -81,6 +83,21 @@ ssize_t readFully(int fd, char* buffer, size_t count)
         done += static_cast<size_t>(got);
     }
     return static_cast<ssize_t>(done);
+}
+
+bool restIsEqual(int first, int second)
+{
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::vector<char> bufferFirst(kChunk);
+    std::vector<char> bufferSecond(kChunk);
+    for (;;) {
+        const ssize_t got = readFully(first, bufferFirst.data(), kChunk);
+        if (got < 0 || readFully(second, bufferSecond.data(), kChunk) != got ||
+            !std::equal(bufferFirst.begin(), bufferFirst.begin() + got, bufferSecond.begin()))
+            return false;
+        if (got == 0)
+            return true;
+    }
 }
 
 } // namespace sorvane::fsys::posix

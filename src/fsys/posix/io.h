@@ -42,4 +42,8 @@ void failWhenOutOfDescriptors(const std::string& path);
 // or -1 with errno set.
 ssize_t readFully(int fd, char* buffer, size_t count);
 
+// Whether the two files hold the same bytes from where each is read now to
+// their ends; false when either cannot be read.
+bool restIsEqual(int first, int second);
+
 } // namespace sorvane::fsys::posix

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -121,6 +122,29 @@ public:
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
     void startRun() const override { links_.clear(); }
 
+    // backup_dir.cpp: backups kept apart from the tree.
+    FolderPtr openBackupDir(const std::string& path, int* whyNot) const override;
+    std::optional<std::vector<std::string>> placeOf(const Folder& folder) const override;
+    bool copyToBackupDir(const FileRef& source, const BackupPlace& place, ModTime modTime, int* whyNot,
+                         FileId* made) const override;
+    void removeFromBackupDir(const BackupPlace& place, const FileId& made) const override;
+    bool sameContentInBackupDir(const FileRef& file, const BackupPlace& place) const override;
+    BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
+                            BackupStep step) const override;
+    // The folder of `place`, reached from its backup folder one name at a
+    // time without following a link, each folder made where missing when
+    // `make` is set; -1 with errno set (EPERM: a folder the rule refuses).
+    UniqueFd openPlace(const BackupPlace& place, bool make) const;
+    // Whether only the runner may write in the open folder `fd`.
+    bool runnersAlone(int fd) const;
+
+    // changes.cpp: the steps of copyIfAbsent, removeCopy and sameContent in
+    // the folder `dirFd`, wherever that is.
+    bool copyInto(const FileRef& source, int dirFd, const std::string& backupName, ModTime modTime,
+                  int* whyNot, FileId* made) const;
+    void removeAt(int dirFd, const std::string& copyName, const FileId& made) const;
+    bool sameContentAt(const FileRef& file, int dirFd, const std::string& otherName) const;
+
     // links.cpp: resolving names through descriptors.
 
     // Opens the folder `name` in `dirFd`, which may be a link (followed under
@@ -178,6 +202,9 @@ private:
     uid_t runner_;
     dev_t devDevice_;         // the device of /dev where it is a file system of its own
     mutable LinkCache links_; // the links resolved in this run
+    // placeOf's answers for the named folders, by identity.
+    mutable std::mutex placesMutex_;
+    mutable std::map<FileId, std::vector<std::string>> places_;
 };
 
 std::unique_ptr<FileServices> makePosixServices(const PosixCalls& calls, FollowLinks followLinks);

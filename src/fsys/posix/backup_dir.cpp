@@ -1,0 +1,217 @@
+// Backups kept apart from the tree, in a folder only the runner may write:
+// nobody else can put a link or a file of their own where a backup, or a
+// folder for backups, is made. Every folder below the backup folder is
+// reached from its descriptor one name at a time, never through a link.
+
+#include "fsys/io_error.h"
+#include "fsys/posix/attributes.h"
+#include "fsys/posix/services.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvane::fsys::posix {
+
+namespace {
+
+constexpr int kBackupFolderFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+FileId idOf(const struct stat& st)
+{
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+} // namespace
+
+bool PosixServices::runnersAlone(int fd) const
+{
+    // A named entry of an ACL that may write shows in the group bits (the
+    // ACL's mask), so the mode tells it too.
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == runner_ &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+FolderPtr PosixServices::openBackupDir(const std::string& path, int* whyNot) const
+{
+    UniqueFd fd(path.empty() ? -1 : openRetrying(path, kBackupFolderFlags));
+    int error = path.empty() ? ENOENT : errno;
+    if (fd.valid() && !isOrdinaryFolder(fd.get()))
+        error = EINVAL;
+    else if (fd.valid() && !runnersAlone(fd.get()))
+        error = EPERM;
+    else if (fd.valid())
+        return makeFolder(nullptr, path, std::move(fd), false, true);
+    if (whyNot)
+        *whyNot = error;
+    return nullptr;
+}
+
+std::optional<std::vector<std::string>> PosixServices::placeOf(const Folder& folder) const
+{
+    std::vector<const Folder*> chain;
+    const Folder* root = &folder;
+    for (; root->parent(); root = root->parent().get())
+        chain.push_back(root);
+    std::vector<std::string> names;
+    {
+        std::lock_guard<std::mutex> lock(placesMutex_);
+        const auto known = places_.find(root->id());
+        if (known != places_.end())
+            names = known->second;
+    }
+    if (names.empty()) {
+        // The named folder's place, as the system resolves its spelling now;
+        // taken only when that is the very folder the run holds.
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(root->name().c_str(), nullptr),
+                                                         &std::free);
+        struct stat st;
+        if (!real || ::stat(real.get(), &st) != 0 || !(idOf(st) == root->id()))
+            return std::nullopt;
+        const std::string text(real.get());
+        for (std::string::size_type at = 0; at < text.size();) {
+            const std::string::size_type slash = text.find('/', at);
+            const std::string::size_type end = slash == std::string::npos ? text.size() : slash;
+            if (end > at)
+                names.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        std::lock_guard<std::mutex> lock(placesMutex_);
+        places_[root->id()] = names;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        names.push_back((*it)->name());
+    return names;
+}
+
+UniqueFd PosixServices::openPlace(const BackupPlace& place, bool make) const
+{
+    if (!place.dir) {
+        errno = ENOENT;
+        return UniqueFd();
+    }
+    const FolderFd dir = descriptorOf(*place.dir);
+    if (!dir)
+        return UniqueFd();
+    UniqueFd here(::fcntl(dir->get(), F_DUPFD_CLOEXEC, 0));
+    const std::string subject = place.path();
+    for (const std::string& name : place.folders) {
+        if (!here.valid())
+            return here;
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+            errno = EINVAL;
+            return UniqueFd();
+        }
+        const bool made = make && ::mkdirat(here.get(), name.c_str(), 0700) == 0;
+        if (make && !made && errno != EEXIST)
+            return UniqueFd();
+        // O_NOFOLLOW: a link under the name fails here (ELOOP, or ENOTDIR).
+        UniqueFd next(::openat(here.get(), name.c_str(), kBackupFolderFlags | O_NOFOLLOW));
+        if (!next.valid())
+            return next;
+        // A folder made here is the owner's alone: no default ACL of the
+        // folder above reaches it.
+        if (made && (dropInheritedAcl(calls_, next.get(), subject) != 0 ||
+                     calls_.fchmod(next.get(), 0700, subject) != 0))
+            return UniqueFd();
+        if (!runnersAlone(next.get())) {
+            errno = EPERM;
+            return UniqueFd();
+        }
+        here = std::move(next);
+    }
+    return here;
+}
+
+bool PosixServices::copyToBackupDir(const FileRef& source, const BackupPlace& place, ModTime modTime,
+                                    int* whyNot, FileId* made) const
+{
+    UniqueFd dir;
+    if (place.name.empty() || place.name.find('/') != std::string::npos)
+        errno = EINVAL;
+    else
+        dir = openPlace(place, true);
+    if (!dir.valid()) {
+        if (whyNot)
+            *whyNot = errno;
+        return false;
+    }
+    return copyInto(source, dir.get(), place.name, modTime, whyNot, made);
+}
+
+void PosixServices::removeFromBackupDir(const BackupPlace& place, const FileId& made) const
+{
+    const UniqueFd dir = openPlace(place, false);
+    if (dir.valid() && place.name.find('/') == std::string::npos)
+        removeAt(dir.get(), place.name, made);
+}
+
+bool PosixServices::sameContentInBackupDir(const FileRef& file, const BackupPlace& place) const
+{
+    const UniqueFd dir = openPlace(place, false);
+    return dir.valid() && place.name.find('/') == std::string::npos &&
+           sameContentAt(file, dir.get(), place.name);
+}
+
+// The backup is compared and removed through descriptors: its folder's, held
+// from the comparison to the removal, and its own. Between the last look at
+// its name and the removal another file could be put under the name only by
+// someone who may write that folder, who could remove that name themselves:
+// the removal takes nothing from anyone.
+BackupMatch PosixServices::matchBackup(const FileRef& file, const BackupPlace& place,
+                                       const std::string& prefix, BackupStep step) const
+{
+    if (!file.folder || place.name.empty() || place.name.find('/') != std::string::npos)
+        return BackupMatch::none;
+    const std::string path =
+        place.dir ? place.path() : file.path.substr(0, file.path.size() - file.name.size()) + place.name;
+    FolderFd beside;
+    UniqueFd below;
+    int dirFd = -1;
+    if (place.dir) {
+        below = openPlace(place, false);
+        dirFd = below.get();
+    } else if ((beside = descriptorOf(*file.folder))) {
+        dirFd = beside->get();
+    }
+    if (dirFd < 0)
+        return BackupMatch::none;
+    UniqueFd backup(
+        calls_.openAt(dirFd, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, path));
+    if (!backup.valid()) {
+        failWhenOutOfDescriptors(path);
+        return errno == ENOENT ? BackupMatch::none : BackupMatch::other;
+    }
+    Holder holder;
+    UniqueFd original = openSource(file, holder);
+    if (!original.valid())
+        return BackupMatch::none; // no file it could be the backup of
+    struct stat st;
+    struct stat ost;
+    if (::fstat(backup.get(), &st) != 0 || ::fstat(original.get(), &ost) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size != ost.st_size + static_cast<off_t>(prefix.size()))
+        return BackupMatch::other;
+    std::string head(prefix.size(), '\0');
+    if (readFully(backup.get(), head.data(), head.size()) != static_cast<ssize_t>(head.size()) ||
+        head != prefix)
+        return BackupMatch::other;
+    if (!restIsEqual(original.get(), backup.get()))
+        return BackupMatch::other;
+    if (step == BackupStep::look)
+        return BackupMatch::matches;
+    struct stat now;
+    if (::fstatat(dirFd, place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+        now.st_ino != st.st_ino)
+        return BackupMatch::other; // swapped since it was compared: left as it is
+    if (::unlinkat(dirFd, place.name.c_str(), 0) != 0)
+        throw IoError("remove", path, errno);
+    return BackupMatch::matches;
+}
+
+} // namespace sorvane::fsys::posix
