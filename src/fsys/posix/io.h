@@ -2,6 +2,7 @@
 
 // Small POSIX helpers shared by the POSIX implementation files of fsys.
 
+#include <optional>
 #include <string>
 
 #include <sys/types.h>
@@ -41,5 +42,11 @@ void failWhenOutOfDescriptors(const std::string& path);
 // Reads until `count` bytes or the end of the file; returns the number read,
 // or -1 with errno set.
 ssize_t readFully(int fd, char* buffer, size_t count);
+
+// The whole of the regular file `name` in `dirFd` when it has at most
+// `sizeLimit` bytes; nothing when it is missing, a link (not followed),
+// anything else but a regular file (a pipe opens without waiting and is
+// refused), larger, or unreadable. Throws IoError when no descriptor is left.
+std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::size_t sizeLimit);
 
 } // namespace sorvane::fsys::posix
