@@ -37,6 +37,8 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
         s.marked = summary.marked;
         s.otherMarks = summary.otherMarks;
         s.unreadable = summary.unreadable;
+        if (options.editorConfig)
+            s.kept = summary.kept;
         s.exitStatus = exitStatus;
         s.error = error;
         window.printRecord(std::string(), json::summaryObject(s));
@@ -94,6 +96,7 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     setup.keepModTime = options.keepMtime;
     setup.jobs = options.jobs != 0 ? options.jobs : fileops::defaultJobs();
     setup.keepGoing = options.keepGoing;
+    setup.editorConfig = options.editorConfig;
     run::RunSummary summary;
     try {
         run::processPaths(*services, setup, window, summary);

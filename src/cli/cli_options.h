@@ -25,6 +25,7 @@ struct Options : run::RunSettings {
     bool noFollow = false;
     unsigned jobs = 0;                     // threads reading ahead; 0: the program chooses
     bool keepGoing = false;                // a file that fails is reported and the run goes on
+    bool editorConfig = false;             // a file whose .editorconfig asks for the mark keeps it
     std::vector<std::string> excludes;     // --exclude GLOB
     std::vector<std::string> excludeFiles; // --exclude-from FILE, read when the run starts
     OutputFormat output = OutputFormat::text;

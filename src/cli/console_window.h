@@ -33,6 +33,7 @@ public:
 
     void markRemoved(const std::string& path, bool named, std::uint64_t otherNames) override;
     void markFound(const std::string& path) override;
+    void markKept(const std::string& path) override;
     void otherMarkFound(const std::string& path, const std::string& markName) override;
 
     // One machine-readable record on standard output: the path ended by NUL

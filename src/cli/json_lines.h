@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,8 @@ struct Summary {
     std::uint64_t changed = 0;
     std::uint64_t marked = 0;
     std::uint64_t otherMarks = 0;
-    std::uint64_t unreadable = 0; // a member of its own only when not 0
+    std::uint64_t unreadable = 0;      // a member of its own only when not 0
+    std::optional<std::uint64_t> kept; // with --editorconfig: files that keep their mark
     int exitStatus = 0;
     std::string error; // the error message, empty when the run ended well
 };

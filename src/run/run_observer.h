@@ -31,6 +31,9 @@ public:
     // status text. `otherNames`: how many other names (hard links) it had,
     // which keep the old content.
     virtual void markRemoved(const std::string& /*path*/, bool /*named*/, std::uint64_t /*otherNames*/) {}
+    // A file begins with the mark and keeps it: its .editorconfig settings
+    // ask for it (RunSetup::editorConfig).
+    virtual void markKept(const std::string& /*path*/) {}
     // Check mode: a file begins with the mark.
     virtual void markFound(const std::string& /*path*/) {}
     // Check mode: a file begins with the byte order mark of another encoding
