@@ -42,6 +42,8 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
         s.marked = summary.marked;
         s.otherMarks = summary.otherMarks;
         s.unreadable = summary.unreadable;
+        if (options.editorConfig)
+            s.kept = summary.kept;
         s.exitStatus = exitStatus;
         s.error = error;
         window.printRecord(std::string(), json::summaryObject(s));
@@ -103,6 +105,7 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     setup.backupDir = options.backupDir;
     setup.jobs = options.jobs != 0 ? options.jobs : fileops::defaultJobs();
     setup.keepGoing = options.keepGoing;
+    setup.editorConfig = options.editorConfig;
     run::RunSummary summary;
     try {
         run::processPaths(*services, setup, window, summary);

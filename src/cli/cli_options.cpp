@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "fileops/read_ahead.h"
+#include "fsys/charset_settings.h"
 #include "text/texts.h"
 
 namespace sorvane::cli {
@@ -60,6 +61,8 @@ bool* flagSlot(Options& options, const std::string& name)
         return &options.keepGoing;
     if (name == "--remove-backups")
         return &options.removeBackups;
+    if (name == "--editorconfig")
+        return &options.editorConfig;
     if (name == "-q" || name == "--quiet")
         return &options.quiet;
     if (name == "-v" || name == "--verbose")
@@ -107,13 +110,28 @@ bool takesValue(Options& options, const std::string& name)
 
 // The options of a run over files that mean nothing to --filter, which only
 // copies standard input to standard output (-q, --types, --exclude,
-// --exclude-from and --hidden it takes).
+// --exclude-from and --hidden it takes). --editorconfig too: its settings
+// live in files beside FILE, which --filter never opens.
 bool filterRefuses(const std::string& name)
 {
-    static const char* const refused[] = {
-        "--check",   "--report",    "--exit-changed", "--keep-going", "-0",          "--null", "--json", "-v",
-        "--verbose", "--no-backup", "--backup-ext",   "--keep-mtime", "--no-follow", "-j",     "--jobs",
-        "--backup-dir", "--remove-backups"};
+    static const char* const refused[] = {"--check",
+                                          "--report",
+                                          "--exit-changed",
+                                          "--keep-going",
+                                          "-0",
+                                          "--null",
+                                          "--json",
+                                          "-v",
+                                          "--verbose",
+                                          "--no-backup",
+                                          "--backup-ext",
+                                          "--keep-mtime",
+                                          "--no-follow",
+                                          "-j",
+                                          "--jobs",
+                                          "--backup-dir",
+                                          "--remove-backups",
+                                          "--editorconfig"};
     for (const char* option : refused) {
         if (name == option)
             return true;
@@ -152,6 +170,8 @@ public:
     bool takeFlag(const std::string& name, const std::string& shown)
     {
         given_.push_back(name);
+        if (name == "--editorconfig" && !fsys::charsetSettingsBuilt())
+            return fail(text::cli::notBuilt(name));
         if (bool* flag = flagSlot(options_, name)) {
             *flag = true;
         } else if (name == "--no-backup") {

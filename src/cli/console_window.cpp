@@ -89,6 +89,15 @@ void ConsoleWindow::markFound(const std::string& path)
     printRecord(path, json::fileObject("marked", path));
 }
 
+void ConsoleWindow::markKept(const std::string& path)
+{
+    if (options_.verbose)
+        printLine(text::cli::markKept(text::shownPath(path)));
+    // Not a path of -0's list, which holds the marked and the changed files.
+    if (options_.output == OutputFormat::json)
+        printRecord(path, json::fileObject("kept", path));
+}
+
 void ConsoleWindow::otherMarkFound(const std::string& path, const std::string& markName)
 {
     if (!options_.quiet)

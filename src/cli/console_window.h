@@ -34,6 +34,7 @@ public:
     void markRemoved(const std::string& path, bool named, std::uint64_t otherNames,
                      const std::string& backupAt) override;
     void markFound(const std::string& path) override;
+    void markKept(const std::string& path) override;
     void otherMarkFound(const std::string& path, const std::string& markName) override;
     void backupFound(const std::string& path, const std::string& backup, bool removed) override;
     void notABackup(const std::string& path, const std::string& backup) override;

@@ -128,6 +128,8 @@ std::string summaryObject(const Summary& summary)
     }
     if (summary.unreadable != 0)
         appendMember(out, "unreadable", summary.unreadable);
+    if (summary.kept)
+        appendMember(out, "kept", *summary.kept);
     out += ",\"exit_status\":" + std::to_string(summary.exitStatus);
     if (!summary.error.empty()) {
         bool exact = true;

@@ -243,6 +243,17 @@ public:
     virtual bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
                             std::uint64_t* otherNames = nullptr) const = 0;
 
+    // The bytes of the small file `name` in `folder`: nothing when it is
+    // missing, a link (never followed), anything but a regular file (a pipe
+    // is never waited on), larger than `sizeLimit` bytes, or unreadable. For
+    // the settings files a project keeps in its folders, which whoever can
+    // write the tree may have planted. Without an implementation: nothing.
+    virtual std::optional<std::string> readSmallFile(const Folder& /*folder*/, const std::string& /*name*/,
+                                                     std::size_t /*sizeLimit*/) const
+    {
+        return std::nullopt;
+    }
+
     // Makes the report log `name` in `folder` anew. On POSIX: a new file put
     // in the place of the old one at once (never written through), its
     // owner's alone when root runs. On Windows the old file is emptied.

@@ -11,6 +11,7 @@
 #include "fileops/heads_ahead.h"
 #include "fileops/other_marks.h"
 #include "fileops/remove_bom.h"
+#include "fsys/charset_settings.h"
 #include "fsys/io_error.h"
 #include "text/encoding.h"
 #include "run/error_display.h"
@@ -364,6 +365,9 @@ private:
             if (marks.readError != 0) {
                 ++summary_.unreadable;
                 observer_.fileUnreadable(path, fsys::systemMessage(marks.readError));
+            } else if (marks.utf8 && keepsMark(file)) {
+                ++summary_.kept;
+                observer_.markKept(path);
             } else if (marks.utf8) {
                 ++summary_.marked;
                 observer_.markFound(path);
@@ -375,6 +379,11 @@ private:
         }
         int readError = ahead ? ahead->readError : 0;
         const fsys::Head head = ahead ? ahead->head : fileops::readMarkHead(services_, file, &readError);
+        if (head == fsys::Head::matches && keepsMark(file)) {
+            ++summary_.kept;
+            observer_.markKept(path);
+            return outcome;
+        }
         MarkRemoval removal;
         try {
             removal = removeMark(services_, observer_, file, head, readError, backup_, taken_);
@@ -439,6 +448,17 @@ private:
             observer_.notABackup(file.path, backup);
         }
         return outcome;
+    }
+
+    // Whether the file's .editorconfig settings ask for the mark (with
+    // editorConfig only; the settings are read when first asked for).
+    bool keepsMark(const fsys::FileRef& file)
+    {
+        if (!setup_.editorConfig)
+            return false;
+        if (!settings_)
+            settings_ = fsys::makeCharsetSettings(services_);
+        return settings_ && settings_->wantsMark(file);
     }
 
     void fileStep(const Item& item)
@@ -587,6 +607,7 @@ private:
     fileops::FolderIdSet walked_;
     TakenFiles taken_;
     std::size_t done_ = 0;
+    std::unique_ptr<fsys::CharsetSettings> settings_;
 };
 
 } // namespace

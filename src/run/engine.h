@@ -41,6 +41,9 @@ struct RunSetup {
     fileops::WalkFilter filter;
     unsigned jobs = fileops::defaultJobs(); // threads reading ahead (1: the run's own only)
     bool keepGoing = false;                 // a file that fails is told (fileFailed) and the run goes on
+    // A file whose .editorconfig settings ask for "charset = utf-8-bom" keeps
+    // its mark (markKept); only where the build has the EditorConfig library.
+    bool editorConfig = false;
 };
 
 struct RunSummary {
@@ -53,6 +56,7 @@ struct RunSummary {
     std::uint64_t unreadable = 0;    // files that could not be read, and were passed over
     std::uint64_t backups = 0;       // removeBackups, listBackups: backups removed (or to remove)
     std::uint64_t notBackups = 0;    // removeBackups, listBackups: files under a backup's name left alone
+    std::uint64_t kept = 0;          // files that begin with the mark and keep it (editorConfig)
 };
 
 // The one run behind every front end: the named files and trees of `setup`,
@@ -91,6 +95,9 @@ struct RunSummary {
 //  6. Check mode changes nothing and writes no report log; it tells files
 //     that begin with the mark and those with the byte order mark of UTF-16
 //     or UTF-32.
+//  7. With editorConfig, a file that begins with the mark and whose
+//     .editorconfig settings ask for it keeps it, in either mode: it is told
+//     (markKept), neither changed nor counted as marked.
 //
 // Throws RunError with the file or the directory error of the path being
 // processed, naming the file that failed and the reason; every report log

@@ -35,6 +35,9 @@ public:
                              const std::string& /*backupAt*/)
     {
     }
+    // A file begins with the mark and keeps it: its .editorconfig settings
+    // ask for it (RunSetup::editorConfig).
+    virtual void markKept(const std::string& /*path*/) {}
     // Check mode: a file begins with the mark.
     virtual void markFound(const std::string& /*path*/) {}
     // Check mode: a file begins with the byte order mark of another encoding

@@ -195,6 +195,13 @@ std::string linkPassedOver(const std::string& path)
     return format(N_("Ссылка пропущена: %1"), {path});
 }
 
+std::string markKept(const std::string& path)
+{
+    // TRANSLATORS: -v with --editorconfig: %1 begins with the mark and keeps
+    // it, because its .editorconfig says "charset = utf-8-bom".
+    return format(N_("BOM оставлен (его требует .editorconfig): %1"), {path});
+}
+
 std::string usage(const std::string& program, const std::string& defaultBackupExt,
                   const std::string& defaultTypes)
 {
@@ -224,6 +231,8 @@ std::string usage(const std::string& program, const std::string& defaultBackupEx
            "      --hidden             обходить и скрытые каталоги\n"
            "      --keep-mtime         сохранить время изменения файла и его копии\n"
            "      --report             записать отчет report-sorvane.log в каждый КАТАЛОГ\n"
+           "      --editorconfig       оставить BOM файлам, для которых .editorconfig\n"
+           "                           задает charset = utf-8-bom\n"
            "      --check              ничего не менять: вывести файлы с BOM\n"
            "      --exit-changed       код возврата 1, если изменен хотя бы один файл\n"
            "      --keep-going         при ошибке в файле сообщить о ней и продолжить\n"
@@ -276,6 +285,13 @@ std::string conflictingOptions(const std::string& first, const std::string& seco
 {
     // TRANSLATORS: %1 and %2 are two options that cannot be given together.
     return format(N_("параметры %1 и %2 несовместимы"), {first, second});
+}
+
+std::string notBuilt(const std::string& option)
+{
+    // TRANSLATORS: %1 is an option that needs the EditorConfig library, which
+    // this build of the program lacks.
+    return format(N_("параметр %1 недоступен: программа собрана без библиотеки EditorConfig"), {option});
 }
 
 std::string needsOption(const std::string& option, const std::string& needed)

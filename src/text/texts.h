@@ -117,6 +117,8 @@ std::string usage(const std::string& program, const std::string& defaultBackupEx
 std::string foundFile(const std::string& path);
 // A link of the tree that the run does not follow (shown with --verbose).
 std::string linkPassedOver(const std::string& path);
+// -v, --editorconfig: a file that keeps its mark, as its settings ask.
+std::string markKept(const std::string& path);
 // "неизвестный параметр: X" and friends, prefixed by the program name.
 std::string badJobs(const std::string& value, unsigned mostJobs);
 std::string unknownOption(const std::string& option);
@@ -124,6 +126,8 @@ std::string missingValue(const std::string& option);
 // "лишний аргумент: X": a path beyond the ones a program takes.
 std::string extraArgument(const std::string& argument);
 std::string conflictingOptions(const std::string& first, const std::string& second);
+// An option this build has not (it lacks the library behind it).
+std::string notBuilt(const std::string& option);
 // "параметр X действует только вместе с Y"
 std::string needsOption(const std::string& option, const std::string& needed);
 // --filter could not read standard input or write standard output: the system's reason.

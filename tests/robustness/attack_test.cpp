@@ -24,6 +24,7 @@
 
 #include "cli/cli_main.h"
 #include "file_states.h"
+#include "fsys/charset_settings.h"
 #include "fsys/file_services.h"
 #include "text/encoding.h"
 #include "support/command.h"
@@ -761,6 +762,50 @@ TEST(Interrupt, TheTemporaryFileInProgressIsRemoved)
         EXPECT_EQ(temporaryFiles(tmp / "site"), std::vector<std::string>());
         EXPECT_EQ(checkOriginals(tmp / "site", {{"big.php", big}}), std::vector<std::string>());
     }
+}
+
+// --editorconfig: the .editorconfig files nobody plants are a pipe (which
+// would stop a reader for good), links to root's settings and to /dev/zero,
+// and a file swapped with such a link while the runs go on. The runs end, no
+// link is followed (root's settings, which ask to keep every mark, are never
+// read): every file counts as having no setting, and loses its mark.
+TEST_F(Attack, PlantedEditorConfigFilesAreNeitherWaitedOnNorFollowed)
+{
+    if (!fsys::charsetSettingsBuilt())
+        GTEST_SKIP() << "built without the EditorConfig library";
+    writeFile(victim_ + "/settings", "root = true\n[*]\ncharset = utf-8-bom\n");
+    ASSERT_EQ(::chmod((victim_ + "/settings").c_str(), 0600), 0);
+    for (const char* folder : {"pipe", "link", "zero", "swapped"}) {
+        sorvane::testing::makeDirs(tree_ + "/" + folder);
+        giveToNobody(tree_ + "/" + folder);
+        nobodysFile(std::string(folder) + "/f.php", kBom + "nobody's");
+    }
+    nobodysFile("swapped/.editorconfig", "[*]\nindent_style = tab\n");
+    const testing::CommandResult planted = testing::runCommand(
+        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
+         "cd \"$1\" && mkfifo pipe/.editorconfig && ln -s \"$2\" link/.editorconfig && "
+         "ln -s /dev/zero zero/.editorconfig && ln -s \"$2\" .editorconfig && ln -s \"$2\" swapped/link",
+         "sh", tree_, victim_ + "/settings"});
+    ASSERT_EQ(planted.exitStatus, 0) << planted.err;
+    const auto swap = [&] {
+        return std::make_unique<Attacker>(tree_ + "/swapped/.editorconfig", tree_ + "/swapped/link");
+    };
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE("check run " + std::to_string(run));
+        testing::CommandResult result;
+        {
+            const auto attack = swap();
+            testing::CliRunOptions options;
+            options.timeoutSeconds = kGuardSeconds;
+            result = testing::runSorvaneCli({"--check", "--editorconfig", "--json", tree_}, options);
+        }
+        EXPECT_FALSE(result.timedOut) << "the run did not end";
+        EXPECT_EQ(result.exitStatus, 1) << result.err;
+        EXPECT_EQ(result.out.find("{\"type\":\"kept\""), std::string::npos) << result.out;
+    }
+    runUnder({"--editorconfig"}, swap);
+    for (const char* folder : {"pipe", "link", "zero", "swapped"})
+        EXPECT_EQ(readFile(tree_ + "/" + folder + "/f.php"), "nobody's") << folder;
 }
 
 } // namespace

@@ -14,6 +14,7 @@ complete -c sorvane-cli -l report -d 'Write report-sorvane.log into the director
 complete -c sorvane-cli -l check -d 'Change nothing: list the files that begin with the mark'
 complete -c sorvane-cli -l exit-changed -d 'Exit with 1 when a file was changed'
 complete -c sorvane-cli -l keep-going -d 'Report a file that fails and go on'
+complete -c sorvane-cli -l editorconfig -d 'Keep the mark where .editorconfig says charset = utf-8-bom'
 complete -c sorvane-cli -s 0 -l null -d 'Print only paths, each ended by NUL'
 complete -c sorvane-cli -l json -d 'Print one JSON object a line'
 complete -c sorvane-cli -l no-follow -d 'Follow no symbolic link found in the tree'

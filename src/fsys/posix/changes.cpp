@@ -472,4 +472,13 @@ std::unique_ptr<LogFile> PosixServices::createLog(const Folder& folder, const st
     return std::make_unique<PosixLogFile>(calls_, temporary.takeFd(), path);
 }
 
+std::optional<std::string> PosixServices::readSmallFile(const Folder& folder, const std::string& name,
+                                                        std::size_t sizeLimit) const
+{
+    const FolderFd dir = descriptorOf(folder);
+    if (!dir)
+        return std::nullopt;
+    return readSmallFileAt(dir->get(), name.c_str(), sizeLimit);
+}
+
 } // namespace sorvane::fsys::posix

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <vector>
+#include <cstdint>
 
 #include "fsys/io_error.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sorvane::fsys::posix {
@@ -98,6 +100,28 @@ bool restIsEqual(int first, int second)
         if (got == 0)
             return true;
     }
+}
+
+std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::size_t sizeLimit)
+{
+    // O_NONBLOCK: a pipe planted under the name opens at once, and fstat
+    // then refuses it; O_NOFOLLOW: a link there is never followed.
+    UniqueFd fd(openAtRetrying(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) {
+        failWhenOutOfDescriptors(name);
+        return std::nullopt;
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) > sizeLimit)
+        return std::nullopt;
+    // One byte more than the limit tells a file that grew since.
+    std::string bytes(sizeLimit + 1, '\0');
+    const ssize_t got = readFully(fd.get(), bytes.data(), bytes.size());
+    if (got < 0 || static_cast<std::size_t>(got) > sizeLimit)
+        return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(got));
+    return bytes;
 }
 
 } // namespace sorvane::fsys::posix

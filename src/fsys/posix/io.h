@@ -2,6 +2,7 @@
 
 // Small POSIX helpers shared by the POSIX implementation files of fsys.
 
+#include <optional>
 #include <string>
 
 #include <sys/types.h>
@@ -45,5 +46,11 @@ ssize_t readFully(int fd, char* buffer, size_t count);
 // Whether the two files hold the same bytes from where each is read now to
 // their ends; false when either cannot be read.
 bool restIsEqual(int first, int second);
+
+// The whole of the regular file `name` in `dirFd` when it has at most
+// `sizeLimit` bytes; nothing when it is missing, a link (not followed),
+// anything else but a regular file (a pipe opens without waiting and is
+// refused), larger, or unreadable. Throws IoError when no descriptor is left.
+std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::size_t sizeLimit);
 
 } // namespace sorvane::fsys::posix

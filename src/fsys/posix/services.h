@@ -120,6 +120,8 @@ public:
     bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
                     std::uint64_t* otherNames) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
+    std::optional<std::string> readSmallFile(const Folder& folder, const std::string& name,
+                                             std::size_t sizeLimit) const override;
     void startRun() const override { links_.clear(); }
 
     // backup_dir.cpp: backups kept apart from the tree.
