@@ -203,15 +203,25 @@ std::optional<std::string> PosixServices::readPrefix(const FileRef& file, std::s
         *readError = 0;
     if (!file.folder)
         return std::nullopt;
+    // Opened where it stands, as the head check does; the type is asked of
+    // the open descriptor, before anything is read.
+    const FolderFd dir = descriptorOf(*file.folder);
+    if (!dir)
+        return std::nullopt;
     Holder holder;
-    UniqueFd fd = openSource(file, holder);
+    UniqueFd fd(calls_.openAt(dir->get(), file.name.c_str(), kReadFlags, 0, file.path));
+    if (!fd.valid() && errno == ELOOP)
+        fd = openSource(file, holder);
     if (!fd.valid())
         failWhenOutOfDescriptors(file.path);
-    if (!fd.valid()) {
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
         if (readError && !noFileThere(errno))
             *readError = errno;
         return std::nullopt;
     }
+    if (!S_ISREG(st.st_mode))
+        return std::nullopt; // a FIFO, device or folder put there since the walk
     std::string head(count, '\0');
     const ssize_t got = readFully(fd.get(), head.data(), count);
     if (got < 0) {

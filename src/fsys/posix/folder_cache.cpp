@@ -98,10 +98,13 @@ void FolderCache::leave(const PosixFolder& folder)
 }
 
 FolderPtr PosixServices::makeFolder(FolderPtr parent, std::string name, UniqueFd fd, bool throughLink,
-                                    bool pin) const
+                                    bool pin, const struct stat* known) const
 {
-    struct stat st;
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode))
+    struct stat own;
+    if (!fd.valid() || (!known && ::fstat(fd.get(), &own) != 0))
+        return nullptr;
+    const struct stat& st = known ? *known : own;
+    if (!S_ISDIR(st.st_mode))
         return nullptr;
     auto folder =
         std::make_shared<PosixFolder>(std::move(parent), std::move(name), idOf(st), throughLink, cache_);
@@ -133,12 +136,12 @@ FolderFd PosixServices::descriptorOf(const Folder& folder) const
         const PosixFolder& next = **step;
         // A link is followed only where the walk followed one, and under the
         // same rules; whatever is found must be the folder found then.
-        UniqueFd fd =
-            openFolderAt(at->get(), next.name(), next.throughLink() && followLinks_ == FollowLinks::yes);
+        struct stat st;
+        UniqueFd fd = openFolderAt(at->get(), next.parent()->id().device, next.name(),
+                                   next.throughLink() && followLinks_ == FollowLinks::yes, nullptr, &st);
         if (!fd.valid())
             failWhenOutOfDescriptors(next.path());
-        struct stat st;
-        if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        if (!fd.valid())
             return nullptr;
         if (!(idOf(st) == next.id())) {
             errno = ENOENT; // swapped since the walk: as if it had gone

@@ -141,6 +141,12 @@ int openFolderRaw(int dirFd, const char* name)
 
 bool PosixServices::isOrdinaryFolder(int fd) const
 {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && isOrdinaryFolder(fd, st);
+}
+
+bool PosixServices::isOrdinaryFolder(int fd, const struct stat& st) const
+{
 #ifdef __linux__
     struct statfs fs;
     if (::fstatfs(fd, &fs) != 0)
@@ -160,9 +166,10 @@ bool PosixServices::isOrdinaryFolder(int fd) const
     default:
         break;
     }
+#else
+    (void)fd;
 #endif
-    struct stat st;
-    return ::fstat(fd, &st) == 0 && (devDevice_ == 0 || st.st_dev != devDevice_);
+    return devDevice_ == 0 || st.st_dev != devDevice_;
 }
 
 bool PosixServices::linksMayLeadTo(const std::vector<uid_t>& linkOwners, uid_t owner) const
@@ -171,17 +178,29 @@ bool PosixServices::linksMayLeadTo(const std::vector<uid_t>& linkOwners, uid_t o
                        [&](uid_t linkOwner) { return linkOwner == runner_ || linkOwner == owner; });
 }
 
-UniqueFd PosixServices::openFolderAt(int dirFd, const std::string& name, bool mayFollow, bool* followed) const
+UniqueFd PosixServices::openFolderAt(int dirFd, std::uint64_t dirDevice, const std::string& name,
+                                     bool mayFollow, bool* followed, struct stat* st) const
 {
     int budget = kLinkBudget;
+    struct stat own;
+    struct stat& seen = st ? *st : own;
     UniqueFd fd(openFolderRaw(dirFd, name.c_str()));
-    if (fd.valid())
-        return isOrdinaryFolder(fd.get()) ? std::move(fd) : UniqueFd();
+    if (fd.valid()) {
+        // A folder on its parent's device is in its parent's file system,
+        // which was judged when the parent was opened.
+        if (::fstat(fd.get(), &seen) != 0)
+            return UniqueFd();
+        const bool sameDevice = static_cast<std::uint64_t>(seen.st_dev) == dirDevice;
+        return sameDevice || isOrdinaryFolder(fd.get(), seen) ? std::move(fd) : UniqueFd();
+    }
     if ((errno != ELOOP && errno != ENOTDIR) || !mayFollow)
         return UniqueFd();
     if (followed)
         *followed = true;
-    return stepInto(dirFd, name, budget);
+    fd = stepInto(dirFd, name, budget);
+    if (fd.valid() && st && ::fstat(fd.get(), st) != 0)
+        return UniqueFd();
+    return fd;
 }
 
 UniqueFd PosixServices::stepInto(int dirFd, const std::string& name, int& budget) const

@@ -151,8 +151,12 @@ public:
 
     // Opens the folder `name` in `dirFd`, which may be a link (followed under
     // the rules, or not at all when `mayFollow` is false); -1 when refused.
-    // `followed` (if given) is set when a link was followed to it.
-    UniqueFd openFolderAt(int dirFd, const std::string& name, bool mayFollow, bool* followed = nullptr) const;
+    // `followed` (if given) is set when a link was followed to it. The folder
+    // `dirFd` is on `dirDevice`: a folder reached on the same device is in
+    // the same file system, which needs no look at its kind. `st` (if
+    // given) gets what fstat says of the folder opened.
+    UniqueFd openFolderAt(int dirFd, std::uint64_t dirDevice, const std::string& name, bool mayFollow,
+                          bool* followed = nullptr, struct stat* st = nullptr) const;
     // Resolves the link `name` in `dirFd` to where it leads, judging every
     // link on the way; the links naming the final entry are listed in the
     // result for the caller to judge against what it opens there.
@@ -161,6 +165,8 @@ public:
     bool linksMayLeadTo(const std::vector<uid_t>& linkOwners, uid_t owner) const;
     // False for a folder in a pseudo file system (proc, sysfs, devtmpfs, ...).
     bool isOrdinaryFolder(int fd) const;
+    // The same for the folder `fd` that fstat described as `st`.
+    bool isOrdinaryFolder(int fd, const struct stat& st) const;
 
     // The folder that really holds a file, and its name there.
     struct Holder {
@@ -196,7 +202,9 @@ private:
     bool resolveText(int startFd, const std::string& text, Location& out, int& budget) const;
     UniqueFd stepInto(int dirFd, const std::string& name, int& budget) const;
 
-    FolderPtr makeFolder(FolderPtr parent, std::string name, UniqueFd fd, bool throughLink, bool pin) const;
+    // `st`, when given, is what fstat said of `fd`.
+    FolderPtr makeFolder(FolderPtr parent, std::string name, UniqueFd fd, bool throughLink, bool pin,
+                         const struct stat* st = nullptr) const;
 
     const PosixCalls& calls_;
     std::shared_ptr<FolderCache> cache_;

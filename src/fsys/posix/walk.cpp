@@ -155,10 +155,12 @@ FolderPtr PosixServices::openSubfolder(const FolderPtr& parent, const std::strin
     if (!dir)
         return nullptr;
     bool followed = false;
-    UniqueFd fd = openFolderAt(dir->get(), name, followLinks_ == FollowLinks::yes, &followed);
+    struct stat st;
+    UniqueFd fd =
+        openFolderAt(dir->get(), parent->id().device, name, followLinks_ == FollowLinks::yes, &followed, &st);
     if (!fd.valid())
         failWhenOutOfDescriptors(parent->path() + '/' + name);
-    return makeFolder(parent, name, std::move(fd), followed, false);
+    return makeFolder(parent, name, std::move(fd), followed, false, fd.valid() ? &st : nullptr);
 }
 
 std::vector<FileId> PosixServices::holders(const Folder& folder) const
