@@ -19,9 +19,9 @@ constexpr std::size_t kTasksAheadPerWorker = 4;
 
 HeadsAhead::HeadsAhead(const fsys::FileServices& services, const FileList& files, unsigned jobs,
                        HeadKind kind)
-    : services_(services), files_(files), kind_(kind), perTask_(workersFor(jobs) > 0 ? kFilesPerTask : 1),
-      window_(perTask_ * std::max<std::size_t>(1, kTasksAheadPerWorker * workersFor(jobs))),
-      tickets_(window_.size() / perTask_), readAhead_(workersFor(jobs))
+    : services_(services), files_(files), kind_(kind), perTask_(mostWorkersFor(jobs) > 0 ? kFilesPerTask : 1),
+      window_(perTask_ * std::max<std::size_t>(1, kTasksAheadPerWorker * mostWorkersFor(jobs))),
+      tickets_(window_.size() / perTask_), readAhead_(workersFor(jobs), mostWorkersFor(jobs))
 {
 }
 
@@ -48,9 +48,12 @@ void HeadsAhead::submitUpTo(std::size_t end)
 
 HeadRead& HeadsAhead::take(std::size_t index)
 {
-    // Whole tasks only: the one holding `index` and those after it, up to
-    // the window's end, which never reaches a slot not yet taken.
-    submitUpTo((index / perTask_) * perTask_ + window_.size());
+    // Whole tasks only: the one holding `index` and those after it, as many
+    // as the workers taking tasks now want, never past the window's end,
+    // which never reaches a slot not yet taken.
+    const std::size_t ahead = std::min(
+        window_.size(), perTask_ * std::max<std::size_t>(1, kTasksAheadPerWorker * readAhead_.workers()));
+    submitUpTo((index / perTask_) * perTask_ + ahead);
     if (index % perTask_ == 0)
         readAhead_.wait(tickets_[(index / perTask_) % tickets_.size()]);
     return window_[index % window_.size()];

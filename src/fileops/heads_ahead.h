@@ -29,7 +29,8 @@ struct HeadRead {
 class HeadsAhead {
 public:
     // `files` must outlive the object. With `jobs` 1 each head is read when
-    // it is taken, on the taking thread.
+    // it is taken, on the taking thread; with kJobsChosenByTheRun the
+    // readers are chosen as the reading goes.
     HeadsAhead(const fsys::FileServices& services, const FileList& files, unsigned jobs,
                HeadKind kind = HeadKind::mark);
 

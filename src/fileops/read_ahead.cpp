@@ -6,21 +6,39 @@
 
 namespace sorvane::fileops {
 
-unsigned defaultJobs()
+namespace {
+
+// The most workers a run adds on its own: reading mostly waits for the
+// disk, so more threads than processors help while the tree is not in
+// memory, and the run adds them only while they do.
+constexpr unsigned kMostChosenWorkers = 16;
+
+// A stretch of waits is judged when it holds at least this many waits and
+// lasted at least this long: long enough that one slow folder or file does
+// not decide.
+constexpr unsigned kStretchWaits = 8;
+constexpr std::chrono::milliseconds kStretchTime{20};
+// The tasks hold the run back when the waiting thread spends at least this
+// share of a stretch on them.
+constexpr double kHeldBack = 0.25;
+// A doubling pays when the tasks then come at least this much faster.
+constexpr double kPays = 1.1;
+// After a doubling that did not pay, this many stretches pass before the
+// next try: the tree's part on the disk may differ by then.
+constexpr unsigned kRestStretches = 8;
+
+} // namespace
+
+unsigned mostWorkersFor(unsigned jobs)
 {
-    // Most of a worker's time goes to waiting for the disk, so more threads
-    // than processors help while the tree is not in memory.
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    return std::min(16u, std::max(4u, 2 * processors));
+    return jobs == kJobsChosenByTheRun ? kMostChosenWorkers : workersFor(jobs);
 }
 
-ReadAhead::ReadAhead(unsigned workers)
+ReadAhead::ReadAhead(unsigned workers, unsigned mostWorkers)
+    : mostWorkers_(std::max(workers, mostWorkers)), chooses_(mostWorkers_ > workers)
 {
-    threads_.reserve(workers);
-    fsys::startThreadsWithoutInterrupts([this, workers] {
-        for (unsigned i = 0; i < workers; ++i)
-            threads_.emplace_back([this] { work(); });
-    });
+    startWorkers(workers);
+    active_ = workers;
 }
 
 ReadAhead::~ReadAhead()
@@ -34,6 +52,29 @@ ReadAhead::~ReadAhead()
         thread.join();
 }
 
+void ReadAhead::startWorkers(unsigned count)
+{
+    if (count <= threads_.size())
+        return;
+    threads_.reserve(count);
+    fsys::startThreadsWithoutInterrupts([this, count] {
+        while (threads_.size() < count) {
+            const auto index = static_cast<unsigned>(threads_.size());
+            threads_.emplace_back([this, index] { work(index); });
+        }
+    });
+}
+
+void ReadAhead::setActive(unsigned count)
+{
+    startWorkers(count);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        active_ = count;
+    }
+    taskAdded_.notify_all();
+}
+
 ReadAhead::Ticket ReadAhead::submit(std::function<void()> task)
 {
     Ticket ticket;
@@ -42,7 +83,7 @@ ReadAhead::Ticket ReadAhead::submit(std::function<void()> task)
         slots_.push_back(Slot{std::move(task), State::pending, nullptr});
         ticket = base_ + slots_.size() - 1;
     }
-    if (!threads_.empty())
+    if (active_ > 0)
         taskAdded_.notify_one();
     return ticket;
 }
@@ -64,7 +105,7 @@ void ReadAhead::run(Slot& slot, std::unique_lock<std::mutex>& lock)
     slot.state = State::done;
 }
 
-void ReadAhead::work()
+void ReadAhead::work(unsigned index)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -72,7 +113,7 @@ void ReadAhead::work()
             ++nextPending_;
         if (stopping_)
             return;
-        if (nextPending_ - base_ >= slots_.size()) {
+        if (index >= active_ || nextPending_ - base_ >= slots_.size()) {
             taskAdded_.wait(lock);
             continue;
         }
@@ -85,20 +126,61 @@ void ReadAhead::work()
 
 void ReadAhead::wait(Ticket ticket)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    Slot& slot = slots_.at(ticket - base_);
-    if (slot.state == State::pending)
-        run(slot, lock);
-    taskDone_.wait(lock, [&slot] { return slot.state == State::done; });
-    const std::exception_ptr error = slot.error;
-    // Every slot up to this one has been waited for: drop them.
-    while (base_ <= ticket && slots_.front().state == State::done) {
-        slots_.pop_front();
-        ++base_;
+    const Clock::time_point started = chooses_ ? Clock::now() : Clock::time_point();
+    std::exception_ptr error;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        Slot& slot = slots_.at(ticket - base_);
+        if (slot.state == State::pending)
+            run(slot, lock);
+        taskDone_.wait(lock, [&slot] { return slot.state == State::done; });
+        error = slot.error;
+        // Every slot up to this one has been waited for: drop them.
+        while (base_ <= ticket && slots_.front().state == State::done) {
+            slots_.pop_front();
+            ++base_;
+        }
+        nextPending_ = std::max(nextPending_, base_);
     }
-    nextPending_ = std::max(nextPending_, base_);
+    if (chooses_)
+        pace(Clock::now() - started);
     if (error)
         std::rethrow_exception(error);
+}
+
+void ReadAhead::pace(Clock::duration waited)
+{
+    stretchWaited_ += waited;
+    ++stretchWaits_;
+    const Clock::time_point now = Clock::now();
+    const Clock::duration took = now - stretchStart_;
+    if (stretchWaits_ < kStretchWaits || took < kStretchTime)
+        return;
+    const double seconds = std::chrono::duration<double>(took).count();
+    const double rate = stretchWaits_ / seconds;
+    const double heldBack = std::chrono::duration<double>(stretchWaited_).count() / seconds;
+    stretchStart_ = now;
+    stretchWaited_ = Clock::duration::zero();
+    stretchWaits_ = 0;
+
+    if (doubled_) {
+        doubled_ = false;
+        if (rate < rateBefore_ * kPays) {
+            setActive(activeBefore_);
+            restStretches_ = kRestStretches;
+            return;
+        }
+    }
+    if (restStretches_ > 0) {
+        --restStretches_;
+        return;
+    }
+    if (heldBack >= kHeldBack && active_ < mostWorkers_) {
+        rateBefore_ = rate;
+        activeBefore_ = active_;
+        doubled_ = true;
+        setActive(std::min(mostWorkers_, std::max(1u, 2 * active_)));
+    }
 }
 
 } // namespace sorvane::fileops

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -13,31 +14,52 @@ namespace sorvane::fileops {
 
 // The most threads a run may be given to read ahead (-j).
 inline constexpr unsigned kMostJobs = 256;
-// The number of threads that read ahead of a run when the user chooses none.
-unsigned defaultJobs();
-// The worker threads for `jobs` reading threads: none for one, as the run's
-// own thread does the reading then.
+// A run's thread count that lets the run choose its readers while it goes.
+inline constexpr unsigned kJobsChosenByTheRun = 0;
+// The thread count a run gets when the user names none: chosen by the run.
+inline unsigned defaultJobs()
+{
+    return kJobsChosenByTheRun;
+}
+// The worker threads a run starts with for `jobs` reading threads: none for
+// one, as the run's own thread does the reading then, and none at first
+// when the run chooses.
 inline unsigned workersFor(unsigned jobs)
 {
     return jobs > 1 ? jobs : 0;
 }
+// The most worker threads a run may have for `jobs`: those it starts with,
+// or, when the run chooses, the most it adds.
+unsigned mostWorkersFor(unsigned jobs);
 
 // A few worker threads that run reading tasks ahead of the one thread that
 // needs their results, which waits for them in the order it submitted them.
 // With no workers, a task runs on the waiting thread when it is waited for,
 // so the run makes its system calls in the order it would without the pool.
 // A task must only read: it runs at an unknown moment before its wait.
+//
+// With `mostWorkers` above `workers` the pool chooses how many work: while
+// the waiting thread spends much of its time on the tasks (running them or
+// waiting for them), it doubles the workers, as long as the last doubling
+// made the tasks come faster; when it did not, it goes back and stays there
+// a while. A tree in memory thus keeps few readers (none where another
+// thread only adds handing over), and one on a disk gets many requests in
+// flight.
 class ReadAhead {
 public:
     using Ticket = std::uint64_t;
 
-    explicit ReadAhead(unsigned workers);
+    explicit ReadAhead(unsigned workers, unsigned mostWorkers = 0);
     // Drops the tasks no worker has started and waits for the running ones.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    bool hasWorkers() const { return !threads_.empty(); }
+    // Whether tasks may run ahead of their wait: false only when they all
+    // run on the waiting thread, whatever happens.
+    bool mayRunAhead() const { return mostWorkers_ > 0; }
+    // The workers taking tasks now (on the waiting thread only).
+    unsigned workers() const { return active_; }
 
     Ticket submit(std::function<void()> task);
     // Returns when the task has run: on this thread when no worker has taken
@@ -45,6 +67,7 @@ public:
     void wait(Ticket ticket);
 
 private:
+    using Clock = std::chrono::steady_clock;
     enum class State { pending, running, done };
     struct Slot {
         std::function<void()> task;
@@ -52,9 +75,14 @@ private:
         std::exception_ptr error;
     };
 
-    void work();
+    void work(unsigned index);
     void run(Slot& slot, std::unique_lock<std::mutex>& lock);
+    void startWorkers(unsigned count);
+    void setActive(unsigned count);
+    void pace(Clock::duration waited);
 
+    const unsigned mostWorkers_;
+    const bool chooses_; // whether the pool chooses its workers
     std::mutex mutex_;
     std::condition_variable taskAdded_;
     std::condition_variable taskDone_;
@@ -62,7 +90,18 @@ private:
     Ticket base_ = 0;
     Ticket nextPending_ = 0; // no slot before it is pending
     bool stopping_ = false;
+    unsigned active_ = 0; // workers with a lower index take tasks
     std::vector<std::thread> threads_;
+
+    // The choice of workers, kept by the waiting thread: a stretch of waits
+    // at a time, how long it took and how much of it went to the tasks.
+    Clock::time_point stretchStart_ = Clock::now();
+    Clock::duration stretchWaited_{};
+    unsigned stretchWaits_ = 0;
+    double rateBefore_ = 0; // waits a second before the last doubling
+    unsigned activeBefore_ = 0;
+    bool doubled_ = false;
+    unsigned restStretches_ = 0; // stretches left before another doubling may be tried
 };
 
 } // namespace sorvane::fileops

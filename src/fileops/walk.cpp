@@ -87,7 +87,7 @@ private:
         // Workers open and read the subfolders while the walk takes them in order.
         std::vector<std::shared_ptr<Reached>> ahead(subfolders.size());
         std::vector<ReadAhead::Ticket> tickets(subfolders.size());
-        if (readAhead.hasWorkers()) {
+        if (readAhead.mayRunAhead()) {
             for (std::size_t k = 0; k < subfolders.size(); ++k) {
                 if ((subfolders[k].attributes & fsys::kRefusedLink) || excluded(subfolders[k].name, true))
                     continue;
@@ -157,7 +157,7 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const StatusFn& linkPassedOver, const WalkFilter& filter, FolderIdSet& walked)
 {
     Tree tree;
-    ReadAhead readAhead(workersFor(jobs));
+    ReadAhead readAhead(workersFor(jobs), mostWorkersFor(jobs));
     tree.files.addFolder(root);
     walked.insert(root->id());
     Walker walker{services,       patterns, readAhead, tree.files.folders(), &tree.files, yieldToWindow,

@@ -36,7 +36,8 @@ struct Tree {
 // once for `root` and once for every subfolder walked. `filter` can leave
 // out subfolders and files by name (a folder with everything below it) and
 // let hidden folders in. With `jobs` above 1, that many worker threads open
-// and read subfolders ahead of the walk.
+// and read subfolders ahead of the walk; with kJobsChosenByTheRun, as many
+// as the walk finds useful.
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
               const StatusFn& linkPassedOver = {}, const WalkFilter& filter = WalkFilter());

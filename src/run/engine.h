@@ -39,7 +39,7 @@ struct RunSetup {
     bool keepModTime = false; // a changed file and its backup keep the file's modification time
     std::string backupDir;    // where backups go instead of beside each file; empty: beside
     fileops::WalkFilter filter;
-    unsigned jobs = fileops::defaultJobs(); // threads reading ahead (1: the run's own only)
+    unsigned jobs = fileops::defaultJobs(); // threads reading ahead (1: the run's own only; 0: chosen)
     bool keepGoing = false;                 // a file that fails is told (fileFailed) and the run goes on
     // A file whose .editorconfig settings ask for "charset = utf-8-bom" keeps
     // its mark (markKept); only where the build has the EditorConfig library.

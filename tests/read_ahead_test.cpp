@@ -1,0 +1,95 @@
+#include "fileops/read_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sorvane::fileops {
+namespace {
+
+struct PoolCase {
+    const char* name;
+    unsigned workers;
+    unsigned mostWorkers;
+};
+
+class EveryPool : public ::testing::TestWithParam<PoolCase> {};
+
+// However many workers run the tasks, and however their number changes, the
+// waiting thread gets each task's result, or what it threw, at its own wait.
+TEST_P(EveryPool, GivesEachResultAndErrorAtItsOwnWait)
+{
+    ReadAhead pool(GetParam().workers, GetParam().mostWorkers);
+    constexpr int kTasks = 2000;
+    constexpr int kAhead = 64;
+    std::vector<int> results(kTasks, -1);
+    std::vector<ReadAhead::Ticket> tickets;
+    const auto submit = [&](int i) {
+        tickets.push_back(pool.submit([&results, i] {
+            if (i % 100 == 7)
+                throw std::runtime_error(std::to_string(i));
+            if (i % 50 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            results[i] = i;
+        }));
+    };
+    for (int i = 0; i < kAhead; ++i)
+        submit(i);
+    for (int i = 0; i < kTasks; ++i) {
+        std::optional<std::string> thrown;
+        try {
+            pool.wait(tickets[i]);
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        if (i % 100 == 7) {
+            EXPECT_EQ(thrown, std::to_string(i));
+        } else {
+            EXPECT_FALSE(thrown) << i;
+            EXPECT_EQ(results[i], i);
+        }
+        if (i + kAhead < kTasks)
+            submit(i + kAhead);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadAhead, EveryPool,
+                         ::testing::Values(PoolCase{"none", 0, 0}, PoolCase{"four", 4, 4},
+                                           PoolCase{"chosen", 0, 16}, PoolCase{"chosenFromTwo", 2, 16}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Tasks that wait on something other than the processor (as reads wait on
+// the disk) hold the run back until more of them are in flight: the pool
+// adds workers. A pool told its count keeps it.
+TEST(ReadAhead, AddsWorkersWhileTasksWaitAndKeepsACountItWasGiven)
+{
+    const auto runSleepingTasks = [](ReadAhead& pool) {
+        std::vector<ReadAhead::Ticket> tickets;
+        for (int i = 0; i < 600; ++i)
+            tickets.push_back(pool.submit([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }));
+        for (const ReadAhead::Ticket ticket : tickets)
+            pool.wait(ticket);
+    };
+    ReadAhead chosen(0, 16);
+    EXPECT_TRUE(chosen.mayRunAhead());
+    EXPECT_EQ(chosen.workers(), 0u);
+    runSleepingTasks(chosen);
+    EXPECT_GE(chosen.workers(), 2u);
+
+    ReadAhead four(4);
+    runSleepingTasks(four);
+    EXPECT_EQ(four.workers(), 4u);
+
+    ReadAhead none(0);
+    EXPECT_FALSE(none.mayRunAhead());
+    runSleepingTasks(none);
+    EXPECT_EQ(none.workers(), 0u);
+}
+
+} // namespace
+} // namespace sorvane::fileops
