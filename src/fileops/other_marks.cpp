@@ -43,7 +43,11 @@ const char* otherMarkName(OtherMark mark)
 FileMarks marksOf(const fsys::FileServices& services, const fsys::FileRef& file)
 {
     FileMarks marks;
-    const std::optional<std::string> head = services.readPrefix(file, 4, &marks.readError);
+    // Only a head that begins with a mark is worth a look at what the file is.
+    const auto beginsWithAMark = [](std::string_view bytes) {
+        return bytes.compare(0, kMarkSize, kMark) == 0 || otherMarkOf(bytes) != OtherMark::none;
+    };
+    const std::optional<std::string> head = services.peekPrefix(file, 4, beginsWithAMark, &marks.readError);
     if (!head)
         return marks;
     if (head->compare(0, kMarkSize, kMark) == 0)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fsys/fsys.h"
@@ -198,6 +199,18 @@ public:
     // `readError` (if given) gets the system's error code, otherwise 0.
     virtual std::optional<std::string> readPrefix(const FileRef& file, std::size_t count,
                                                   int* readError = nullptr) const = 0;
+    // As readPrefix, for a look at the first bytes that only some bytes make
+    // worth a second one: the type of what stands there may be asked only
+    // when `matter` says the bytes do, or when the read fails. Bytes that do
+    // not matter may then come from a FIFO or device swapped in since the
+    // walk, and must be taken as telling nothing.
+    virtual std::optional<std::string> peekPrefix(const FileRef& file, std::size_t count,
+                                                  bool (*matter)(std::string_view bytes),
+                                                  int* readError = nullptr) const
+    {
+        (void)matter;
+        return readPrefix(file, count, readError);
+    }
 
     // The entry that holds `file`: its own, or where a link under its name
     // leads (as the other calls follow it). Nothing when it cannot be reached.

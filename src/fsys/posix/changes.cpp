@@ -199,12 +199,25 @@ Head PosixServices::headMatches(const FileRef& file, const std::string& prefix, 
 std::optional<std::string> PosixServices::readPrefix(const FileRef& file, std::size_t count,
                                                      int* readError) const
 {
+    return peekPrefix(file, count, nullptr, readError);
+}
+
+// Opened where it stands, as the head check does. Without `matter` the type
+// is asked of the open descriptor before anything is read; with it, only
+// when the bytes matter or the read fails, which spares a call a file.
+std::optional<std::string> PosixServices::peekPrefix(const FileRef& file, std::size_t count,
+                                                     bool (*matter)(std::string_view bytes),
+                                                     int* readError) const
+{
     if (readError)
         *readError = 0;
+    const auto failed = [readError](int error) -> std::optional<std::string> {
+        if (readError && !noFileThere(error))
+            *readError = error;
+        return std::nullopt;
+    };
     if (!file.folder)
         return std::nullopt;
-    // Opened where it stands, as the head check does; the type is asked of
-    // the open descriptor, before anything is read.
     const FolderFd dir = descriptorOf(*file.folder);
     if (!dir)
         return std::nullopt;
@@ -214,22 +227,39 @@ std::optional<std::string> PosixServices::readPrefix(const FileRef& file, std::s
         fd = openSource(file, holder);
     if (!fd.valid())
         failWhenOutOfDescriptors(file.path);
-    struct stat st;
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-        if (readError && !noFileThere(errno))
-            *readError = errno;
-        return std::nullopt;
+    if (!fd.valid())
+        return failed(errno);
+    // Whether it is a regular file; errno set when that cannot be told.
+    const auto regular = [&fd]() -> std::optional<bool> {
+        struct stat st;
+        if (::fstat(fd.get(), &st) != 0)
+            return std::nullopt;
+        return S_ISREG(st.st_mode);
+    };
+    if (!matter) {
+        const std::optional<bool> isRegular = regular();
+        if (!isRegular)
+            return failed(errno);
+        if (!*isRegular)
+            return std::nullopt; // a FIFO, device or folder put there since the walk
     }
-    if (!S_ISREG(st.st_mode))
-        return std::nullopt; // a FIFO, device or folder put there since the walk
     std::string head(count, '\0');
     const ssize_t got = readFully(fd.get(), head.data(), count);
     if (got < 0) {
-        if (readError)
-            *readError = errno;
-        return std::nullopt;
+        const int error = errno;
+        const std::optional<bool> isRegular = matter ? regular() : std::optional<bool>(true);
+        if (!isRegular)
+            return failed(errno);
+        return *isRegular ? failed(error) : std::nullopt;
     }
     head.resize(static_cast<std::size_t>(got));
+    if (matter && matter(head)) {
+        const std::optional<bool> isRegular = regular();
+        if (!isRegular)
+            return failed(errno);
+        if (!*isRegular)
+            return std::nullopt;
+    }
     return head;
 }
 

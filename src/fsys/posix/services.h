@@ -112,6 +112,9 @@ public:
                      int* readError) const override;
     std::optional<std::string> readPrefix(const FileRef& file, std::size_t count,
                                           int* readError) const override;
+    std::optional<std::string> peekPrefix(const FileRef& file, std::size_t count,
+                                          bool (*matter)(std::string_view bytes),
+                                          int* readError) const override;
     std::optional<EntryId> realEntry(const FileRef& file) const override;
     bool copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime, int* whyNot,
                       FileId* made) const override;
