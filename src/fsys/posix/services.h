@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "fsys/file_services.h"
@@ -25,6 +26,7 @@
 namespace sorvane::fsys::posix {
 
 class FolderCache;
+class TemporaryFile;
 
 // A descriptor of a folder, shared by those using it: one the cache lets go
 // stays open until its last user is done with it.
@@ -147,6 +149,19 @@ public:
     void removeAt(int dirFd, const std::string& copyName, const FileId& made) const;
     bool sameContentAt(const FileRef& file, int dirFd, const std::string& otherName) const;
 
+    // The folder that really holds a file, and its name there.
+    struct Holder;
+    // Throws IoError unless the file `st`, at `holder`, may be rewritten by
+    // the runner: its owner may write it, and so may the runner when not root.
+    void requireWritable(const Holder& holder, const struct stat& st, const std::string& name) const;
+    // Puts the finished `temporary` (in holder's folder) in place of the file
+    // `old` open as `oldFd`: its owner, group, ACL, attributes and mode go to
+    // the new file, and the modification time of `modTimeOf` when given.
+    // False, leaving the name as it is, when the name no longer holds `old`.
+    // IoError when a step fails.
+    bool replaceWith(const Holder& holder, TemporaryFile& temporary, int oldFd, const struct stat& old,
+                     const struct stat* modTimeOf, const std::string& name) const;
+
     // links.cpp: resolving names through descriptors.
 
     // Opens the folder `name` in `dirFd`, which may be a link (followed under
@@ -162,7 +177,6 @@ public:
     // False for a folder in a pseudo file system (proc, sysfs, devtmpfs, ...).
     bool isOrdinaryFolder(int fd) const;
 
-    // The folder that really holds a file, and its name there.
     struct Holder {
         int fd = -1;
         FolderFd dir;   // the file's own folder, held while in use
