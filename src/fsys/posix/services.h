@@ -135,6 +135,7 @@ public:
     bool sameContentInBackupDir(const FileRef& file, const BackupPlace& place) const override;
     BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
                             BackupStep step) const override;
+    bool restores() const override { return true; }
     // The folder of `place`, reached from its backup folder one name at a
     // time without following a link, each folder made where missing when
     // `make` is set; -1 with errno set (EPERM: a folder the rule refuses).
@@ -161,6 +162,12 @@ public:
     // IoError when a step fails.
     bool replaceWith(const Holder& holder, TemporaryFile& temporary, int oldFd, const struct stat& old,
                      const struct stat* modTimeOf, const std::string& name) const;
+
+    // restore.cpp: the file `original` (`ost`, at `holder`) given back the
+    // bytes of the open `backup` (`bst`): `prefix` and then exactly the
+    // file's. False, leaving both as they are, when either changed meanwhile.
+    bool putBack(const Holder& holder, int original, const struct stat& ost, int backup,
+                 const struct stat& bst, const std::string& prefix, const std::string& name) const;
 
     // links.cpp: resolving names through descriptors.
 
