@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/backup_dir_place.h"
 #include "support/command.h"
 #include "support/temp_dir.h"
 
@@ -19,36 +20,17 @@ namespace {
 
 // site/index.php (marked), site/lib/util.php (marked), site/lib/db.php, and
 // the loose file a.php (marked); the backup folder bak, the runner's alone.
-struct CliBackupDir : ::testing::Test {
-    TempDir dir;
-    std::string site = dir / "site";
-    std::string bak = dir / "bak";
-    std::string place; // where dir lies, as the backup folder mirrors it
-
+struct CliBackupDir : BackupDirPlace {
     void SetUp() override
     {
-        char real[PATH_MAX];
-        ASSERT_NE(::realpath(dir.path().c_str(), real), nullptr);
-        place = bak + real;
+        BackupDirPlace::SetUp();
         makeFixture();
     }
 
     void makeFixture()
     {
-        std::system(("rm -rf '" + site + "' '" + bak + "'").c_str());
-        writeFile(site + "/index.php", kBom + "index");
-        writeFile(site + "/lib/util.php", kBom + "util");
-        writeFile(site + "/lib/db.php", "db");
+        makeSite();
         writeFile(dir / "a.php", kBom + "a");
-        ASSERT_EQ(::mkdir(bak.c_str(), 0700), 0);
-    }
-
-    // `text` with every "@" replaced by dir and every "^" by place.
-    std::string at(std::string text) const
-    {
-        for (std::size_t i; (i = text.find_first_of("@^")) != std::string::npos;)
-            text.replace(i, 1, text[i] == '@' ? dir.path() : place);
-        return text;
     }
 };
 

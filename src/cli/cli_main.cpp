@@ -19,7 +19,7 @@ namespace {
 
 int exitStatusOf(const Options& options, const run::RunSummary& summary)
 {
-    if (options.removeBackups)
+    if (options.removeBackups || options.restore)
         return summary.notBackups == 0 ? kDone : kMarksFound;
     if (options.check)
         return summary.marked == 0 ? kDone : kMarksFound;
@@ -33,7 +33,8 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
     if (options.output == OutputFormat::json) {
         json::Summary s;
         s.check = options.check;
-        s.backups = options.removeBackups;
+        s.backups = options.removeBackups || options.restore;
+        s.restore = options.restore;
         s.backupsFound = summary.backups;
         s.notBackups = summary.notBackups;
         s.files = summary.files;
@@ -47,7 +48,7 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
         s.exitStatus = exitStatus;
         s.error = error;
         window.printRecord(std::string(), json::summaryObject(s));
-    } else if (options.check && !options.removeBackups && error.empty()) {
+    } else if (options.check && !options.removeBackups && !options.restore && error.empty()) {
         window.printLine(text::cli::checkSummary(summary.files, summary.marked, summary.unreadable));
     }
 }
@@ -62,6 +63,8 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     const std::unique_ptr<fsys::FileServices> services =
         fsys::makeFileServices(parsed.options.noFollow ? fsys::FollowLinks::no : fsys::FollowLinks::yes);
     run::RunSetup setup;
+    if (usageError.empty() && parsed.options.restore && !services->restores())
+        usageError = text::cli::notSupported("--restore");
     if (usageError.empty())
         usageError = readExcludeFiles(*services, parsed.options.excludeFiles, setup.filter.excludes);
     if (!usageError.empty()) {
@@ -95,6 +98,8 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     setup.paths = options.paths;
     if (options.removeBackups)
         setup.mode = options.check ? run::RunMode::listBackups : run::RunMode::removeBackups;
+    else if (options.restore)
+        setup.mode = options.check ? run::RunMode::listRestore : run::RunMode::restore;
     else
         setup.mode = options.check ? run::RunMode::check : run::RunMode::strip;
     setup.makeBackup = options.makeBackup;

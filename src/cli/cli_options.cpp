@@ -61,6 +61,8 @@ bool* flagSlot(Options& options, const std::string& name)
         return &options.keepGoing;
     if (name == "--remove-backups")
         return &options.removeBackups;
+    if (name == "--restore")
+        return &options.restore;
     if (name == "--editorconfig")
         return &options.editorConfig;
     if (name == "-q" || name == "--quiet")
@@ -131,6 +133,7 @@ bool filterRefuses(const std::string& name)
                                           "--jobs",
                                           "--backup-dir",
                                           "--remove-backups",
+                                          "--restore",
                                           "--editorconfig"};
     for (const char* option : refused) {
         if (name == option)
@@ -274,9 +277,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         }
     }
     parser.checkFilter();
-    if (!options.makeBackup && (!options.backupDir.empty() || options.removeBackups))
-        parser.fail(text::cli::conflictingOptions("--no-backup", options.removeBackups ? "--remove-backups"
-                                                                                       : "--backup-dir"));
+    if (options.removeBackups && options.restore)
+        parser.fail(text::cli::conflictingOptions("--remove-backups", "--restore"));
+    else if (!options.makeBackup && (!options.backupDir.empty() || options.removeBackups || options.restore))
+        parser.fail(text::cli::conflictingOptions(
+            "--no-backup",
+            options.removeBackups ? "--remove-backups" : (options.restore ? "--restore" : "--backup-dir")));
     return parsed;
 }
 

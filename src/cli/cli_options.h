@@ -27,6 +27,7 @@ struct Options : run::RunSettings {
     bool keepGoing = false;                // a file that fails is reported and the run goes on
     std::string backupDir;                 // --backup-dir: backups go there, not beside each file
     bool removeBackups = false;            // --remove-backups: remove them (with --check: list them)
+    bool restore = false;                  // --restore: files get their backups back (--check: list them)
     bool editorConfig = false;             // a file whose .editorconfig asks for the mark keeps it
     std::vector<std::string> excludes;     // --exclude GLOB
     std::vector<std::string> excludeFiles; // --exclude-from FILE, read when the run starts

@@ -110,14 +110,32 @@ void ConsoleWindow::backupFound(const std::string& path, const std::string& back
 {
     const std::string shown = text::shownPath(backup);
     printLine(removed ? text::cli::backupRemoved(shown) : shown);
-    printRecord(backup, json::fileObject(removed ? "backup-removed" : "backup", backup,
-                                         json::pathMember("file", path)));
+    printPair(removed ? "backup-removed" : "backup", backup, "file", path);
 }
 
 void ConsoleWindow::notABackup(const std::string& path, const std::string& backup)
 {
     printError(text::cli::notABackup(text::shownPath(backup), text::shownPath(path)));
-    printRecord(backup, json::fileObject("not-a-backup", backup, json::pathMember("file", path)));
+    printPair("not-a-backup", backup, "file", path);
+}
+
+void ConsoleWindow::restoreFound(const std::string& path, const std::string& backup, bool restored)
+{
+    const std::string shown = text::shownPath(path);
+    printLine(restored ? text::cli::restored(shown) : shown);
+    printPair(restored ? "restored" : "restorable", path, "backup", backup);
+}
+
+void ConsoleWindow::notRestored(const std::string& path, const std::string& backup)
+{
+    printError(text::cli::notRestored(text::shownPath(path), text::shownPath(backup)));
+    printPair("not-restored", path, "backup", backup);
+}
+
+void ConsoleWindow::printPair(std::string_view type, const std::string& path, std::string_view otherName,
+                              const std::string& other)
+{
+    printRecord(path, json::fileObject(type, path, json::pathMember(otherName, other)));
 }
 
 void ConsoleWindow::backupSkipped(const std::string& warning)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "cli/cli_options.h"
 #include "run/run_observer.h"
@@ -38,10 +39,16 @@ public:
     void otherMarkFound(const std::string& path, const std::string& markName) override;
     void backupFound(const std::string& path, const std::string& backup, bool removed) override;
     void notABackup(const std::string& path, const std::string& backup) override;
+    void restoreFound(const std::string& path, const std::string& backup, bool restored) override;
+    void notRestored(const std::string& path, const std::string& backup) override;
 
     // One machine-readable record on standard output: the path ended by NUL
     // (-0) or the JSON object as one line (--json).
     void printRecord(const std::string& path, const std::string& jsonObject);
+    // printRecord of a file `path` told together with another, `other`
+    // (its backup, or the file a backup is of), as the member `otherName`.
+    void printPair(std::string_view type, const std::string& path, std::string_view otherName,
+                   const std::string& other);
 
     // One line on standard output (unless quiet or the output is for
     // machines), shown as valid UTF-8.

@@ -110,13 +110,18 @@ std::string fileObject(std::string_view type, const std::string& path, const std
 std::string summaryObject(const Summary& summary)
 {
     std::string out = "{\"type\":\"summary\",\"mode\":\"";
-    if (summary.backups)
+    if (summary.backups && summary.restore)
+        out += summary.check ? "list-restore" : "restore";
+    else if (summary.backups)
         out += summary.check ? "list-backups" : "remove-backups";
     else
         out += summary.check ? "check" : "strip";
     out += '"';
     appendMember(out, "files", summary.files);
-    if (summary.backups) {
+    if (summary.backups && summary.restore) {
+        appendMember(out, summary.check ? "restorable" : "restored", summary.backupsFound);
+        appendMember(out, summary.check ? "not_restorable" : "not_restored", summary.notBackups);
+    } else if (summary.backups) {
         appendMember(out, "backups", summary.backupsFound);
         appendMember(out, "not_backups", summary.notBackups);
     } else {

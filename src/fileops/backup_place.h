@@ -16,10 +16,10 @@ bool backupPlaceOf(const fsys::FileServices& services, const fsys::FileRef& file
                    fsys::BackupPlace& place, std::string& shownPath);
 
 // Takes `step` (FileServices::matchBackup) with the backup of `file` that
-// Sorvane made: its bytes are exactly the mark and then the file's.
-// `shownPath` gets the backup's path. BackupMatch::other for a file under
-// the backup's name that is not such a backup: it stays as it is, and so
-// does `file`.
+// Sorvane made: its bytes are the mark, once or more, and then exactly the
+// file's. `shownPath` gets the backup's path. BackupMatch::other for a file
+// under the backup's name that is not such a backup: it stays as it is, and
+// so does `file`.
 fsys::BackupMatch takeBackup(const fsys::FileServices& services, const fsys::FileRef& file,
                              const std::string& extensionText, const fsys::FolderPtr& backupDir,
                              fsys::BackupStep step, std::string& shownPath);

@@ -127,9 +127,13 @@ enum class BackupMatch {
 };
 
 // What matchBackup does with a backup that matches.
+// restorable and restore take `file` only under its own name: one that is a
+// link is not the file the backup was made of, and leaves it `other`.
 enum class BackupStep {
-    look,   // nothing
-    remove, // removes it
+    look,       // nothing
+    remove,     // removes it
+    restorable, // nothing
+    restore,    // puts its bytes back in the file, then removes it
 };
 
 // The report log, open for writing. Each call returns 0 or the system's error code.
@@ -301,12 +305,19 @@ public:
                                  int* whyNot = nullptr, FileId* made = nullptr) const;
     // Whether the backup at `place` (beside `file` when place.dir is null,
     // under the name place.name) is what the run made of `file`: a regular
-    // file (a link there is not) holding `prefix` and then exactly the bytes
-    // of `file`, compared through descriptors. BackupStep::remove then
+    // file (a link there is not) holding `prefix`, once or more, and then
+    // exactly the bytes of `file`, compared through descriptors. BackupStep::remove then
     // removes the backup through its folder's descriptor, only while its
-    // name still holds the file compared. IoError when that fails.
+    // name still holds the file compared. BackupStep::restore first writes
+    // the backup's bytes to a new file beside `file`, checked again against
+    // `file` once written, gives it the file's owner, group, ACL, attributes
+    // and mode and the backup's modification time, and puts it under the
+    // file's name only while that still holds the file compared (`other`
+    // otherwise, and both stay). IoError when a step fails.
     virtual BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
                                     BackupStep step) const;
+    // Whether matchBackup can take BackupStep::restore here.
+    virtual bool restores() const { return false; }
     // removeCopy and sameContent at `place`.
     virtual void removeFromBackupDir(const BackupPlace& place, const FileId& made) const;
     virtual bool sameContentInBackupDir(const FileRef& file, const BackupPlace& place) const;

@@ -158,8 +158,7 @@ private:
     // would get its backup among them: each is a mistake in the command.
     void openBackupDir()
     {
-        const bool backups = setup_.mode == RunMode::removeBackups || setup_.mode == RunMode::listBackups;
-        if (setup_.backupDir.empty() || !(backups || (strip_ && setup_.makeBackup)))
+        if (setup_.backupDir.empty() || !(backupMode() || (strip_ && setup_.makeBackup)))
             return;
         int whyNot = 0;
         backup_.dir = services_.openBackupDir(setup_.backupDir, &whyNot);
@@ -358,7 +357,7 @@ private:
     {
         Outcome outcome;
         const std::string& path = file.path;
-        if (setup_.mode == RunMode::removeBackups || setup_.mode == RunMode::listBackups)
+        if (backupMode())
             return lookForBackup(file);
         if (!strip_) {
             const fileops::FileMarks marks = ahead ? ahead->marks : fileops::marksOf(services_, file);
@@ -420,18 +419,39 @@ private:
         return outcome;
     }
 
-    // The file under the backup's name of `file`: removed when it is the
-    // run's backup of it, told either way.
+    // The modes that take each file's backup rather than the file's mark.
+    bool backupMode() const
+    {
+        return setup_.mode == RunMode::removeBackups || setup_.mode == RunMode::listBackups || restoreMode();
+    }
+    bool restoreMode() const
+    {
+        return setup_.mode == RunMode::restore || setup_.mode == RunMode::listRestore;
+    }
+
+    fsys::BackupStep backupStep() const
+    {
+        switch (setup_.mode) {
+        case RunMode::removeBackups:
+            return fsys::BackupStep::remove;
+        case RunMode::restore:
+            return fsys::BackupStep::restore;
+        case RunMode::listRestore:
+            return fsys::BackupStep::restorable;
+        default:
+            return fsys::BackupStep::look;
+        }
+    }
+
+    // The file under the backup's name of `file`: removed, or given back to
+    // `file`, when it is the run's backup of it, told either way.
     Outcome lookForBackup(const fsys::FileRef& file)
     {
         Outcome outcome;
         std::string backup;
         fsys::BackupMatch match = fsys::BackupMatch::none;
         try {
-            match = fileops::takeBackup(services_, file, setup_.backupExt, backup_.dir,
-                                        setup_.mode == RunMode::listBackups ? fsys::BackupStep::look
-                                                                            : fsys::BackupStep::remove,
-                                        backup);
+            match = fileops::takeBackup(services_, file, setup_.backupExt, backup_.dir, backupStep(), backup);
         } catch (const fsys::IoError& failure) {
             if (!setup_.keepGoing)
                 throw;
@@ -442,10 +462,16 @@ private:
         }
         if (match == fsys::BackupMatch::matches) {
             ++summary_.backups;
-            observer_.backupFound(file.path, backup, setup_.mode == RunMode::removeBackups);
+            if (restoreMode())
+                observer_.restoreFound(file.path, backup, setup_.mode == RunMode::restore);
+            else
+                observer_.backupFound(file.path, backup, setup_.mode == RunMode::removeBackups);
         } else if (match == fsys::BackupMatch::other) {
             ++summary_.notBackups;
-            observer_.notABackup(file.path, backup);
+            if (restoreMode())
+                observer_.notRestored(file.path, backup);
+            else
+                observer_.notABackup(file.path, backup);
         }
         return outcome;
     }

@@ -23,8 +23,10 @@ struct NamedPath {
 };
 
 // strip: remove the mark; check: only tell who has it; removeBackups: remove
-// the backups the run made of each file (listBackups: only tell them).
-enum class RunMode { strip, check, removeBackups, listBackups };
+// the backups the run made of each file (listBackups: only tell them);
+// restore: give each file its backup's bytes back (listRestore: only tell
+// which would get them).
+enum class RunMode { strip, check, removeBackups, listBackups, restore, listRestore };
 
 // Everything a run is given, read once when it starts: the windows fill it
 // from their controls, the command line from its options. Nothing a user
@@ -54,8 +56,10 @@ struct RunSummary {
     std::uint64_t marked = 0;        // check mode: files that begin with the mark
     std::uint64_t otherMarks = 0;    // check mode: files that begin with another byte order mark
     std::uint64_t unreadable = 0;    // files that could not be read, and were passed over
-    std::uint64_t backups = 0;       // removeBackups, listBackups: backups removed (or to remove)
-    std::uint64_t notBackups = 0;    // removeBackups, listBackups: files under a backup's name left alone
+    std::uint64_t backups = 0;       // removeBackups, listBackups: backups removed (or to remove);
+                                     // restore, listRestore: files restored (or to restore)
+    std::uint64_t notBackups = 0;    // the backup modes: files under a backup's name left alone, and
+                                     // with restore, listRestore: their files
     std::uint64_t kept = 0;          // files that begin with the mark and keep it (editorConfig)
 };
 
@@ -92,6 +96,13 @@ struct RunSummary {
 //     then exactly the file's bytes; anything else there is left and told.
 //     listBackups tells the same and removes nothing. Neither writes a
 //     report log.
+//     restore takes the same backups of files that stand under their own
+//     names (not links) and gives each file the backup's bytes back, with
+//     the file's own access and the backup's modification time, then
+//     removes the backup; a backup that does not match, or a file that is a
+//     link, is left and told, and so is its file. listRestore tells the
+//     files it would restore and changes nothing. Neither writes a report
+//     log.
 //  6. Check mode changes nothing and writes no report log; it tells files
 //     that begin with the mark and those with the byte order mark of UTF-16
 //     or UTF-32.

@@ -50,6 +50,15 @@ public:
     // removeBackups, listBackups: what stands under the backup's name of
     // `path` is not its backup, and is left alone.
     virtual void notABackup(const std::string& /*path*/, const std::string& /*backup*/) {}
+    // restore, listRestore: `path` got (or would get) the bytes of its
+    // backup `backup` back, `restored` telling which.
+    virtual void restoreFound(const std::string& /*path*/, const std::string& /*backup*/, bool /*restored*/)
+    {
+    }
+    // restore, listRestore: `path` and what stands under its backup's name
+    // `backup` are left alone: the file changed since, is a link, or that is
+    // not its backup.
+    virtual void notRestored(const std::string& /*path*/, const std::string& /*backup*/) {}
 
     // A file was changed without a new backup copy; `warning` says which and why.
     virtual void backupSkipped(const std::string& /*warning*/) {}

@@ -223,6 +223,9 @@ std::string usage(const std::string& program, const std::string& defaultBackupEx
            "                           должна быть вашей, и писать в нее можете только вы\n"
            "      --remove-backups     удалить копии, сделанные Sorvane, у файлов ПУТЕЙ\n"
            "                           (с --check: только вывести); прочее не трогается\n"
+           "      --restore            вернуть файлам ПУТЕЙ байты их копий и удалить копии\n"
+           "                           (с --check: только вывести файлы); файл,\n"
+           "                           измененный после копии, не трогается\n"
            "      --types ШАБЛОНЫ      типы файлов через \";\" (по умолчанию \"%3\")\n"
            "      --exclude ШАБЛОН     пропустить каталог или файл с подходящим именем;\n"
            "                           шаблон с \"/\" - путь внутри КАТАЛОГА, \"**\" -\n"
@@ -310,6 +313,27 @@ std::string outputUnwritable(const std::string& reason)
 {
     // TRANSLATORS: --filter; %1 is the system's reason.
     return format(N_("Не удалось записать в стандартный вывод: %1"), {reason});
+}
+
+std::string restored(const std::string& file)
+{
+    // TRANSLATORS: --restore: %1 got the bytes of its backup copy back.
+    return format(N_("Восстановлен из копии: %1"), {file});
+}
+
+std::string notRestored(const std::string& file, const std::string& backup)
+{
+    // TRANSLATORS: --restore: %1 is a file, %2 what stands under the name of
+    // its backup copy; neither was changed.
+    return format(N_("%1 не восстановлен из %2: файл изменен после копии или это ссылка, либо %2 - не "
+                     "копия, сделанная Sorvane"),
+                  {file, backup});
+}
+
+std::string notSupported(const std::string& option)
+{
+    // TRANSLATORS: %1 is an option that this operating system cannot carry out.
+    return format(N_("параметр %1 в этой системе не поддерживается"), {option});
 }
 
 std::string backupRemoved(const std::string& backup)

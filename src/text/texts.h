@@ -142,6 +142,12 @@ std::string seeHelp(const std::string& program);
 // not the backup Sorvane made of its file, left alone.
 std::string backupRemoved(const std::string& backup);
 std::string notABackup(const std::string& backup, const std::string& file);
+// --restore: a file given its backup's bytes back; a file and its backup
+// left alone (the file changed since, is a link, or that is no backup).
+std::string restored(const std::string& file);
+std::string notRestored(const std::string& file, const std::string& backup);
+// An option this system has no way to carry out.
+std::string notSupported(const std::string& option);
 // "Не удалось обработать файлов: N" (after a run with --keep-going)
 std::string failedCount(std::uint64_t failed);
 

@@ -452,6 +452,125 @@ TEST_F(Attack, RemoveBackupsTakesNothingButBackupsFromASwapper)
         EXPECT_FALSE(sorvane::testing::exists(tree_ + "/f" + std::to_string(i) + ".php.backup.bak")) << i;
 }
 
+// Writes `a` and `b` in turn over the start of each file of `paths`, as
+// user nobody, for as long as it lives.
+class Rewriter {
+public:
+    Rewriter(const std::vector<std::string>& paths, const std::string& a, const std::string& b)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                ::setresuid(kNobody, kNobody, kNobody) != 0)
+                ::_exit(2);
+            std::vector<int> fds;
+            for (const std::string& path : paths)
+                fds.push_back(::open(path.c_str(), O_WRONLY));
+            for (;;) {
+                for (const int fd : fds) {
+                    ::pwrite(fd, a.data(), a.size(), 0);
+                    ::pwrite(fd, b.data(), b.size(), 0);
+                }
+            }
+        }
+    }
+    ~Rewriter()
+    {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Rewriter(const Rewriter&) = delete;
+    Rewriter& operator=(const Rewriter&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Whether user nobody may open `path` with `flags`.
+bool nobodyMayOpen(const std::string& path, int flags);
+
+// Regular files below `root` holding `bytes` that nobody may read.
+std::vector<std::string> readableByNobody(const std::string& root, const std::string& bytes)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        std::string content;
+        if (readIfFile(it->path().string(), content) && content.find(bytes) != std::string::npos &&
+            nobodyMayOpen(it->path().string(), O_RDONLY))
+            found.push_back(it->path().string());
+    }
+    return found;
+}
+
+// --restore over a tree of nobody's, who while the runs go on swaps a file
+// for a link to root's file that holds the same bytes, a backup for a link
+// to root's copy of it, root's private file (with its backup beside it) for
+// a bait of their own, and keeps rewriting the backup they planted for
+// root's file. A link is never taken for a file or a backup; root's file
+// outside stays as it is; root's file in the tree gets no byte nobody chose;
+// root's private bytes never land where nobody may read them.
+TEST_F(Attack, RestoreHandsNothingToASwapper)
+{
+    const std::string secret = "root's secret";
+    writeFile(victim_ + "/same", "nobody's 0");
+    ASSERT_EQ(::chmod((victim_ + "/same").c_str(), 0600), 0);
+    writeFile(victim_ + "/f1.php.backup.bak", kBom + "nobody's 1");
+    nobodysLink(victim_ + "/same", "swap0");
+    nobodysLink(victim_ + "/f1.php.backup.bak", "swap1");
+    constexpr int kFiles = 200;
+    for (int i = 0; i < kFiles; ++i)
+        nobodysFile("f" + std::to_string(i) + ".php", kBom + "nobody's " + std::to_string(i));
+    constexpr int kRootsFiles = 100;
+    std::vector<std::string> planted;
+    for (int i = 0; i < kRootsFiles; ++i) {
+        originals_["web" + std::to_string(i) + ".php"] = kBom + "web";
+        planted.push_back(tree_ + "/web" + std::to_string(i) + ".php.backup.bak");
+    }
+    // Each run finds the files as a run without the mark left them.
+    const auto stage = [&] {
+        EXPECT_EQ(readableByNobody(tree_, secret), std::vector<std::string>());
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = tree_ + "/f" + std::to_string(i) + ".php";
+            writeFile(name, "nobody's " + std::to_string(i));
+            writeFile(name + ".backup.bak", kBom + "nobody's " + std::to_string(i));
+            giveToNobody(name + ".backup.bak");
+        }
+        for (int i = 0; i < kRootsFiles; ++i) {
+            writeFile(tree_ + "/web" + std::to_string(i) + ".php", "web");
+            writeFile(planted[static_cast<std::size_t>(i)], kBom + "web");
+            giveToNobody(planted[static_cast<std::size_t>(i)]);
+        }
+        for (const char* name : {"private.php", "private.php.backup.bak", "bait.php"})
+            std::filesystem::remove(tree_ + "/" + name);
+        writeFile(tree_ + "/private.php", secret);
+        writeFile(tree_ + "/private.php.backup.bak", kBom + secret);
+        ASSERT_EQ(::chmod((tree_ + "/private.php").c_str(), 0600), 0);
+        ASSERT_EQ(::chmod((tree_ + "/private.php.backup.bak").c_str(), 0600), 0);
+        writeFile(tree_ + "/bait.php", "bait");
+        giveToNobody(tree_ + "/bait.php");
+    };
+    struct Attackers {
+        std::vector<std::unique_ptr<Attacker>> swaps;
+        std::unique_ptr<Rewriter> rewriter;
+    };
+    runUnder({"--restore"}, [&] {
+        stage();
+        auto attackers = std::make_unique<Attackers>();
+        attackers->swaps.push_back(std::make_unique<Attacker>(tree_ + "/f0.php", tree_ + "/swap0"));
+        attackers->swaps.push_back(
+            std::make_unique<Attacker>(tree_ + "/f1.php.backup.bak", tree_ + "/swap1"));
+        attackers->swaps.push_back(std::make_unique<Attacker>(tree_ + "/private.php", tree_ + "/bait.php"));
+        attackers->rewriter = std::make_unique<Rewriter>(planted, kBom + "web", kBom + "bad");
+        return attackers;
+    });
+    EXPECT_EQ(readableByNobody(tree_, secret), std::vector<std::string>());
+    // Files nobody did not touch were restored, and their backups are gone.
+    EXPECT_EQ(readFile(tree_ + "/f2.php"), kBom + "nobody's 2");
+    EXPECT_FALSE(sorvane::testing::exists(tree_ + "/f2.php.backup.bak"));
+}
+
 // What a tool of the acl and attr packages prints about `path`; skips the
 // test when the tool is missing.
 #define TOOL_OUTPUT(into, ...)                                                                               \

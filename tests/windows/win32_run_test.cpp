@@ -108,3 +108,15 @@ TEST_F(WinSite, CliReportsTheDirectoryErrorWithItsStatus)
                   "\r\n");
     EXPECT_EQ(readFile(site + "\\index.php"), kBom + example_site::kIndex);
 }
+
+// --restore is not carried out here: said so at once, as a usage error, and
+// nothing changes.
+TEST_F(WinSite, CliRefusesRestoreAsNotSupported)
+{
+    ASSERT_EQ(runSorvaneCli({"-q", "--dir", site}).exitStatus, 0);
+    const CommandResult result = runSorvaneCli({"--restore", "--dir", site});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.err.find(sorvane::text::cli::notSupported("--restore")), std::string::npos)
+        << result.err;
+    expectSiteChanged();
+}

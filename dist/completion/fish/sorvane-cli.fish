@@ -5,6 +5,7 @@ complete -c sorvane-cli -l no-backup -d 'Make no backup copies'
 complete -c sorvane-cli -l backup-ext -x -d 'Backup extension (default "bak")'
 complete -c sorvane-cli -l backup-dir -x -a '(__fish_complete_directories)' -d "Put the backups in this directory, at each file's full path"
 complete -c sorvane-cli -l remove-backups -d 'Remove the backups Sorvane made (with --check: list them)'
+complete -c sorvane-cli -l restore -d 'Give files their backups back, then remove them (with --check: list them)'
 complete -c sorvane-cli -l types -x -d '";"-separated name patterns (default "*.php")'
 complete -c sorvane-cli -l exclude -x -d 'Skip files and directories whose name matches'
 complete -c sorvane-cli -l exclude-from -r -F -d 'Read --exclude globs from a file'

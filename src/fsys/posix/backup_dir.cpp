@@ -163,7 +163,8 @@ bool PosixServices::sameContentInBackupDir(const FileRef& file, const BackupPlac
 // from the comparison to the removal, and its own. Between the last look at
 // its name and the removal another file could be put under the name only by
 // someone who may write that folder, who could remove that name themselves:
-// the removal takes nothing from anyone.
+// the removal takes nothing from anyone. A restore (restore.cpp) comes
+// between the comparison and the removal.
 BackupMatch PosixServices::matchBackup(const FileRef& file, const BackupPlace& place,
                                        const std::string& prefix, BackupStep step) const
 {
@@ -188,27 +189,31 @@ BackupMatch PosixServices::matchBackup(const FileRef& file, const BackupPlace& p
         failWhenOutOfDescriptors(path);
         return errno == ENOENT ? BackupMatch::none : BackupMatch::other;
     }
+    const bool ownName = step == BackupStep::restorable || step == BackupStep::restore;
     Holder holder;
     UniqueFd original = openSource(file, holder);
-    if (!original.valid())
-        return BackupMatch::none; // no file it could be the backup of
+    if (!original.valid()) // no file it could be the backup of, unless a link stands in its place
+        return ownName && (errno == ELOOP || errno == EPERM) ? BackupMatch::other : BackupMatch::none;
+    if (ownName && holder.owned.valid())
+        return BackupMatch::other; // the backup was made of a file, not of a link
     struct stat st;
     struct stat ost;
+    // A run takes every repetition of the mark at the start in one rewrite:
+    // the backup may hold it more than once.
     if (::fstat(backup.get(), &st) != 0 || ::fstat(original.get(), &ost) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size != ost.st_size + static_cast<off_t>(prefix.size()))
+        st.st_size <= ost.st_size ||
+        !prefixesThenRest(backup.get(), original.get(), static_cast<std::uint64_t>(st.st_size - ost.st_size),
+                          prefix))
         return BackupMatch::other;
-    std::string head(prefix.size(), '\0');
-    if (readFully(backup.get(), head.data(), head.size()) != static_cast<ssize_t>(head.size()) ||
-        head != prefix)
-        return BackupMatch::other;
-    if (!restIsEqual(original.get(), backup.get()))
-        return BackupMatch::other;
-    if (step == BackupStep::look)
+    if (step == BackupStep::look || step == BackupStep::restorable)
         return BackupMatch::matches;
+    if (step == BackupStep::restore &&
+        !putBack(holder, original.get(), ost, backup.get(), st, prefix, file.path))
+        return BackupMatch::other; // the file or the backup changed since: both left as they are
     struct stat now;
     if (::fstatat(dirFd, place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
-        now.st_ino != st.st_ino)
-        return BackupMatch::other; // swapped since it was compared: left as it is
+        now.st_ino != st.st_ino) // swapped since it was compared: left as it is
+        return step == BackupStep::restore ? BackupMatch::matches : BackupMatch::other;
     if (::unlinkat(dirFd, place.name.c_str(), 0) != 0)
         throw IoError("remove", path, errno);
     return BackupMatch::matches;

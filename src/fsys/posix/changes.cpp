@@ -416,10 +416,7 @@ bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix, M
         throw IoError("stat", name, errno);
     if (!S_ISREG(st.st_mode))
         return false;
-    if ((st.st_mode & S_IWUSR) == 0)
-        throw IoError("open for writing", name, EACCES);
-    if (runner_ != 0 && ::faccessat(holder.fd, holder.name.c_str(), W_OK, AT_EACCESS) != 0)
-        throw IoError("open for writing", name, errno);
+    requireWritable(holder, st, name);
 
     std::string head(prefix.size(), '\0');
     const ssize_t got = readFully(source.get(), head.data(), head.size());
@@ -445,23 +442,43 @@ bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix, M
         throw IoError("create temporary file for", name, errno);
     if (int error = copySparse(calls_, source.get(), skip, temporary.fd(), name))
         throw IoError("write", name, error);
-    if (int error = carryOverAccess(calls_, source.get(), temporary.fd(), st, name))
+    if (!replaceWith(holder, temporary, source.get(), st, modTime == ModTime::kept ? &st : nullptr, name))
+        return false;
+    if (otherNames)
+        *otherNames = st.st_nlink > 1 ? static_cast<std::uint64_t>(st.st_nlink - 1) : 0;
+    return true;
+}
+
+void PosixServices::requireWritable(const Holder& holder, const struct stat& st,
+                                    const std::string& name) const
+{
+    if ((st.st_mode & S_IWUSR) == 0)
+        throw IoError("open for writing", name, EACCES);
+    if (runner_ != 0 && ::faccessat(holder.fd, holder.name.c_str(), W_OK, AT_EACCESS) != 0)
+        throw IoError("open for writing", name, errno);
+}
+
+bool PosixServices::replaceWith(const Holder& holder, TemporaryFile& temporary, int oldFd,
+                                const struct stat& old, const struct stat* modTimeOf,
+                                const std::string& name) const
+{
+    if (int error = carryOverAccess(calls_, oldFd, temporary.fd(), old, name))
         throw IoError("set permissions of", name, error);
-    if (int error = carryOverModTime(calls_, temporary.fd(), st, modTime, name))
-        throw IoError("set the modification time of", name, error);
+    if (modTimeOf) {
+        if (int error = carryOverModTime(calls_, temporary.fd(), *modTimeOf, ModTime::kept, name))
+            throw IoError("set the modification time of", name, error);
+    }
     if (int error = temporary.close())
         throw IoError("close", name, error);
 
     // The name must still hold the file that was read: one swapped in
     // meanwhile is left as it is.
     struct stat now;
-    if (::fstatat(holder.fd, holder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, st))
+    if (::fstatat(holder.fd, holder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, old))
         return false;
     if (calls_.renameAt(holder.fd, temporary.name(), holder.fd, holder.name.c_str(), name) != 0)
         throw IoError("rename", name, errno);
     temporary.keep();
-    if (otherNames)
-        *otherNames = st.st_nlink > 1 ? static_cast<std::uint64_t>(st.st_nlink - 1) : 0;
     return true;
 }
 

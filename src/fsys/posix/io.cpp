@@ -87,6 +87,19 @@ ssize_t readFully(int fd, char* buffer, size_t count)
     return static_cast<ssize_t>(done);
 }
 
+bool prefixesThenRest(int longer, int shorter, std::uint64_t extra, const std::string& prefix)
+{
+    if (prefix.empty() || extra == 0 || extra % prefix.size() != 0)
+        return false;
+    std::string head(prefix.size(), '\0');
+    for (std::uint64_t done = 0; done < extra; done += prefix.size()) {
+        if (readFully(longer, head.data(), head.size()) != static_cast<ssize_t>(head.size()) ||
+            head != prefix)
+            return false;
+    }
+    return restIsEqual(shorter, longer);
+}
+
 bool restIsEqual(int first, int second)
 {
     constexpr std::size_t kChunk = 64 * 1024;

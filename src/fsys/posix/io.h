@@ -2,6 +2,7 @@
 
 // Small POSIX helpers shared by the POSIX implementation files of fsys.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,10 @@ ssize_t readFully(int fd, char* buffer, size_t count);
 // Whether the two files hold the same bytes from where each is read now to
 // their ends; false when either cannot be read.
 bool restIsEqual(int first, int second);
+
+// Whether `longer`, read from where it is now, holds `prefix` once or more,
+// `extra` bytes in all, and then exactly the rest of `shorter`.
+bool prefixesThenRest(int longer, int shorter, std::uint64_t extra, const std::string& prefix);
 
 // The whole of the regular file `name` in `dirFd` when it has at most
 // `sizeLimit` bytes; nothing when it is missing, a link (not followed),

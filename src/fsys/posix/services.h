@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "fsys/file_services.h"
@@ -25,6 +26,7 @@
 namespace sorvane::fsys::posix {
 
 class FolderCache;
+class TemporaryFile;
 
 // A descriptor of a folder, shared by those using it: one the cache lets go
 // stays open until its last user is done with it.
@@ -136,6 +138,7 @@ public:
     bool sameContentInBackupDir(const FileRef& file, const BackupPlace& place) const override;
     BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
                             BackupStep step) const override;
+    bool restores() const override { return true; }
     // The folder of `place`, reached from its backup folder one name at a
     // time without following a link, each folder made where missing when
     // `make` is set; -1 with errno set (EPERM: a folder the rule refuses).
@@ -149,6 +152,25 @@ public:
                   int* whyNot, FileId* made) const;
     void removeAt(int dirFd, const std::string& copyName, const FileId& made) const;
     bool sameContentAt(const FileRef& file, int dirFd, const std::string& otherName) const;
+
+    // The folder that really holds a file, and its name there.
+    struct Holder;
+    // Throws IoError unless the file `st`, at `holder`, may be rewritten by
+    // the runner: its owner may write it, and so may the runner when not root.
+    void requireWritable(const Holder& holder, const struct stat& st, const std::string& name) const;
+    // Puts the finished `temporary` (in holder's folder) in place of the file
+    // `old` open as `oldFd`: its owner, group, ACL, attributes and mode go to
+    // the new file, and the modification time of `modTimeOf` when given.
+    // False, leaving the name as it is, when the name no longer holds `old`.
+    // IoError when a step fails.
+    bool replaceWith(const Holder& holder, TemporaryFile& temporary, int oldFd, const struct stat& old,
+                     const struct stat* modTimeOf, const std::string& name) const;
+
+    // restore.cpp: the file `original` (`ost`, at `holder`) given back the
+    // bytes of the open `backup` (`bst`): `prefix` and then exactly the
+    // file's. False, leaving both as they are, when either changed meanwhile.
+    bool putBack(const Holder& holder, int original, const struct stat& ost, int backup,
+                 const struct stat& bst, const std::string& prefix, const std::string& name) const;
 
     // links.cpp: resolving names through descriptors.
 
@@ -171,7 +193,6 @@ public:
     // The same for the folder `fd` that fstat described as `st`.
     bool isOrdinaryFolder(int fd, const struct stat& st) const;
 
-    // The folder that really holds a file, and its name there.
     struct Holder {
         int fd = -1;
         FolderFd dir;   // the file's own folder, held while in use

@@ -1,0 +1,50 @@
+// A file given back the bytes of its backup, as a rewrite is made: a new file
+// beside it under a temporary name, renamed over it through the folder's
+// descriptor. Nothing of the new file is taken from the backup but its bytes
+// and its modification time: owner, group, ACL, attributes and mode are the
+// file's own, so a backup that another user made or may write hands nobody
+// more than the file already gave them.
+
+#include "fsys/io_error.h"
+#include "fsys/posix/copy.h"
+#include "fsys/posix/services.h"
+#include "fsys/posix/temporary.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace sorvane::fsys::posix {
+
+namespace {
+
+// Whether the open file `copy` holds `prefix` (`extra` bytes of it) and then
+// exactly the bytes of the open file `original`, both read from their starts.
+bool prefixesThen(int copy, int original, std::uint64_t extra, const std::string& prefix)
+{
+    return ::lseek(copy, 0, SEEK_SET) == 0 && ::lseek(original, 0, SEEK_SET) == 0 &&
+           prefixesThenRest(copy, original, extra, prefix);
+}
+
+} // namespace
+
+bool PosixServices::putBack(const Holder& holder, int original, const struct stat& ost, int backup,
+                            const struct stat& bst, const std::string& prefix, const std::string& name) const
+{
+    requireWritable(holder, ost, name);
+    TemporaryFile temporary(calls_, holder.fd, name);
+    if (!temporary.created())
+        throw IoError("create temporary file for", name, errno);
+    if (int error = copySparse(calls_, backup, 0, temporary.fd(), name))
+        throw IoError("write", name, error);
+    // The backup, or the file, may have been written to since they were
+    // compared (a backup beside the file may be another user's): what was
+    // copied is compared again, and put in place only when it is still the
+    // marks and then the file's bytes.
+    if (!prefixesThen(temporary.fd(), original, static_cast<std::uint64_t>(bst.st_size - ost.st_size),
+                      prefix))
+        return false;
+    return replaceWith(holder, temporary, original, ost, &bst, name);
+}
+
+} // namespace sorvane::fsys::posix
