@@ -1,5 +1,6 @@
 #include "support/command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -141,6 +142,14 @@ std::vector<std::string> cliCommand(const std::vector<std::string>& args, const 
         argv = {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups", cliForNobody()};
     else
         argv.push_back(cliPath());
+    // A suite can be run again on a pinned number of reading threads
+    // (SORVANE_TEST_CLI_JOBS=16): every run that takes -j gets it.
+    const char* jobs = std::getenv("SORVANE_TEST_CLI_JOBS");
+    const auto has = [&args](const char* option) {
+        return std::find(args.begin(), args.end(), option) != args.end();
+    };
+    if (jobs && *jobs && !has("--filter") && !has("--version") && !has("-j"))
+        argv.insert(argv.end(), {"-j", jobs});
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }
