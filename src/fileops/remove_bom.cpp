@@ -39,18 +39,21 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     bool backupMade = false;
     fsys::FileId made;
     fsys::BackupPlace place;
+    // The head check, the backup and the rewrite read the file through one
+    // opening: the backup is a copy of the very file rewritten.
+    const std::unique_ptr<fsys::OpenFile> open = services.openForChange(file);
     if (makeBackup) {
         // The head may have been read ahead, and the file changed since (an
         // earlier step of the run may have reached it through a link): a copy
         // is a backup only of a file that begins with the mark now.
-        if (readMarkHead(services, file) != fsys::Head::matches)
+        if (services.openHeadMatches(*open, kMarkBytes, kTooLarge) != fsys::Head::matches)
             return false;
         if (!backupPlaceOf(services, file, backupExtensionText, backupDir, place, backupPath))
             backupError = fsys::kErrorNotFound;
         else if (backupDir)
-            backupMade = services.copyToBackupDir(file, place, modTime, &backupError, &made);
+            backupMade = services.copyOpenToBackupDir(*open, place, modTime, &backupError, &made);
         else
-            backupMade = services.copyIfAbsent(file, place.name, modTime, &backupError, &made);
+            backupMade = services.copyOpenIfAbsent(*open, place.name, modTime, &backupError, &made);
         // A backup left by an earlier run that holds these very bytes (the
         // run ended before the rewrite) keeps the file's content as well.
         if (backupMade ||
@@ -69,7 +72,7 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     // A copy made for a change that does not happen is no backup of anything.
     bool changed = false;
     try {
-        changed = services.dropPrefix(file, kMarkBytes, modTime, otherNames);
+        changed = services.dropOpenPrefix(*open, kMarkBytes, modTime, otherNames);
     } catch (...) {
         removeMadeCopy();
         throw;

@@ -136,6 +136,21 @@ enum class BackupStep {
     restore,    // puts its bytes back in the file, then removes it
 };
 
+// A file of the tree held open for one change (FileServices::openForChange):
+// the steps of the change read it through one opening. It refers to the
+// FileRef it was opened for, which must outlive it.
+class OpenFile {
+public:
+    explicit OpenFile(const FileRef& file) : file_(file) {}
+    virtual ~OpenFile() = default;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    const FileRef& file() const { return file_; }
+
+private:
+    const FileRef& file_;
+};
+
 // The report log, open for writing. Each call returns 0 or the system's error code.
 class LogFile {
 public:
@@ -259,6 +274,23 @@ public:
     // the name a new file of its own.
     virtual bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
                             std::uint64_t* otherNames = nullptr) const = 0;
+
+    // One change to a file through one opening: openForChange opens `file`
+    // for reading as dropPrefix would, and the calls below confirm its head,
+    // copy it and rewrite it through that descriptor, each as its namesake
+    // above does (a file that could not be opened gets the answer that its
+    // namesake gives such a file). Pass them only what this object's
+    // openForChange made. Without an implementation each forwards to its
+    // namesake, which opens the file anew.
+    virtual std::unique_ptr<OpenFile> openForChange(const FileRef& file) const;
+    virtual Head openHeadMatches(const OpenFile& open, const std::string& prefix,
+                                 std::uint64_t sizeLimit) const;
+    virtual bool copyOpenIfAbsent(const OpenFile& open, const std::string& backupName, ModTime modTime,
+                                  int* whyNot = nullptr, FileId* made = nullptr) const;
+    virtual bool copyOpenToBackupDir(const OpenFile& open, const BackupPlace& place, ModTime modTime,
+                                     int* whyNot = nullptr, FileId* made = nullptr) const;
+    virtual bool dropOpenPrefix(const OpenFile& open, const std::string& prefix, ModTime modTime,
+                                std::uint64_t* otherNames = nullptr) const;
 
     // The bytes of the small file `name` in `folder`: nothing when it is
     // missing, a link (never followed), anything but a regular file (a pipe

@@ -60,6 +60,35 @@ std::optional<std::vector<std::string>> FileServices::placeOf(const Folder& /*fo
     return std::nullopt;
 }
 
+std::unique_ptr<OpenFile> FileServices::openForChange(const FileRef& file) const
+{
+    return std::make_unique<OpenFile>(file);
+}
+
+Head FileServices::openHeadMatches(const OpenFile& open, const std::string& prefix,
+                                   std::uint64_t sizeLimit) const
+{
+    return headMatches(open.file(), prefix, sizeLimit);
+}
+
+bool FileServices::copyOpenIfAbsent(const OpenFile& open, const std::string& backupName, ModTime modTime,
+                                    int* whyNot, FileId* made) const
+{
+    return copyIfAbsent(open.file(), backupName, modTime, whyNot, made);
+}
+
+bool FileServices::copyOpenToBackupDir(const OpenFile& open, const BackupPlace& place, ModTime modTime,
+                                       int* whyNot, FileId* made) const
+{
+    return copyToBackupDir(open.file(), place, modTime, whyNot, made);
+}
+
+bool FileServices::dropOpenPrefix(const OpenFile& open, const std::string& prefix, ModTime modTime,
+                                  std::uint64_t* otherNames) const
+{
+    return dropPrefix(open.file(), prefix, modTime, otherNames);
+}
+
 bool FileServices::copyToBackupDir(const FileRef& /*source*/, const BackupPlace& /*place*/,
                                    ModTime /*modTime*/, int* whyNot, FileId* /*made*/) const
 {

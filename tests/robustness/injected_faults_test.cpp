@@ -43,6 +43,9 @@ enum class Outcome {
     fileChangedAndBackup, // the run succeeds as if nothing had failed
 };
 
+constexpr mode_t kFixtureMode = 0240;
+constexpr uid_t kNobody = 65534;
+
 struct Case {
     const char* what;
     const char* call;
@@ -54,11 +57,17 @@ struct Case {
     Outcome outcome;
 };
 
-// The calls made for a.php, in order: the backup's create, writes (3), fchown,
-// removexattr (an inherited ACL), fchmod, close and link; then the rewrite's
-// create, writes (3), fchown, removexattr (it has no ACL of its own),
-// setxattr (its user.* attribute), fchmod, close and rename. The report log's
-// create, rename, write and close.
+// The fixture's a.php is another user's (nobody), in root's group, mode
+// kFixtureMode: so that both the backup and the rewrite must set the owner
+// (the runner makes each new file its own), the backup its mode (only its
+// owner's write bit of the owner's two) and the rewrite its mode (the group's
+// read bit, which a new file gets only once its group is set); and the
+// rewrite keeps the group even where the owner cannot be set.
+// The calls made for a.php, in order: the backup's create, fchown,
+// removexattr (an inherited ACL), fchmod, writes (3), close and link; then the
+// rewrite's create, writes (3), fchown, removexattr (it has no ACL of its
+// own), setxattr (its user.* attribute), fchmod, close and rename. The report
+// log's create, rename, write and close.
 const Case kCases[] = {
     {"the rewrite's rename", "rename", "/a.php", EIO, 1, 1, false, Outcome::runFailsFileKept},
     {"the rewrite's close", "close", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileKept},
@@ -90,7 +99,8 @@ TEST(InjectedFaults, EveryErrorExitKeepsTheFilesWhole)
         TempDir dir;
         const std::string site = dir / "site";
         writeFile(site + "/a.php", original);
-        ASSERT_EQ(::chmod((site + "/a.php").c_str(), 0640), 0);
+        ASSERT_EQ(::chmod((site + "/a.php").c_str(), kFixtureMode), 0);
+        ASSERT_EQ(::chown((site + "/a.php").c_str(), kNobody, 0), 0);
         ASSERT_EQ(::setxattr((site + "/a.php").c_str(), "user.origin", "upload", 6, 0), 0);
 
         FaultyCalls calls;
@@ -114,7 +124,7 @@ TEST(InjectedFaults, EveryErrorExitKeepsTheFilesWhole)
         EXPECT_EQ(readFile(site + "/a.php"), kept ? original : original.substr(3));
         struct stat st;
         ASSERT_EQ(::stat((site + "/a.php").c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(st.st_mode & 07777, kFixtureMode);
         char origin[16] = {};
         EXPECT_EQ(::getxattr((site + "/a.php").c_str(), "user.origin", origin, sizeof origin), 6);
         EXPECT_STREQ(origin, "upload");

@@ -1,5 +1,6 @@
 #include "fsys/posix/attributes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,18 @@ bool absent(int error)
 }
 
 // The attribute `name` of `fd`; false with errno set when it has none or it
-// cannot be read. A value that grows between the two calls is asked again.
+// cannot be read. Read at once where it is small (an ACL, a label); a value
+// that grows between the two calls is asked again.
 bool readAttribute(int fd, const char* name, std::string& value)
 {
+    char small[256];
+    const ssize_t first = ::fgetxattr(fd, name, small, sizeof small);
+    if (first >= 0) {
+        value.assign(small, static_cast<std::size_t>(first));
+        return true;
+    }
+    if (errno != ERANGE)
+        return false;
     for (;;) {
         const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
         if (size < 0)
@@ -37,22 +47,31 @@ bool readAttribute(int fd, const char* name, std::string& value)
     }
 }
 
-// The names of the attributes of `fd` that this process may see.
+// The names of the attributes of `fd` that this process may see, its ACL's
+// among them; one call where the list is short (none at all, most often).
 bool listAttributes(int fd, std::vector<std::string>& names)
 {
+    char small[512];
     std::string list;
-    for (;;) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0)
-            return false;
-        list.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
-        if (got >= 0) {
-            list.resize(static_cast<std::size_t>(got));
-            break;
+    const ssize_t first = ::flistxattr(fd, small, sizeof small);
+    if (first >= 0) {
+        list.assign(small, static_cast<std::size_t>(first));
+    } else if (errno != ERANGE) {
+        return false;
+    } else {
+        for (;;) {
+            const ssize_t size = ::flistxattr(fd, nullptr, 0);
+            if (size < 0)
+                return false;
+            list.resize(static_cast<std::size_t>(size));
+            const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+            if (got >= 0) {
+                list.resize(static_cast<std::size_t>(got));
+                break;
+            }
+            if (errno != ERANGE)
+                return false;
         }
-        if (errno != ERANGE)
-            return false;
     }
     for (std::size_t at = 0; at < list.size();) {
         const std::size_t end = list.find('\0', at);
@@ -91,13 +110,20 @@ int dropInheritedAcl(const PosixCalls& calls, int fd, const std::string& subject
     return errno;
 }
 
-int carryOverExtendedAccess(const PosixCalls& calls, int from, int to, const std::string& subject)
+int carryOverExtendedAccess(const PosixCalls& calls, int from, int to, const std::string& subject,
+                            bool* aclCarried)
 {
-    if (int error = carryOverAcl(calls, from, to, subject))
-        return error;
+    // One listing tells whether there is anything to carry over: the ACL is
+    // listed among the attributes (a file system without attributes has
+    // neither).
     std::vector<std::string> names;
-    if (!listAttributes(from, names))
-        return absent(errno) ? 0 : errno;
+    if (!listAttributes(from, names) && !absent(errno))
+        return errno;
+    const bool acl = std::find(names.begin(), names.end(), kAccessAcl) != names.end();
+    if (aclCarried)
+        *aclCarried = acl;
+    if (int error = acl ? carryOverAcl(calls, from, to, subject) : dropInheritedAcl(calls, to, subject))
+        return error;
     std::string value;
     std::string present;
     for (const std::string& name : names) {
@@ -109,8 +135,10 @@ int carryOverExtendedAccess(const PosixCalls& calls, int from, int to, const std
             return errno;
         }
         // A label the system gave the new file already is not set again:
-        // setting it may need a permission that keeping it does not.
-        if (readAttribute(to, name.c_str(), present) && present == value)
+        // setting it may need a permission that keeping it does not. Only a
+        // security label can be there: user.* and trusted.* never come with
+        // a new file.
+        if (name.rfind("security.", 0) == 0 && readAttribute(to, name.c_str(), present) && present == value)
             continue;
         if (calls.fsetxattr(to, name.c_str(), value.data(), value.size(), subject) != 0)
             return errno;

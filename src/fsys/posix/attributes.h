@@ -15,8 +15,10 @@ namespace sorvane::fsys::posix {
 // its folder) and the attributes of `from` named user.*, trusted.* and
 // security.selinux. File capabilities (security.capability) are never copied.
 // Call it before the mode is set: the mode then sets the ACL's mask, which
-// equals the old file's group bits. Returns 0 or an errno value.
-int carryOverExtendedAccess(const PosixCalls& calls, int from, int to, const std::string& subject);
+// equals the old file's group bits. `aclCarried` (if given) gets whether
+// `from` has an ACL. Returns 0 or an errno value.
+int carryOverExtendedAccess(const PosixCalls& calls, int from, int to, const std::string& subject,
+                            bool* aclCarried = nullptr);
 
 // Removes the ACL that `fd` inherited from its folder's default ACL, so that
 // only its mode says who may use it. Returns 0 or an errno value.

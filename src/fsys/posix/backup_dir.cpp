@@ -132,6 +132,12 @@ UniqueFd PosixServices::openPlace(const BackupPlace& place, bool make) const
 bool PosixServices::copyToBackupDir(const FileRef& source, const BackupPlace& place, ModTime modTime,
                                     int* whyNot, FileId* made) const
 {
+    return copyOpenToBackupDir(*openForChange(source), place, modTime, whyNot, made);
+}
+
+bool PosixServices::copyOpenToBackupDir(const OpenFile& source, const BackupPlace& place, ModTime modTime,
+                                        int* whyNot, FileId* made) const
+{
     UniqueFd dir;
     if (place.name.empty() || place.name.find('/') != std::string::npos)
         errno = EINVAL;

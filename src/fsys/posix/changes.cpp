@@ -10,6 +10,7 @@
 #include "fsys/posix/services.h"
 #include "fsys/posix/temporary.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -27,25 +28,48 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The mode a file made in place of `old` is created with: the owner's bits,
+// and for the group and for others only what the old file gave both. Until
+// its group is set the new file's group may be any (the runner's, or the
+// folder's), and a member of the old group counts among its others. No
+// set-ID bit: setting the owner would drop it.
+mode_t creationMode(mode_t old)
+{
+    const mode_t both = (old >> 3) & old & 07;
+    return (old & S_IRWXU) | (both << 3) | both;
+}
+
 // Gives the new file `fd` the old one's (`oldFd`) owner and group where the
 // process may set them, then its ACL and extended attributes, then its mode,
 // which sets the ACL's mask last. When the group cannot be kept, the group
 // bits are dropped so that the new group gains no access that the old one
 // lacked (with an ACL, the mask then lets no named entry take effect).
-int carryOverAccess(const PosixCalls& calls, int oldFd, int fd, const struct stat& old,
+// A new file is the runner's: where the old one is too, a look at the new
+// one tells whether its group and its mode need setting at all.
+int carryOverAccess(const PosixCalls& calls, uid_t runner, int oldFd, int fd, const struct stat& old,
                     const std::string& subject)
 {
     mode_t mode = old.st_mode & 07777;
-    if (calls.fchown(fd, old.st_uid, old.st_gid, subject) != 0 &&
-        calls.fchown(fd, static_cast<uid_t>(-1), old.st_gid, subject) != 0) {
-        struct stat now;
-        if (::fstat(fd, &now) != 0)
-            return errno;
-        if (now.st_gid != old.st_gid)
-            mode &= ~static_cast<mode_t>(S_IRWXG);
+    struct stat now {};
+    const bool known = old.st_uid == runner;
+    if (known && ::fstat(fd, &now) != 0)
+        return errno;
+    if (!known || now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+        if (calls.fchown(fd, old.st_uid, old.st_gid, subject) != 0 &&
+            calls.fchown(fd, static_cast<uid_t>(-1), old.st_gid, subject) != 0) {
+            if (::fstat(fd, &now) != 0)
+                return errno;
+            if (now.st_gid != old.st_gid)
+                mode &= ~static_cast<mode_t>(S_IRWXG);
+        }
     }
-    if (int error = carryOverExtendedAccess(calls, oldFd, fd, subject))
+    bool acl = false;
+    if (int error = carryOverExtendedAccess(calls, oldFd, fd, subject, &acl))
         return error;
+    // Neither an owner set nor an inherited ACL removed changes the mode of a
+    // file without set-ID bits; a carried ACL does.
+    if (known && !acl && (now.st_mode & 07777) == mode)
+        return 0;
     return calls.fchmod(fd, mode, subject) == 0 ? 0 : errno;
 }
 
@@ -196,6 +220,105 @@ Head PosixServices::headMatches(const FileRef& file, const std::string& prefix, 
     return whole && static_cast<std::uint64_t>(st.st_size) < sizeLimit ? Head::matches : Head::differs;
 }
 
+namespace {
+
+// How many repetitions of the prefix one read of a file's head takes in.
+constexpr std::size_t kHeadRepeats = 16;
+
+// Up to `count` bytes of the open file from `at`, no further than the size
+// it had when opened (the copy ends there too); -1 with errno set.
+ssize_t readAt(const PosixOpenFile& open, char* buffer, std::size_t count, std::uint64_t at)
+{
+    const auto size = static_cast<std::uint64_t>(open.st.st_size);
+    count = at >= size ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(count, size - at));
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            ::pread(open.fd.get(), buffer + done, count - done, static_cast<off_t>(at + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// The first bytes of the open file (room for `prefix` a few times over),
+// read once for the head check and the rewrite; null with errno set when
+// they cannot be read.
+const std::string* firstBytes(const PosixOpenFile& open, const std::string& prefix)
+{
+    if (!open.head) {
+        std::string head(prefix.size() * kHeadRepeats, '\0');
+        const ssize_t got = readAt(open, head.data(), head.size(), 0);
+        if (got < 0)
+            return nullptr;
+        head.resize(static_cast<std::size_t>(got));
+        open.head = std::move(head);
+    }
+    return &*open.head;
+}
+
+} // namespace
+
+// The entry is opened where it stands, as headMatches opens it; a link fails
+// there with ELOOP and takes the way through the link rules (openSource).
+std::unique_ptr<OpenFile> PosixServices::openForChange(const FileRef& file) const
+{
+    auto open = std::make_unique<PosixOpenFile>(file);
+    if (!file.folder) {
+        open->error = ENOENT;
+        return open;
+    }
+    open->holder.dir = descriptorOf(*file.folder);
+    if (!open->holder.dir) {
+        open->error = errno;
+        return open;
+    }
+    const int dirFd = open->holder.dir->get();
+    open->fd = UniqueFd(calls_.openAt(dirFd, file.name.c_str(), kReadFlags, 0, file.path));
+    if (open->fd.valid()) {
+        open->holder.fd = dirFd;
+        open->holder.name = file.name;
+    } else if (errno == ELOOP) {
+        open->fd = openSource(file, open->holder);
+    }
+    if (!open->fd.valid()) {
+        open->error = errno == ENXIO ? EINVAL : errno; // ENXIO: a socket
+        return open;
+    }
+    if (::fstat(open->fd.get(), &open->st) != 0) {
+        open->error = errno;
+        open->fd = UniqueFd();
+    } else if (!S_ISREG(open->st.st_mode)) {
+        open->error = EINVAL; // a FIFO or a device is never read
+        open->fd = UniqueFd();
+    }
+    return open;
+}
+
+Head PosixServices::openHeadMatches(const OpenFile& openFile, const std::string& prefix,
+                                    std::uint64_t sizeLimit) const
+{
+    const auto& open = static_cast<const PosixOpenFile&>(openFile);
+    if (!open.fd.valid()) {
+        errno = open.error;
+        failWhenOutOfDescriptors(open.file().path);
+        return noFileThere(open.error) ? Head::noFile : Head::unreadable;
+    }
+    if (prefix.empty() || prefix.size() > 16)
+        return Head::differs;
+    const std::string* head = firstBytes(open, prefix);
+    if (!head)
+        return Head::unreadable;
+    if (head->compare(0, prefix.size(), prefix) != 0)
+        return Head::differs;
+    return static_cast<std::uint64_t>(open.st.st_size) < sizeLimit ? Head::matches : Head::differs;
+}
+
 std::optional<std::string> PosixServices::readPrefix(const FileRef& file, std::size_t count,
                                                      int* readError) const
 {
@@ -286,12 +409,18 @@ std::optional<EntryId> PosixServices::realEntry(const FileRef& file) const
 bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime,
                                  int* whyNot, FileId* made) const
 {
-    if (!source.folder || backupName.find('/') != std::string::npos) {
+    return copyOpenIfAbsent(*openForChange(source), backupName, modTime, whyNot, made);
+}
+
+bool PosixServices::copyOpenIfAbsent(const OpenFile& source, const std::string& backupName, ModTime modTime,
+                                     int* whyNot, FileId* made) const
+{
+    if (!source.file().folder || backupName.find('/') != std::string::npos) {
         if (whyNot)
             *whyNot = ENOENT; // the backup name would lie in a folder of its own
         return false;
     }
-    const FolderFd dir = descriptorOf(*source.folder);
+    const FolderFd dir = descriptorOf(*source.file().folder);
     if (!dir) {
         if (whyNot)
             *whyNot = errno;
@@ -300,44 +429,42 @@ bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backu
     return copyInto(source, dir->get(), backupName, modTime, whyNot, made);
 }
 
-bool PosixServices::copyInto(const FileRef& source, int dirFd, const std::string& backupName, ModTime modTime,
-                             int* whyNot, FileId* made) const
+bool PosixServices::copyInto(const OpenFile& source, int dirFd, const std::string& backupName,
+                             ModTime modTime, int* whyNot, FileId* made) const
 {
     const auto fail = [whyNot](int error) {
         if (whyNot)
             *whyNot = error;
         return false;
     };
-    struct stat st;
-    if (::fstatat(dirFd, backupName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    const auto& open = static_cast<const PosixOpenFile&>(source);
+    const std::string& path = open.file().path;
+    struct stat copy;
+    if (::fstatat(dirFd, backupName.c_str(), &copy, AT_SYMLINK_NOFOLLOW) == 0)
         return fail(EEXIST);
     if (errno != ENOENT)
         return fail(errno);
-    Holder holder;
-    UniqueFd in = openSource(source, holder);
-    if (!in.valid() || ::fstat(in.get(), &st) != 0)
-        return fail(errno);
-    if (!S_ISREG(st.st_mode))
-        return fail(EINVAL);
+    if (!open.fd.valid())
+        return fail(open.error);
+    const struct stat& st = open.st;
 
-    TemporaryFile temporary(calls_, dirFd, source.path);
-    if (!temporary.created())
+    TemporaryFile temporary(calls_, dirFd, path);
+    if (!temporary.created() || ::fstat(temporary.fd(), &copy) != 0)
         return fail(errno);
     // The copy belongs to the original's owner where the runner may say so,
     // and only its owner may read it: never a set-ID bit, never access for
     // the group or others.
-    calls_.fchown(temporary.fd(), st.st_uid, st.st_gid, source.path);
+    if (copy.st_uid != st.st_uid || copy.st_gid != st.st_gid)
+        calls_.fchown(temporary.fd(), st.st_uid, st.st_gid, path);
     // Not even the folder's default ACL reaches it.
-    int error = dropInheritedAcl(calls_, temporary.fd(), source.path);
+    int error = dropInheritedAcl(calls_, temporary.fd(), path);
+    const mode_t mode = st.st_mode & (S_IRUSR | S_IWUSR);
+    if (error == 0 && (copy.st_mode & 07777) != mode)
+        error = calls_.fchmod(temporary.fd(), mode, path) != 0 ? errno : 0;
     if (error == 0)
-        error = calls_.fchmod(temporary.fd(), st.st_mode & (S_IRUSR | S_IWUSR), source.path) != 0 ? errno : 0;
+        error = copySparse(calls_, open.fd.get(), st, 0, temporary.fd(), path);
     if (error == 0)
-        error = copySparse(calls_, in.get(), 0, temporary.fd(), source.path);
-    if (error == 0)
-        error = carryOverModTime(calls_, temporary.fd(), st, modTime, source.path);
-    struct stat copy;
-    if (error == 0 && ::fstat(temporary.fd(), &copy) != 0)
-        error = errno;
+        error = carryOverModTime(calls_, temporary.fd(), st, modTime, path);
     if (error == 0)
         error = temporary.close();
     if (error != 0)
@@ -347,7 +474,7 @@ bool PosixServices::copyInto(const FileRef& source, int dirFd, const std::string
 
     // link() never replaces an existing name and never follows a link planted
     // there, so the backup appears complete or not at all.
-    if (calls_.linkAt(dirFd, temporary.name(), dirFd, backupName.c_str(), source.path) == 0)
+    if (calls_.linkAt(dirFd, temporary.name(), dirFd, backupName.c_str(), path) == 0)
         return true;
     if (errno != EPERM && errno != EOPNOTSUPP)
         return fail(errno);
@@ -402,45 +529,56 @@ bool PosixServices::sameContentAt(const FileRef& file, int dirFd, const std::str
 bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
                                std::uint64_t* otherNames) const
 {
-    const std::string& name = file.path;
-    if (!file.folder)
-        return false;
-    Holder holder;
-    UniqueFd source = openSource(file, holder);
-    if (!source.valid() && (errno == ENOENT || errno == EINVAL || errno == ELOOP || errno == EPERM))
-        return false; // gone, no longer a regular file, or a link that may not be followed
-    if (!source.valid())
-        throw IoError("open", name, errno);
-    struct stat st;
-    if (::fstat(source.get(), &st) != 0)
-        throw IoError("stat", name, errno);
-    if (!S_ISREG(st.st_mode))
-        return false;
+    return dropOpenPrefix(*openForChange(file), prefix, modTime, otherNames);
+}
+
+bool PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::string& prefix, ModTime modTime,
+                                   std::uint64_t* otherNames) const
+{
+    const auto& open = static_cast<const PosixOpenFile&>(openFile);
+    const std::string& name = open.file().path;
+    const Holder& holder = open.holder;
+    if (!open.fd.valid()) {
+        const int error = open.error;
+        if (error == ENOENT || error == EINVAL || error == ELOOP || error == EPERM)
+            return false; // gone, no longer a regular file, or a link that may not be followed
+        throw IoError("open", name, error);
+    }
+    const UniqueFd& source = open.fd;
+    const struct stat& st = open.st;
     requireWritable(holder, st, name);
 
-    std::string head(prefix.size(), '\0');
-    const ssize_t got = readFully(source.get(), head.data(), head.size());
-    if (got < 0)
+    if (prefix.empty())
+        return false;
+    const std::string* head = firstBytes(open, prefix);
+    if (!head)
         throw IoError("read", name, errno);
-    if (static_cast<std::size_t>(got) != prefix.size() || head != prefix)
-        return false; // changed since it was looked at
     // Every repetition of the prefix at the start goes in the same rewrite.
-    std::uint64_t skip = prefix.size();
-    for (;;) {
-        const ssize_t more = readFully(source.get(), head.data(), head.size());
-        if (more < 0)
-            throw IoError("read", name, errno);
-        if (static_cast<std::size_t>(more) != prefix.size() || head != prefix)
+    std::uint64_t skip = 0;
+    std::string more;
+    for (const std::string* chunk = head;;) {
+        std::size_t at = 0;
+        while (chunk->compare(at, prefix.size(), prefix) == 0)
+            at += prefix.size();
+        skip += at;
+        if (at < chunk->size() || chunk->size() < prefix.size() * kHeadRepeats)
             break;
-        skip += prefix.size();
+        more.assign(prefix.size() * kHeadRepeats, '\0');
+        const ssize_t got = readAt(open, more.data(), more.size(), skip);
+        if (got < 0)
+            throw IoError("read", name, errno);
+        more.resize(static_cast<std::size_t>(got));
+        chunk = &more;
     }
+    if (skip == 0)
+        return false; // changed since it was looked at
 
     // No temporary file, no change: a file is never rewritten in place, where
     // an interruption would leave it neither old nor new.
-    TemporaryFile temporary(calls_, holder.fd, name);
+    TemporaryFile temporary(calls_, holder.fd, name, creationMode(st.st_mode));
     if (!temporary.created())
         throw IoError("create temporary file for", name, errno);
-    if (int error = copySparse(calls_, source.get(), skip, temporary.fd(), name))
+    if (int error = copySparse(calls_, source.get(), st, skip, temporary.fd(), name))
         throw IoError("write", name, error);
     if (!replaceWith(holder, temporary, source.get(), st, modTime == ModTime::kept ? &st : nullptr, name))
         return false;
@@ -462,7 +600,7 @@ bool PosixServices::replaceWith(const Holder& holder, TemporaryFile& temporary, 
                                 const struct stat& old, const struct stat* modTimeOf,
                                 const std::string& name) const
 {
-    if (int error = carryOverAccess(calls_, oldFd, temporary.fd(), old, name))
+    if (int error = carryOverAccess(calls_, runner_, oldFd, temporary.fd(), old, name))
         throw IoError("set permissions of", name, error);
     if (modTimeOf) {
         if (int error = carryOverModTime(calls_, temporary.fd(), *modTimeOf, ModTime::kept, name))

@@ -23,9 +23,10 @@ bool allZero(const char* data, std::size_t size)
 }
 
 // Writes `size` bytes at the output offset `at`, leaving out every block of
-// zeros that lies on a block boundary of the output.
+// zeros that lies on a block boundary of the output; `end` gets the end of
+// the last write.
 int writeSkippingZeros(const PosixCalls& calls, int to, const char* data, std::size_t size, std::uint64_t at,
-                       const std::string& subject)
+                       std::uint64_t& end, const std::string& subject)
 {
     std::size_t done = 0;
     while (done < size) {
@@ -49,52 +50,84 @@ int writeSkippingZeros(const PosixCalls& calls, int to, const char* data, std::s
             return errno;
         }
         done += static_cast<std::size_t>(put);
+        end = here + static_cast<std::uint64_t>(put);
+    }
+    return 0;
+}
+
+// Reads `from` from `at` on, through `buffer` of `bufferSize` bytes, into `to` (at the offset less `skip`) up
+// to `stop` or the end of the file; `at` ends where the reading stopped. Returns 0 or an errno value; `ended`
+// is set when the file ended first.
+int copyRange(const PosixCalls& calls, int from, char* buffer, off_t& at, off_t stop, std::uint64_t skip,
+              int to, std::uint64_t& end, bool& ended, std::size_t bufferSize, const std::string& subject)
+{
+    while (at < stop) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<off_t>(stop - at, static_cast<off_t>(bufferSize)));
+        const ssize_t got = ::pread(from, buffer, want, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0) {
+            ended = true;
+            break;
+        }
+        if (int error = writeSkippingZeros(calls, to, buffer, static_cast<std::size_t>(got),
+                                           static_cast<std::uint64_t>(at) - skip, end, subject))
+            return error;
+        at += got;
     }
     return 0;
 }
 
 } // namespace
 
-int copySparse(const PosixCalls& calls, int from, std::uint64_t skip, int to, const std::string& subject)
+int copySparse(const PosixCalls& calls, int from, const struct stat& st, std::uint64_t skip, int to,
+               const std::string& subject)
 {
-    std::unique_ptr<char[]> buffer(new char[kBufferSize]);
+    std::uint64_t end = 0; // of the last write
     off_t position = static_cast<off_t>(skip);
-    for (;;) {
-        off_t data = ::lseek(from, position, SEEK_DATA);
-        if (data < 0 && errno == ENXIO)
-            break; // nothing but a hole up to the end
-        if (data < 0)
-            data = position; // no hole support: read everything
-        off_t hole = ::lseek(from, data, SEEK_HOLE);
-        if (hole < 0)
-            hole = std::numeric_limits<off_t>::max();
-        off_t at = data;
-        bool ended = false;
-        while (at < hole) {
-            const std::size_t want = static_cast<std::size_t>(std::min<off_t>(hole - at, kBufferSize));
-            const ssize_t got = ::pread(from, buffer.get(), want, at);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return errno;
-            if (got == 0) {
-                ended = true;
-                break;
-            }
-            if (int error = writeSkippingZeros(calls, to, buffer.get(), static_cast<std::size_t>(got),
-                                               static_cast<std::uint64_t>(at) - skip, subject))
+    off_t size = 0;
+    bool ended = false;
+    if (static_cast<std::uint64_t>(st.st_blocks) * 512 >= static_cast<std::uint64_t>(st.st_size)) {
+        // Every byte has a block: nothing to gain from asking where the holes
+        // are. A small file gets a buffer of its size (taken from the heap,
+        // not mapped and unmapped for each file).
+        const auto rest = static_cast<std::uint64_t>(std::max<off_t>(st.st_size - position, 1));
+        std::unique_ptr<char[]> buffer(new char[std::min<std::uint64_t>(rest, kBufferSize)]);
+        if (int error = copyRange(calls, from, buffer.get(), position, st.st_size, skip, to, end, ended,
+                                  std::min<std::uint64_t>(rest, kBufferSize), subject))
+            return error;
+        size = position;
+    } else {
+        std::unique_ptr<char[]> buffer(new char[kBufferSize]);
+        for (;;) {
+            off_t data = ::lseek(from, position, SEEK_DATA);
+            if (data < 0 && errno == ENXIO)
+                break; // nothing but a hole up to the end
+            if (data < 0)
+                data = position; // no hole support: read everything
+            off_t hole = ::lseek(from, data, SEEK_HOLE);
+            if (hole < 0)
+                hole = std::numeric_limits<off_t>::max();
+            off_t at = data;
+            if (int error = copyRange(calls, from, buffer.get(), at, hole, skip, to, end, ended, kBufferSize,
+                                      subject))
                 return error;
-            at += got;
+            position = at;
+            if (ended)
+                break;
         }
-        position = at;
-        if (ended)
-            break;
+        struct stat now;
+        if (::fstat(from, &now) != 0)
+            return errno;
+        size = std::max<off_t>(now.st_size, position);
     }
-    struct stat st;
-    if (::fstat(from, &st) != 0)
-        return errno;
-    const off_t size = std::max<off_t>(st.st_size, position) - static_cast<off_t>(skip);
-    if (calls.ftruncate(to, std::max<off_t>(size, 0), subject) != 0)
+    // The copy is new and empty: its size needs setting only where it ends
+    // in a hole or in zeros that were not written.
+    const off_t copied = std::max<off_t>(size - static_cast<off_t>(skip), 0);
+    if (static_cast<std::uint64_t>(copied) != end && calls.ftruncate(to, copied, subject) != 0)
         return errno;
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "fsys/posix/calls.h"
@@ -11,8 +12,10 @@ namespace sorvane::fsys::posix {
 
 // Copies `from`, from the offset `skip` to its end, to the start of the empty
 // file `to` and sets its size. Holes stay holes: only the parts that hold data
-// are read, and blocks of zeros are not written but left as holes. Returns 0
-// or an errno value.
-int copySparse(const PosixCalls& calls, int from, std::uint64_t skip, int to, const std::string& subject);
+// are read, and blocks of zeros are not written but left as holes. `st` is
+// what fstat said of `from`: a file whose blocks cover its size has no hole to
+// look for and is read up to that size. Returns 0 or an errno value.
+int copySparse(const PosixCalls& calls, int from, const struct stat& st, std::uint64_t skip, int to,
+               const std::string& subject);
 
 } // namespace sorvane::fsys::posix

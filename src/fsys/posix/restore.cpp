@@ -35,7 +35,7 @@ bool PosixServices::putBack(const Holder& holder, int original, const struct sta
     TemporaryFile temporary(calls_, holder.fd, name);
     if (!temporary.created())
         throw IoError("create temporary file for", name, errno);
-    if (int error = copySparse(calls_, backup, 0, temporary.fd(), name))
+    if (int error = copySparse(calls_, backup, bst, 0, temporary.fd(), name))
         throw IoError("write", name, error);
     // The backup, or the file, may have been written to since they were
     // compared (a backup beside the file may be another user's): what was

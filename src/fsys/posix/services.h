@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <string>
 #include <string_view>
@@ -124,6 +125,13 @@ public:
     bool sameContent(const FileRef& file, const std::string& otherName) const override;
     bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
                     std::uint64_t* otherNames) const override;
+    std::unique_ptr<OpenFile> openForChange(const FileRef& file) const override;
+    Head openHeadMatches(const OpenFile& open, const std::string& prefix,
+                         std::uint64_t sizeLimit) const override;
+    bool copyOpenIfAbsent(const OpenFile& open, const std::string& backupName, ModTime modTime, int* whyNot,
+                          FileId* made) const override;
+    bool dropOpenPrefix(const OpenFile& open, const std::string& prefix, ModTime modTime,
+                        std::uint64_t* otherNames) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
     std::optional<std::string> readSmallFile(const Folder& folder, const std::string& name,
                                              std::size_t sizeLimit) const override;
@@ -134,6 +142,8 @@ public:
     std::optional<std::vector<std::string>> placeOf(const Folder& folder) const override;
     bool copyToBackupDir(const FileRef& source, const BackupPlace& place, ModTime modTime, int* whyNot,
                          FileId* made) const override;
+    bool copyOpenToBackupDir(const OpenFile& open, const BackupPlace& place, ModTime modTime, int* whyNot,
+                             FileId* made) const override;
     void removeFromBackupDir(const BackupPlace& place, const FileId& made) const override;
     bool sameContentInBackupDir(const FileRef& file, const BackupPlace& place) const override;
     BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
@@ -146,9 +156,9 @@ public:
     // Whether only the runner may write in the open folder `fd`.
     bool runnersAlone(int fd) const;
 
-    // changes.cpp: the steps of copyIfAbsent, removeCopy and sameContent in
-    // the folder `dirFd`, wherever that is.
-    bool copyInto(const FileRef& source, int dirFd, const std::string& backupName, ModTime modTime,
+    // changes.cpp: the steps of copyOpenIfAbsent, removeCopy and sameContent
+    // in the folder `dirFd`, wherever that is.
+    bool copyInto(const OpenFile& source, int dirFd, const std::string& backupName, ModTime modTime,
                   int* whyNot, FileId* made) const;
     void removeAt(int dirFd, const std::string& copyName, const FileId& made) const;
     bool sameContentAt(const FileRef& file, int dirFd, const std::string& otherName) const;
@@ -239,6 +249,19 @@ private:
     // placeOf's answers for the named folders, by identity.
     mutable std::mutex placesMutex_;
     mutable std::map<FileId, std::vector<std::string>> places_;
+};
+
+// A file held open by PosixServices::openForChange: the folder that holds
+// it and the descriptor, or why there is none (errno values: EINVAL for
+// anything but a regular file, as openSource gives).
+struct PosixOpenFile : OpenFile {
+    using OpenFile::OpenFile;
+    PosixServices::Holder holder;
+    UniqueFd fd;
+    int error = 0;
+    struct stat st {};
+    // The first bytes, once read (the head check reads them for the rewrite).
+    mutable std::optional<std::string> head;
 };
 
 std::unique_ptr<FileServices> makePosixServices(const PosixCalls& calls, FollowLinks followLinks);
