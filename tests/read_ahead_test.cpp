@@ -59,7 +59,7 @@ TEST_P(EveryPool, GivesEachResultAndErrorAtItsOwnWait)
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadAhead, EveryPool,
-                         ::testing::Values(PoolCase{"none", 0, 0}, PoolCase{"four", 4, 4},
+                         ::testing::Values(PoolCase{"none", 0, 0}, PoolCase{"four", 4, 0},
                                            PoolCase{"chosen", 0, 16}, PoolCase{"chosenFromTwo", 2, 16}),
                          [](const auto& row) { return std::string(row.param.name); });
 

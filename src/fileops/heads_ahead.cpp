@@ -18,10 +18,12 @@ constexpr std::size_t kTasksAheadPerWorker = 4;
 } // namespace
 
 HeadsAhead::HeadsAhead(const fsys::FileServices& services, const FileList& files, unsigned jobs,
-                       HeadKind kind)
+                       HeadKind kind, unsigned startReaders)
     : services_(services), files_(files), kind_(kind), perTask_(mostWorkersFor(jobs) > 0 ? kFilesPerTask : 1),
       window_(perTask_ * std::max<std::size_t>(1, kTasksAheadPerWorker * mostWorkersFor(jobs))),
-      tickets_(window_.size() / perTask_), readAhead_(workersFor(jobs), mostWorkersFor(jobs))
+      tickets_(window_.size() / perTask_),
+      readAhead_(choiceFor(jobs) > 0 ? std::min(startReaders, choiceFor(jobs)) : workersFor(jobs),
+                 choiceFor(jobs))
 {
 }
 

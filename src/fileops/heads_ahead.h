@@ -30,9 +30,10 @@ class HeadsAhead {
 public:
     // `files` must outlive the object. With `jobs` 1 each head is read when
     // it is taken, on the taking thread; with kJobsChosenByTheRun the
-    // readers are chosen as the reading goes.
+    // readers are chosen as the reading goes, from `startReaders` on (a
+    // tree's walk tells how many served it).
     HeadsAhead(const fsys::FileServices& services, const FileList& files, unsigned jobs,
-               HeadKind kind = HeadKind::mark);
+               HeadKind kind = HeadKind::mark, unsigned startReaders = 0);
 
     // The file at `index` as read; indexes are taken in order from 0. The
     // answer stays valid until the next call.

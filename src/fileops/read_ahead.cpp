@@ -1,6 +1,7 @@
 #include "fileops/read_ahead.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "fsys/interrupt.h"
 
@@ -23,6 +24,9 @@ constexpr std::chrono::milliseconds kStretchTime{20};
 constexpr double kHeldBack = 0.25;
 // A doubling pays when the tasks then come at least this much faster.
 constexpr double kPays = 1.1;
+// The reads wait on the disk while the program keeps less than this share
+// of the processors its threads could use busy.
+constexpr double kIdle = 0.5;
 // After a doubling that did not pay, this many stretches pass before the
 // next try: the tree's part on the disk may differ by then.
 constexpr unsigned kRestStretches = 8;
@@ -35,7 +39,7 @@ unsigned mostWorkersFor(unsigned jobs)
 }
 
 ReadAhead::ReadAhead(unsigned workers, unsigned mostWorkers)
-    : mostWorkers_(std::max(workers, mostWorkers)), chooses_(mostWorkers_ > workers)
+    : mostWorkers_(mostWorkers > 0 ? std::max(workers, mostWorkers) : workers), chooses_(mostWorkers > 0)
 {
     startWorkers(workers);
     active_ = workers;
@@ -159,13 +163,22 @@ void ReadAhead::pace(Clock::duration waited)
     const double seconds = std::chrono::duration<double>(took).count();
     const double rate = stretchWaits_ / seconds;
     const double heldBack = std::chrono::duration<double>(stretchWaited_).count() / seconds;
+    // The processors the whole program kept busy meanwhile: well under what
+    // its threads could use means the reads wait on the disk, where more of
+    // them in flight cost next to nothing; otherwise the threads share the
+    // processors, and one more only pays when the tasks come faster.
+    const std::clock_t cpuNow = std::clock();
+    const double busy = static_cast<double>(cpuNow - stretchCpu_) / CLOCKS_PER_SEC / seconds;
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const bool waitingOnTheDisk = busy < kIdle * std::min(processors, active_ + 1);
     stretchStart_ = now;
+    stretchCpu_ = cpuNow;
     stretchWaited_ = Clock::duration::zero();
     stretchWaits_ = 0;
 
     if (doubled_) {
         doubled_ = false;
-        if (rate < rateBefore_ * kPays) {
+        if (!waitingOnTheDisk && rate < rateBefore_ * kPays) {
             setActive(activeBefore_);
             restStretches_ = kRestStretches;
             return;

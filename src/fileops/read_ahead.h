@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -31,6 +32,12 @@ inline unsigned workersFor(unsigned jobs)
 // The most worker threads a run may have for `jobs`: those it starts with,
 // or, when the run chooses, the most it adds.
 unsigned mostWorkersFor(unsigned jobs);
+// For a pool that reads for `jobs`: the most workers it may choose, or 0
+// when their number is pinned.
+inline unsigned choiceFor(unsigned jobs)
+{
+    return jobs == kJobsChosenByTheRun ? mostWorkersFor(jobs) : 0;
+}
 
 // A few worker threads that run reading tasks ahead of the one thread that
 // needs their results, which waits for them in the order it submitted them.
@@ -38,13 +45,13 @@ unsigned mostWorkersFor(unsigned jobs);
 // so the run makes its system calls in the order it would without the pool.
 // A task must only read: it runs at an unknown moment before its wait.
 //
-// With `mostWorkers` above `workers` the pool chooses how many work: while
+// With `mostWorkers` above 0 the pool chooses how many work, from `workers`
+// up to `mostWorkers`: while
 // the waiting thread spends much of its time on the tasks (running them or
-// waiting for them), it doubles the workers, as long as the last doubling
-// made the tasks come faster; when it did not, it goes back and stays there
-// a while. A tree in memory thus keeps few readers (none where another
-// thread only adds handing over), and one on a disk gets many requests in
-// flight.
+// waiting for them), it doubles the workers, as long as the processors stay
+// mostly idle (the reads wait on a disk) or the last doubling made the tasks
+// come faster; when it did not, it goes back and stays there a while. A tree in memory thus keeps few readers
+// (none where another thread only adds handing over), and one on a disk gets many requests in flight.
 class ReadAhead {
 public:
     using Ticket = std::uint64_t;
@@ -96,6 +103,7 @@ private:
     // The choice of workers, kept by the waiting thread: a stretch of waits
     // at a time, how long it took and how much of it went to the tasks.
     Clock::time_point stretchStart_ = Clock::now();
+    std::clock_t stretchCpu_ = std::clock(); // the program's processor time then
     Clock::duration stretchWaited_{};
     unsigned stretchWaits_ = 0;
     double rateBefore_ = 0; // waits a second before the last doubling

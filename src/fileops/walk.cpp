@@ -157,7 +157,7 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const StatusFn& linkPassedOver, const WalkFilter& filter, FolderIdSet& walked)
 {
     Tree tree;
-    ReadAhead readAhead(workersFor(jobs), mostWorkersFor(jobs));
+    ReadAhead readAhead(workersFor(jobs), choiceFor(jobs));
     tree.files.addFolder(root);
     walked.insert(root->id());
     Walker walker{services,       patterns, readAhead, tree.files.folders(), &tree.files, yieldToWindow,
@@ -165,6 +165,7 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
     Reached start;
     start.folder = root;
     walker.walk(start);
+    tree.readers = readAhead.workers();
     tree.files.sortByFolder();
     return tree;
 }

@@ -20,6 +20,10 @@ using PathList = std::vector<std::string>;
 struct Tree {
     FileList files;
     const FolderList& dirs() const { return files.folders(); }
+    // The worker threads reading ahead when the walk ended: where the run
+    // chooses them, those the walk found useful, for the next reading to
+    // start with.
+    unsigned readers = 0;
 };
 
 // Walks the tree below `root`. Order of `dirs`: all children of a folder as

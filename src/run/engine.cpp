@@ -596,7 +596,8 @@ private:
             pending = &left;
         }
         fileops::HeadsAhead heads(services_, *pending, setup_.jobs,
-                                  strip_ ? fileops::HeadKind::mark : fileops::HeadKind::allMarks);
+                                  strip_ ? fileops::HeadKind::mark : fileops::HeadKind::allMarks,
+                                  walk.tree.readers);
         std::size_t next = 0;
         TreeCounts counts;
         for (std::size_t k = 0; k < size; ++k) {
