@@ -50,7 +50,8 @@ static void reap(int wait)
     {
         unsigned slot = (unsigned)(cqe->user_data >> 2);
         unsigned step = (unsigned)(cqe->user_data & 3);
-        if (step == 1 && cqe->res == 3 && heads[slot][0] == 0xEF && heads[slot][1] == 0xBB && heads[slot][2] == 0xBF)
+        if (step == 1 && cqe->res == 3 && heads[slot][0] == 0xEF && heads[slot][1] == 0xBB &&
+            heads[slot][2] == 0xBF)
             ++marked;
         if (step == 2) {
             freeSlots[freeCount++] = slot;
