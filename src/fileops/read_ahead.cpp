@@ -87,7 +87,11 @@ ReadAhead::Ticket ReadAhead::submit(std::function<void()> task)
         slots_.push_back(Slot{std::move(task), State::pending, nullptr});
         ticket = base_ + slots_.size() - 1;
     }
-    if (active_ > 0)
+    // A worker resting above the active count would take a single wake-up
+    // and sleep on: with any resting, all are woken.
+    if (active_ > 0 && threads_.size() > active_)
+        taskAdded_.notify_all();
+    else if (active_ > 0)
         taskAdded_.notify_one();
     return ticket;
 }
