@@ -63,6 +63,45 @@ INSTANTIATE_TEST_SUITE_P(ReadAhead, EveryPool,
                                            PoolCase{"chosen", 0, 16}, PoolCase{"chosenFromTwo", 2, 16}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A task may submit more tasks (as a reader that lists a folder submits the
+// reading of its subfolders), and the waiting thread may wait for them in an
+// order of its own; a task never waited for holds nothing up.
+TEST_P(EveryPool, TasksSubmitTasksThatAreWaitedForInAnyOrder)
+{
+    ReadAhead pool(GetParam().workers, GetParam().mostWorkers);
+    constexpr int kParents = 300;
+    std::vector<int> parents(kParents, -1);
+    std::vector<int> children(kParents, -1);
+    std::vector<ReadAhead::Ticket> childTickets(kParents);
+    std::vector<ReadAhead::Ticket> parentTickets;
+    for (int i = 0; i < kParents; ++i) {
+        parentTickets.push_back(pool.submit([&, i] {
+            parents[i] = i;
+            childTickets[i] = pool.submit([&children, i] {
+                if (i % 30 == 11)
+                    throw std::runtime_error(std::to_string(i));
+                children[i] = i;
+            });
+            pool.submit([] {}); // never waited for
+        }));
+    }
+    // Parents last to first, each followed by its child.
+    for (int i = kParents - 1; i >= 0; --i) {
+        pool.wait(parentTickets[i]);
+        EXPECT_EQ(parents[i], i);
+        std::optional<std::string> thrown;
+        try {
+            pool.wait(childTickets[i]);
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        if (i % 30 == 11)
+            EXPECT_EQ(thrown, std::to_string(i));
+        else
+            EXPECT_EQ(children[i], i);
+    }
+}
+
 // Tasks that wait on something other than the processor (as reads wait on
 // the disk) hold the run back until more of them are in flight: the pool
 // adds workers. A pool told its count keeps it.

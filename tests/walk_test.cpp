@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fileops/read_ahead.h"
 #include "support/memory_disk.h"
 #include "support/temp_dir.h"
 #include "support/tree_access.h"
@@ -236,4 +237,54 @@ TEST_F(Walk, TakesTheFilesFolderByFolderAndNoneWhenNoneMatch)
     EXPECT_EQ(tree.files[1].folder->path(), dir / "sub");
 
     EXPECT_EQ(collect(dir / "sub", "*.js"), PathList{});
+}
+
+// Readers go down the tree ahead of the walk on their own, as far as a
+// limit; whatever the number of threads, the walk gives the same folders,
+// files and passed-over links in the same order: a deep chain, more folders
+// than the readers may hold ahead, links up and across, hidden and excluded
+// folders.
+TEST_F(Walk, GivesTheSameTreeInTheSameOrderAtEveryThreadCount)
+{
+    std::string deep = dir / "tree/deep";
+    for (int level = 0; level < 40; ++level) {
+        deep += "/d" + std::to_string(level);
+        makeDirs(deep);
+        writeFile(deep + "/f.php", "x");
+    }
+    for (int k = 0; k < 1300; ++k) {
+        const std::string wide = dir / ("tree/wide/w" + std::to_string(k));
+        makeDirs(wide + "/inner");
+        writeFile(wide + "/inner/g.php", "x");
+    }
+    makeDirs(dir / "tree/.hidden");
+    writeFile(dir / "tree/.hidden/h.php", "x");
+    makeDirs(dir / "tree/skip/below");
+    writeFile(dir / "tree/skip/below/s.php", "x");
+    ASSERT_EQ(::symlink("../..", (dir / "tree/deep/d0/d1/up").c_str()), 0);
+    ASSERT_EQ(::symlink("../w7", (dir / "tree/wide/w3/side").c_str()), 0);
+    ASSERT_EQ(::symlink("/proc/self", (dir / "tree/deep/d0/proc").c_str()), 0);
+    sorvane::fileops::WalkFilter filter;
+    filter.excludes = {"skip", "wide/w12/inner"};
+
+    const auto walkWith = [&](unsigned jobs) {
+        PathList dirs;
+        PathList files;
+        PathList links;
+        const sorvane::fileops::Tree tree = sorvane::fileops::walkTree(
+            *services, services->openNamedFolder(dir / "tree"), sorvane::base::PatternList("*.php"), jobs,
+            [] {}, [&links](const std::string& path) { links.push_back(path); }, filter);
+        for (const sorvane::fsys::FolderPtr& folder : tree.dirs())
+            dirs.push_back(folder->path());
+        for (std::size_t i = 0; i < tree.files.size(); ++i)
+            files.push_back(tree.files.path(i));
+        return std::vector<PathList>{dirs, files, links};
+    };
+    const std::vector<PathList> alone = walkWith(1);
+    ASSERT_EQ(alone[0].size(), 1u + 1 + 40 + 1 + 2 * 1300 - 1);
+    EXPECT_EQ(alone[2], PathList{dir / "tree/deep/d0/proc"});
+    for (const unsigned jobs : {4u, 16u, sorvane::fileops::kJobsChosenByTheRun}) {
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(walkWith(jobs), alone) << "jobs " << jobs;
+    }
 }

@@ -84,7 +84,7 @@ ReadAhead::Ticket ReadAhead::submit(std::function<void()> task)
     Ticket ticket;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        slots_.push_back(Slot{std::move(task), State::pending, nullptr});
+        slots_.push_back(Slot{std::move(task), State::pending, false, nullptr});
         ticket = base_ + slots_.size() - 1;
     }
     // A worker resting above the active count would take a single wake-up
@@ -143,8 +143,9 @@ void ReadAhead::wait(Ticket ticket)
             run(slot, lock);
         taskDone_.wait(lock, [&slot] { return slot.state == State::done; });
         error = slot.error;
-        // Every slot up to this one has been waited for: drop them.
-        while (base_ <= ticket && slots_.front().state == State::done) {
+        slot.waited = true;
+        // The slots in front that have all been waited for are dropped.
+        while (!slots_.empty() && slots_.front().waited) {
             slots_.pop_front();
             ++base_;
         }

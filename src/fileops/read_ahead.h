@@ -40,7 +40,8 @@ inline unsigned choiceFor(unsigned jobs)
 }
 
 // A few worker threads that run reading tasks ahead of the one thread that
-// needs their results, which waits for them in the order it submitted them.
+// needs their results, which waits for each once, in any order. A task may
+// submit more tasks.
 // With no workers, a task runs on the waiting thread when it is waited for,
 // so the run makes its system calls in the order it would without the pool.
 // A task must only read: it runs at an unknown moment before its wait.
@@ -70,7 +71,9 @@ public:
 
     Ticket submit(std::function<void()> task);
     // Returns when the task has run: on this thread when no worker has taken
-    // it yet. Rethrows what the task threw. Tickets are waited for in order.
+    // it yet. Rethrows what the task threw. Each ticket is waited for once at
+    // most; one never waited for holds its place (and those after it) until
+    // the pool goes.
     void wait(Ticket ticket);
 
 private:
@@ -79,6 +82,7 @@ private:
     struct Slot {
         std::function<void()> task;
         State state = State::pending;
+        bool waited = false;
         std::exception_ptr error;
     };
 

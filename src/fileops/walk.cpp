@@ -1,6 +1,9 @@
 #include "fileops/walk.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "fileops/backup_filter.h"
 #include "fileops/read_ahead.h"
@@ -9,18 +12,117 @@ namespace sorvane::fileops {
 
 namespace {
 
+// Most folders read ahead of the walk and not yet taken by it: readers go
+// down the tree on their own below the folders they read, as far as this.
+constexpr std::size_t kMostFoldersAhead = 1024;
+
+struct Reached;
+
+// What the readers share while they work ahead of the walk; it outlives
+// their pool, so a task still running when the walk ends finds it.
+struct Ahead {
+    Ahead(const fsys::FileServices& s, const base::PatternList& p, const WalkFilter& f)
+        : services(s), patterns(p), filter(f)
+    {
+    }
+
+    const fsys::FileServices& services;
+    const base::PatternList& patterns;
+    const WalkFilter& filter;
+    std::atomic<std::size_t> folders{0}; // read ahead and not taken yet
+    ReadAhead* pool = nullptr;
+    // The folders the readers went below: each once, so that a link back up
+    // the tree does not lead them round and round.
+    std::mutex belowMutex;
+    FolderIdSet wentBelow;
+
+    bool goesBelowFirstTime(const fsys::FileId& id)
+    {
+        std::lock_guard<std::mutex> lock(belowMutex);
+        return wentBelow.insert(id);
+    }
+
+    // Submits the opening and reading of each subfolder of `self` (whose
+    // path below the root is `where`) that the walk will go into.
+    void giveSubfolders(Reached& self, const std::string& where);
+};
+
 // A folder the walk reached, with its entries once they are read.
 struct Reached {
     fsys::FolderPtr folder;
     fsys::FolderListing listing;
     bool listed = false;
     std::size_t index = 0; // its place in the folder list
+    // Its subfolders as opened and read ahead, by their place in
+    // listing.subfolders (none where nothing was submitted for one).
+    bool subfoldersGiven = false;
+    std::vector<std::shared_ptr<Reached>> ahead;
+    std::vector<ReadAhead::Ticket> tickets;
+    // Counted among the folders read ahead until the walk takes it.
+    std::atomic<std::size_t>* countedIn = nullptr;
+
+    Reached() = default;
+    Reached(Reached&& other) noexcept { *this = std::move(other); }
+    Reached& operator=(Reached&& other) noexcept
+    {
+        folder = std::move(other.folder);
+        listing = std::move(other.listing);
+        listed = other.listed;
+        index = other.index;
+        subfoldersGiven = other.subfoldersGiven;
+        ahead = std::move(other.ahead);
+        tickets = std::move(other.tickets);
+        uncount();
+        countedIn = std::exchange(other.countedIn, nullptr);
+        return *this;
+    }
+    ~Reached() { uncount(); }
+    void uncount()
+    {
+        if (countedIn)
+            countedIn->fetch_sub(1, std::memory_order_relaxed);
+        countedIn = nullptr;
+    }
 };
+
+void Ahead::giveSubfolders(Reached& self, const std::string& where)
+{
+    const std::vector<fsys::DirEntry>& subfolders = self.listing.subfolders;
+    self.subfoldersGiven = true;
+    self.ahead.assign(subfolders.size(), nullptr);
+    self.tickets.assign(subfolders.size(), 0);
+    for (std::size_t k = 0; k < subfolders.size(); ++k) {
+        const fsys::DirEntry& entry = subfolders[k];
+        if ((entry.attributes & fsys::kRefusedLink) || filter.excludesEntry(where, entry.name, true))
+            continue;
+        auto reached = std::make_shared<Reached>();
+        self.ahead[k] = reached;
+        std::string below = where.empty() ? entry.name : where + '/' + entry.name;
+        self.tickets[k] =
+            pool->submit([this, parent = self.folder, name = entry.name, below = std::move(below), reached] {
+                reached->folder = services.openSubfolder(parent, name);
+                if (!reached->folder)
+                    return;
+                reached->listing = services.list(*reached->folder, patterns, filter.hidden);
+                reached->listed = true;
+                // Deeper while the walk is not too far behind, once below
+                // each folder: the walk itself gives what is left.
+                if (folders.fetch_add(1, std::memory_order_relaxed) < kMostFoldersAhead &&
+                    goesBelowFirstTime(reached->folder->id())) {
+                    reached->countedIn = &folders;
+                    giveSubfolders(*reached, below);
+                } else {
+                    folders.fetch_sub(1, std::memory_order_relaxed);
+                }
+            });
+    }
+}
 
 struct Walker {
     const fsys::FileServices& services;
     const base::PatternList& patterns;
     ReadAhead& readAhead;
+    Ahead& ahead;
     FolderList& list;
     FileList* files;
     const YieldFn& yieldToWindow;
@@ -73,6 +175,7 @@ private:
     std::vector<Reached> expand(Reached& self)
     {
         yieldToWindow();
+        self.uncount();
         if (!self.listed)
             self.listing = services.list(*self.folder, patterns, filter.hidden);
         if (files) {
@@ -84,25 +187,10 @@ private:
         }
         const std::vector<fsys::DirEntry>& subfolders = self.listing.subfolders;
 
-        // Workers open and read the subfolders while the walk takes them in order.
-        std::vector<std::shared_ptr<Reached>> ahead(subfolders.size());
-        std::vector<ReadAhead::Ticket> tickets(subfolders.size());
-        if (readAhead.mayRunAhead()) {
-            for (std::size_t k = 0; k < subfolders.size(); ++k) {
-                if ((subfolders[k].attributes & fsys::kRefusedLink) || excluded(subfolders[k].name, true))
-                    continue;
-                ahead[k] = std::make_shared<Reached>();
-                tickets[k] =
-                    readAhead.submit([&services = services, &patterns = patterns, hidden = filter.hidden,
-                                      parent = self.folder, name = subfolders[k].name, reached = ahead[k]] {
-                        reached->folder = services.openSubfolder(parent, name);
-                        if (reached->folder) {
-                            reached->listing = services.list(*reached->folder, patterns, hidden);
-                            reached->listed = true;
-                        }
-                    });
-            }
-        }
+        // Workers open and read the subfolders (and, as far as they get,
+        // what lies below them) while the walk takes them in order.
+        if (!self.subfoldersGiven && readAhead.mayRunAhead())
+            ahead.giveSubfolders(self, where);
 
         std::vector<Reached> children;
         for (std::size_t k = 0; k < subfolders.size(); ++k) {
@@ -115,9 +203,10 @@ private:
                 continue;
             }
             Reached child;
-            if (ahead[k]) {
-                readAhead.wait(tickets[k]);
-                child = std::move(*ahead[k]);
+            if (self.subfoldersGiven && self.ahead[k]) {
+                readAhead.wait(self.tickets[k]);
+                child = std::move(*self.ahead[k]);
+                self.ahead[k].reset();
             } else {
                 child.folder = services.openSubfolder(self.folder, entry.name);
             }
@@ -128,6 +217,8 @@ private:
             children.push_back(std::move(child));
         }
         self.listing = fsys::FolderListing();
+        self.ahead.clear();
+        self.tickets.clear();
         return children;
     }
 };
@@ -157,11 +248,13 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const StatusFn& linkPassedOver, const WalkFilter& filter, FolderIdSet& walked)
 {
     Tree tree;
+    Ahead ahead(services, patterns, filter);
     ReadAhead readAhead(workersFor(jobs), choiceFor(jobs));
+    ahead.pool = &readAhead;
     tree.files.addFolder(root);
     walked.insert(root->id());
-    Walker walker{services,       patterns, readAhead, tree.files.folders(), &tree.files, yieldToWindow,
-                  linkPassedOver, filter,   walked};
+    Walker walker{services,    patterns,      readAhead,      ahead,  tree.files.folders(),
+                  &tree.files, yieldToWindow, linkPassedOver, filter, walked};
     Reached start;
     start.folder = root;
     walker.walk(start);

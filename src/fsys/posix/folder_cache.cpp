@@ -52,18 +52,19 @@ PosixFolder::~PosixFolder()
 
 FolderFd FolderCache::held(const PosixFolder& folder)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    // Many readers ask at once for the folders of their files: they only
+    // mark the folder as found, and the order is mended when one is let go.
+    std::shared_lock<std::shared_mutex> lock(mutex_);
     const auto found = held_.find(&folder);
     if (found == held_.end())
         return nullptr;
-    if (!found->second.pinned)
-        used_.splice(used_.begin(), used_, found->second.slot);
+    found->second.found.store(true, std::memory_order_relaxed);
     return found->second.fd;
 }
 
 FolderFd FolderCache::hold(const PosixFolder& folder, UniqueFd fd, bool pin)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::shared_mutex> lock(mutex_);
     const auto [place, made] = held_.try_emplace(&folder);
     Held& held = place->second;
     if (!made) {
@@ -73,12 +74,20 @@ FolderFd FolderCache::hold(const PosixFolder& folder, UniqueFd fd, bool pin)
     }
     held.fd = std::make_shared<const UniqueFd>(std::move(fd));
     held.pinned = pin;
+    held.found.store(true, std::memory_order_relaxed); // not the next to go
     const FolderFd answer = held.fd;
     if (pin)
         return answer;
     used_.push_front(&folder);
     held.slot = used_.begin();
     while (used_.size() > capacity_) {
+        // One found since the last letting go goes to the front once; the
+        // loop ends, as each is passed over at most once.
+        Held& last = held_.at(used_.back());
+        if (last.found.exchange(false, std::memory_order_relaxed) && used_.size() > 1) {
+            used_.splice(used_.begin(), used_, last.slot);
+            continue;
+        }
         // The descriptor closes once its last user is done with it.
         held_.erase(used_.back());
         used_.pop_back();
@@ -88,7 +97,7 @@ FolderFd FolderCache::hold(const PosixFolder& folder, UniqueFd fd, bool pin)
 
 void FolderCache::leave(const PosixFolder& folder)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::shared_mutex> lock(mutex_);
     const auto found = held_.find(&folder);
     if (found == held_.end())
         return;

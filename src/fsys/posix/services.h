@@ -5,12 +5,14 @@
 // one name at a time through descriptors, and followed only where its owner is
 // the user running Sorvane or owns what it leads to.
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <unordered_map>
 #include <string>
 #include <string_view>
@@ -53,9 +55,11 @@ private:
 };
 
 // The folders' descriptors that a run keeps open: at most `capacity` of
-// them, the least recently used let go first, whatever the size of the tree.
-// A folder the user named is held for as long as it lives, outside the count.
-// Several threads may use it at once.
+// them, whatever the size of the tree; the one let go is the least recently
+// given or found, except that one found since the last letting go gets a
+// second chance. A folder the user named is held for as long as it lives,
+// outside the count. Several threads may use it at once: finding a folder
+// takes a shared lock only, so readers of many files do not queue on it.
 class FolderCache {
 public:
     explicit FolderCache(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
@@ -74,10 +78,12 @@ private:
         FolderFd fd;
         bool pinned = false;
         std::list<const PosixFolder*>::iterator slot; // in used_, unless pinned
+        // Found since the last letting go (set under the shared lock).
+        mutable std::atomic<bool> found{false};
     };
-    std::mutex mutex_;
+    std::shared_mutex mutex_;
     std::unordered_map<const PosixFolder*, Held> held_;
-    std::list<const PosixFolder*> used_; // the unpinned ones, most recently used first
+    std::list<const PosixFolder*> used_; // the unpinned ones, most recently given first
     std::size_t capacity_;
 };
 
