@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,7 +18,10 @@ namespace {
 
 using sorvane::fileops::FileList;
 using sorvane::fileops::FolderIdSet;
+using sorvane::fileops::KnownHead;
+using sorvane::fileops::OtherMark;
 using sorvane::fsys::FileId;
+using sorvane::fsys::Head;
 
 TEST(FolderIdSet, TellsEachIdentityNewOnlyOnce)
 {
@@ -73,16 +77,65 @@ public:
     explicit NamedFolder(std::string name) : Folder(nullptr, std::move(name), FileId{}) {}
 };
 
-TEST(FileList, GivesBackEveryNameAndFolderSortedByFolderInTheOrderOfAdding)
+// The heads a file may be added with: unknown, each mark head (an
+// unreadable one with errors on both sides of one byte of their encoding),
+// and each mark the check mode tells apart.
+std::vector<KnownHead> headCases()
+{
+    std::vector<KnownHead> heads(1);
+    for (const Head head : {Head::noFile, Head::differs, Head::matches, Head::unreadable}) {
+        KnownHead known;
+        known.known = true;
+        known.head = head;
+        heads.push_back(known);
+    }
+    for (const int error : {EACCES, 200, 70000}) {
+        KnownHead known;
+        known.known = true;
+        known.head = Head::unreadable;
+        known.readError = error;
+        heads.push_back(known);
+        KnownHead marks;
+        marks.known = true;
+        marks.marks.readError = error;
+        heads.push_back(marks);
+    }
+    for (const OtherMark other :
+         {OtherMark::none, OtherMark::utf16le, OtherMark::utf16be, OtherMark::utf32le, OtherMark::utf32be}) {
+        for (const bool utf8 : {false, true}) {
+            KnownHead marks;
+            marks.known = true;
+            marks.marks.utf8 = utf8;
+            marks.marks.other = other;
+            heads.push_back(marks);
+        }
+    }
+    return heads;
+}
+
+void expectSameHead(const KnownHead& got, const KnownHead& added)
+{
+    EXPECT_EQ(got.known, added.known);
+    if (!added.known)
+        return;
+    EXPECT_EQ(got.head, added.head);
+    EXPECT_EQ(sorvane::fileops::headError(got), sorvane::fileops::headError(added));
+    EXPECT_EQ(got.marks.utf8, added.marks.utf8);
+    EXPECT_EQ(got.marks.other, added.marks.other);
+}
+
+TEST(FileList, GivesBackEveryNameFolderAndHeadSortedByFolderInTheOrderOfAdding)
 {
     // Folder indices and name sizes on both sides of one byte of their
     // encoding, empty and 255-byte names, and enough of them to fill several
-    // blocks, added with the folders out of order.
+    // blocks, added with the folders out of order, each with a head.
+    const std::vector<KnownHead> heads = headCases();
     FileList list;
     constexpr std::size_t kFolders = 300;
     for (std::size_t f = 0; f < kFolders; ++f)
         list.addFolder(std::make_shared<NamedFolder>("d" + std::to_string(f)));
     std::vector<std::vector<std::string>> expected(kFolders);
+    std::vector<std::vector<std::size_t>> expectedHeads(kFolders);
     std::size_t added = 0;
     for (std::size_t round = 0; round < 40; ++round) {
         for (std::size_t k = 0; k < kFolders; ++k) {
@@ -91,8 +144,9 @@ TEST(FileList, GivesBackEveryNameAndFolderSortedByFolderInTheOrderOfAdding)
             std::string name(size, static_cast<char>('a' + (k + round) % 26));
             if (!name.empty())
                 name[0] = static_cast<char>('\x80' + round); // any byte but '/'
-            list.add(folder, name);
+            list.add(folder, name, heads[added % heads.size()]);
             expected[folder].push_back(name);
+            expectedHeads[folder].push_back(added % heads.size());
             ++added;
         }
     }
@@ -100,11 +154,13 @@ TEST(FileList, GivesBackEveryNameAndFolderSortedByFolderInTheOrderOfAdding)
     ASSERT_EQ(list.size(), added);
     std::size_t i = 0;
     for (std::size_t f = 0; f < kFolders; ++f) {
-        for (const std::string& name : expected[f]) {
+        for (std::size_t k = 0; k < expected[f].size(); ++k) {
             const sorvane::fsys::FileRef file = list[i];
             ASSERT_EQ(file.folder, list.folders()[f]) << i;
-            ASSERT_EQ(file.name, name) << i;
+            ASSERT_EQ(file.name, expected[f][k]) << i;
             ASSERT_EQ(list.path(i), file.path);
+            SCOPED_TRACE(i);
+            expectSameHead(list.knownHead(i), heads[expectedHeads[f][k]]);
             ++i;
         }
     }

@@ -288,3 +288,48 @@ TEST_F(Walk, GivesTheSameTreeInTheSameOrderAtEveryThreadCount)
             EXPECT_EQ(walkWith(jobs), alone) << "jobs " << jobs;
     }
 }
+
+// A reader that lists a folder ahead of the walk reads the heads of the
+// files it takes there, as the run would read them; the walk's own thread
+// reads none (a walk on one thread leaves every head to the run).
+TEST_F(Walk, ReadersReadTheHeadsOfTheFilesTheyList)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* path;
+        std::string bytes;
+    } files[] = {
+        {"top.php", "\xEF\xBB\xBFtop"s},      // the root's own: the walk's thread lists it
+        {"a/marked.php", "\xEF\xBB\xBFx"s},   // the UTF-8 mark
+        {"a/plain.php", "<?php"s},            // none
+        {"a/wide.php", "\xFF\xFE<\0"s},       // UTF-16 LE
+        {"a/b/deep.php", "\xEF\xBB\xBF"s},    // nothing but the mark
+        {"a/b/deep.php.backup.php", "\xEF"s}, // its backup copy: not taken, not read
+    };
+    makeDirs(dir / "tree/a/b");
+    for (const auto& f : files)
+        writeFile(dir / ("tree/"s + f.path), f.bytes);
+    using sorvane::fileops::HeadKind;
+    for (const HeadKind kind : {HeadKind::mark, HeadKind::allMarks}) {
+        for (const unsigned jobs : {1u, 4u, sorvane::fileops::kJobsChosenByTheRun}) {
+            SCOPED_TRACE("jobs " + std::to_string(jobs));
+            sorvane::fileops::FolderIdSet walkedIds;
+            const sorvane::fileops::Tree tree = sorvane::fileops::walkTree(
+                *services, services->openNamedFolder(dir / "tree"), sorvane::base::PatternList("*.php"), jobs,
+                [] {}, {}, sorvane::fileops::WalkFilter(), walkedIds, kind);
+            ASSERT_EQ(tree.files.size(), 5u);
+            for (std::size_t i = 0; i < tree.files.size(); ++i) {
+                const sorvane::fsys::FileRef file = tree.files[i];
+                SCOPED_TRACE(file.path);
+                const sorvane::fileops::KnownHead known = tree.files.knownHead(i);
+                EXPECT_EQ(known.known, jobs != 1 && file.folder != tree.dirs()[0]);
+                if (!known.known)
+                    continue;
+                const sorvane::fileops::KnownHead now = sorvane::fileops::readHead(*services, file, kind);
+                EXPECT_EQ(known.head, now.head);
+                EXPECT_EQ(known.marks.utf8, now.marks.utf8);
+                EXPECT_EQ(known.marks.other, now.marks.other);
+            }
+        }
+    }
+}

@@ -66,6 +66,11 @@ void ConsoleWindow::fileFound(const std::string& path)
         printLine(text::cli::foundFile(text::shownPath(path)));
 }
 
+bool ConsoleWindow::showsFilesFound() const
+{
+    return options_.verbose;
+}
+
 void ConsoleWindow::markRemoved(const std::string& path, bool named, std::uint64_t otherNames,
                                 const std::string& backupAt)
 {

@@ -23,6 +23,7 @@ public:
 
     void setStatus(const std::string& text) override;
     void fileFound(const std::string& path) override;
+    bool showsFilesFound() const override;
     void linkPassedOver(const std::string& path) override;
     void progress(std::size_t done, std::size_t total) override;
     void backupSkipped(const std::string& warning) override;

@@ -41,9 +41,9 @@ const char* getNumber(const char* at, std::uint64_t& value)
 
 } // namespace
 
-void FileList::add(std::size_t folder, std::string_view name)
+void FileList::add(std::size_t folder, std::string_view name, const KnownHead& head)
 {
-    const std::size_t most = 2 * kMostNumberBytes + name.size();
+    const std::size_t most = 3 * kMostNumberBytes + 1 + name.size();
     if (most > kBlockSize)
         throw std::length_error("a name too long for the file list");
     // A record never spans two blocks: one that may not fit in what is left
@@ -59,6 +59,10 @@ void FileList::add(std::size_t folder, std::string_view name)
     char* at = putNumber(start, folder);
     at = putNumber(at, name.size());
     at = std::copy(name.begin(), name.end(), at);
+    const std::uint8_t packed = packHead(head);
+    *at++ = static_cast<char>(packed);
+    if (packedHasError(packed))
+        at = putNumber(at, static_cast<std::uint32_t>(headError(head)));
     starts_->push_back(end_);
     end_ += static_cast<std::uint64_t>(at - start);
 }
@@ -70,7 +74,8 @@ FileList::Record FileList::recordAt(std::uint64_t start) const
     std::uint64_t size = 0;
     at = getNumber(at, folder);
     at = getNumber(at, size);
-    return Record{static_cast<std::size_t>(folder), std::string_view(at, static_cast<std::size_t>(size))};
+    return Record{static_cast<std::size_t>(folder), std::string_view(at, static_cast<std::size_t>(size)),
+                  at + size};
 }
 
 void FileList::sortByFolder()
@@ -79,9 +84,15 @@ void FileList::sortByFolder()
     // the order of adding: sorting by folder, then by that, keeps the order
     // within a folder without the buffer of a stable sort (as large as the
     // list).
-    std::sort(starts_->begin(), starts_->end(), [this](std::uint64_t a, std::uint64_t b) {
-        const std::size_t folderA = recordAt(a).folder;
-        const std::size_t folderB = recordAt(b).folder;
+    // Only the folder index, the record's first number, is read.
+    const auto folderAt = [this](std::uint64_t start) {
+        std::uint64_t folder = 0;
+        getNumber(blocks_[start / kBlockSize].get() + start % kBlockSize, folder);
+        return folder;
+    };
+    std::sort(starts_->begin(), starts_->end(), [&folderAt](std::uint64_t a, std::uint64_t b) {
+        const std::uint64_t folderA = folderAt(a);
+        const std::uint64_t folderB = folderAt(b);
         return folderA != folderB ? folderA < folderB : a < b;
     });
 }
@@ -94,6 +105,16 @@ fsys::FileRef FileList::operator[](std::size_t index) const
     file.name.assign(record.name);
     file.path = joinPath(file.folder->path(), file.name);
     return file;
+}
+
+KnownHead FileList::knownHead(std::size_t index) const
+{
+    const Record record = recordAt((*starts_)[index]);
+    const auto packed = static_cast<std::uint8_t>(*record.after);
+    std::uint64_t error = 0;
+    if (packedHasError(packed))
+        getNumber(record.after + 1, error);
+    return unpackHead(packed, static_cast<int>(error));
 }
 
 std::string FileList::path(std::size_t index) const

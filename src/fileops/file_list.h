@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fileops/known_head.h"
 #include "fsys/file_services.h"
 
 namespace sorvane::fileops {
@@ -19,7 +20,9 @@ using FolderList = std::vector<fsys::FolderPtr>;
 // name's size as variable-length numbers, then the name), the list itself
 // only where each record starts. A tree of a million files costs some eight
 // bytes a file beyond its names, rather than a path and a folder pointer each.
-// A file comes back as a FileRef, its path joined when asked for.
+// A file comes back as a FileRef, its path joined when asked for. Each record
+// also keeps, in a byte, what was read of the file's head while the tree was
+// walked, if anything.
 class FileList {
 public:
     // Appends a folder the files may refer to; returns its index.
@@ -27,8 +30,9 @@ public:
     // The folders the files refer to, by index.
     const FolderList& folders() const { return folders_; }
     FolderList& folders() { return folders_; }
-    // Appends the file `name` of the folder with index `folder`.
-    void add(std::size_t folder, std::string_view name);
+    // Appends the file `name` of the folder with index `folder`, with its
+    // head as read so far.
+    void add(std::size_t folder, std::string_view name, const KnownHead& head = KnownHead());
     // Orders the files by folder index, keeping the order within a folder.
     void sortByFolder();
 
@@ -36,6 +40,8 @@ public:
     bool empty() const { return starts_->empty(); }
     fsys::FileRef operator[](std::size_t index) const;
     std::string path(std::size_t index) const;
+    // The head of the file at `index` as read when it was added, if it was.
+    KnownHead knownHead(std::size_t index) const;
 
     class Iterator {
     public:
@@ -59,6 +65,7 @@ private:
     struct Record {
         std::size_t folder;
         std::string_view name;
+        const char* after; // the packed head, then its read error when it has one
     };
     Record recordAt(std::uint64_t start) const;
 

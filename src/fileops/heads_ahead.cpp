@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "fileops/remove_bom.h"
-
 namespace sorvane::fileops {
 
 namespace {
@@ -33,17 +31,20 @@ void HeadsAhead::submitUpTo(std::size_t end)
     while (submitted_ < end) {
         const std::size_t first = submitted_;
         const std::size_t last = std::min(first + perTask_, files_.size());
-        tickets_[(first / perTask_) % tickets_.size()] = readAhead_.submit([this, first, last] {
-            for (std::size_t index = first; index < last; ++index) {
-                HeadRead& read = window_[index % window_.size()];
-                read.file = files_[index];
-                read.readError = 0;
-                if (kind_ == HeadKind::mark)
-                    read.head = readMarkHead(services_, read.file, &read.readError);
-                else
-                    read.marks = marksOf(services_, read.file);
-            }
-        });
+        std::optional<ReadAhead::Ticket>& ticket = tickets_[(first / perTask_) % tickets_.size()];
+        ticket.reset();
+        for (std::size_t index = first; index < last && !ticket; ++index) {
+            if (!files_.knownHead(index).known)
+                ticket = readAhead_.submit([this, first, last] {
+                    for (std::size_t at = first; at < last; ++at) {
+                        if (files_.knownHead(at).known)
+                            continue;
+                        HeadRead& read = window_[at % window_.size()];
+                        read.file = files_[at];
+                        static_cast<KnownHead&>(read) = readHead(services_, read.file, kind_);
+                    }
+                });
+        }
         submitted_ = last;
     }
 }
@@ -56,9 +57,16 @@ HeadRead& HeadsAhead::take(std::size_t index)
     const std::size_t ahead = std::min(
         window_.size(), perTask_ * std::max<std::size_t>(1, kTasksAheadPerWorker * readAhead_.workers()));
     submitUpTo((index / perTask_) * perTask_ + ahead);
-    if (index % perTask_ == 0)
-        readAhead_.wait(tickets_[(index / perTask_) % tickets_.size()]);
-    return window_[index % window_.size()];
+    const std::optional<ReadAhead::Ticket>& ticket = tickets_[(index / perTask_) % tickets_.size()];
+    if (index % perTask_ == 0 && ticket)
+        readAhead_.wait(*ticket);
+    HeadRead& read = window_[index % window_.size()];
+    const KnownHead known = files_.knownHead(index);
+    if (known.known) {
+        read.file = files_[index];
+        static_cast<KnownHead&>(read) = known;
+    }
+    return read;
 }
 
 } // namespace sorvane::fileops

@@ -1,29 +1,25 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "fileops/file_list.h"
+#include "fileops/known_head.h"
 #include "fileops/other_marks.h"
 #include "fileops/read_ahead.h"
 #include "fsys/file_services.h"
 
 namespace sorvane::fileops {
 
-// What is read of each file ahead of the run: the mark head removeBom begins
-// with, or every mark the check mode tells apart.
-enum class HeadKind { mark, allMarks };
-
 // One file of the list as read ahead.
-struct HeadRead {
+struct HeadRead : KnownHead {
     fsys::FileRef file;
-    fsys::Head head = fsys::Head::noFile; // HeadKind::mark
-    int readError = 0;                    // HeadKind::mark, for Head::unreadable
-    FileMarks marks;                      // HeadKind::allMarks
 };
 
 // The heads of a file list, read by worker threads a stretch ahead of the
-// run, which takes them strictly in list order. Only the reading runs ahead:
+// run, which takes them strictly in list order; a head the list knows (read
+// while the tree was walked) is not read again. Only the reading runs ahead:
 // what the run does with a file stays on the run's thread. Work not yet
 // taken is dropped when the object goes.
 class HeadsAhead {
@@ -45,9 +41,11 @@ private:
     const fsys::FileServices& services_;
     const FileList& files_;
     HeadKind kind_;
-    std::size_t perTask_;                    // files whose heads one task reads
-    std::vector<HeadRead> window_;           // the read for index i sits at i % window_.size()
-    std::vector<ReadAhead::Ticket> tickets_; // one a task, by first index / perTask_
+    std::size_t perTask_;          // files whose heads one task reads
+    std::vector<HeadRead> window_; // the read for index i sits at i % window_.size()
+    // One a task, by first index / perTask_; none where the list knew every
+    // head of the task's files.
+    std::vector<std::optional<ReadAhead::Ticket>> tickets_;
     std::size_t submitted_ = 0;
     ReadAhead readAhead_; // last: its workers stop before the window goes
 };

@@ -1,5 +1,6 @@
 #include "fileops/walk.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -12,24 +13,27 @@ namespace sorvane::fileops {
 
 namespace {
 
-// Most folders read ahead of the walk and not yet taken by it: readers go
-// down the tree on their own below the folders they read, as far as this.
-constexpr std::size_t kMostFoldersAhead = 1024;
+// Most folders and files (counted together) read ahead of the walk and not
+// yet taken by it: readers go down the tree on their own below the folders
+// they read, as far as this, which holds what is read ahead to a few
+// megabytes.
+constexpr std::size_t kMostEntriesAhead = std::size_t{1} << 16;
 
 struct Reached;
 
 // What the readers share while they work ahead of the walk; it outlives
 // their pool, so a task still running when the walk ends finds it.
 struct Ahead {
-    Ahead(const fsys::FileServices& s, const base::PatternList& p, const WalkFilter& f)
-        : services(s), patterns(p), filter(f)
+    Ahead(const fsys::FileServices& s, const base::PatternList& p, const WalkFilter& f, HeadKind h)
+        : services(s), patterns(p), filter(f), heads(h)
     {
     }
 
     const fsys::FileServices& services;
     const base::PatternList& patterns;
     const WalkFilter& filter;
-    std::atomic<std::size_t> folders{0}; // read ahead and not taken yet
+    const HeadKind heads;                // what a reader reads of the files of a folder it read
+    std::atomic<std::size_t> entries{0}; // folders and files read ahead and not taken yet
     ReadAhead* pool = nullptr;
     // The folders the readers went below: each once, so that a link back up
     // the tree does not lead them round and round.
@@ -45,6 +49,7 @@ struct Ahead {
     // Submits the opening and reading of each subfolder of `self` (whose
     // path below the root is `where`) that the walk will go into.
     void giveSubfolders(Reached& self, const std::string& where);
+    void readHeads(Reached& self, const std::string& where);
 };
 
 // A folder the walk reached, with its entries once they are read.
@@ -53,13 +58,19 @@ struct Reached {
     fsys::FolderListing listing;
     bool listed = false;
     std::size_t index = 0; // its place in the folder list
+    // Its files taken from the listing (backup copies and excluded files
+    // dropped), each with its head when a reader read it.
+    bool filesTaken = false;
+    std::vector<KnownHead> heads;
     // Its subfolders as opened and read ahead, by their place in
     // listing.subfolders (none where nothing was submitted for one).
     bool subfoldersGiven = false;
     std::vector<std::shared_ptr<Reached>> ahead;
     std::vector<ReadAhead::Ticket> tickets;
-    // Counted among the folders read ahead until the walk takes it.
+    // Counted among the entries read ahead (as itself and its files) until
+    // the walk takes it.
     std::atomic<std::size_t>* countedIn = nullptr;
+    std::size_t countedAs = 0;
 
     Reached() = default;
     Reached(Reached&& other) noexcept { *this = std::move(other); }
@@ -69,18 +80,21 @@ struct Reached {
         listing = std::move(other.listing);
         listed = other.listed;
         index = other.index;
+        filesTaken = other.filesTaken;
+        heads = std::move(other.heads);
         subfoldersGiven = other.subfoldersGiven;
         ahead = std::move(other.ahead);
         tickets = std::move(other.tickets);
         uncount();
         countedIn = std::exchange(other.countedIn, nullptr);
+        countedAs = other.countedAs;
         return *this;
     }
     ~Reached() { uncount(); }
     void uncount()
     {
         if (countedIn)
-            countedIn->fetch_sub(1, std::memory_order_relaxed);
+            countedIn->fetch_sub(countedAs, std::memory_order_relaxed);
         countedIn = nullptr;
     }
 };
@@ -105,16 +119,43 @@ void Ahead::giveSubfolders(Reached& self, const std::string& where)
                     return;
                 reached->listing = services.list(*reached->folder, patterns, filter.hidden);
                 reached->listed = true;
+                if (heads != HeadKind::none)
+                    readHeads(*reached, below);
                 // Deeper while the walk is not too far behind, once below
                 // each folder: the walk itself gives what is left.
-                if (folders.fetch_add(1, std::memory_order_relaxed) < kMostFoldersAhead &&
+                const std::size_t weight = 1 + reached->listing.files.size();
+                if (entries.fetch_add(weight, std::memory_order_relaxed) < kMostEntriesAhead &&
                     goesBelowFirstTime(reached->folder->id())) {
-                    reached->countedIn = &folders;
+                    reached->countedIn = &entries;
+                    reached->countedAs = weight;
                     giveSubfolders(*reached, below);
                 } else {
-                    folders.fetch_sub(1, std::memory_order_relaxed);
+                    entries.fetch_sub(weight, std::memory_order_relaxed);
                 }
             });
+    }
+}
+
+// Takes the files of `self` (whose path below the root is `where`) from its
+// listing and reads their heads while its descriptor is fresh: the run then
+// finds them read and need not come back to the folder.
+void Ahead::readHeads(Reached& self, const std::string& where)
+{
+    std::vector<fsys::DirEntry>& files = self.listing.files;
+    dropBackupCopies(files);
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const fsys::DirEntry& entry) {
+                                   return filter.excludesEntry(where, entry.name, false);
+                               }),
+                files.end());
+    self.filesTaken = true;
+    self.heads.reserve(files.size());
+    fsys::FileRef file;
+    file.folder = self.folder;
+    for (const fsys::DirEntry& entry : files) {
+        file.name = entry.name;
+        file.path = joinPath(self.folder->path(), entry.name);
+        self.heads.push_back(readHeadIfAble(services, file, heads));
     }
 }
 
@@ -178,7 +219,10 @@ private:
         self.uncount();
         if (!self.listed)
             self.listing = services.list(*self.folder, patterns, filter.hidden);
-        if (files) {
+        if (files && self.filesTaken) {
+            for (std::size_t k = 0; k < self.listing.files.size(); ++k)
+                files->add(self.index, self.listing.files[k].name, self.heads[k]);
+        } else if (files) {
             dropBackupCopies(self.listing.files);
             for (const fsys::DirEntry& entry : self.listing.files) {
                 if (!excluded(entry.name, false))
@@ -217,6 +261,7 @@ private:
             children.push_back(std::move(child));
         }
         self.listing = fsys::FolderListing();
+        self.heads.clear();
         self.ahead.clear();
         self.tickets.clear();
         return children;
@@ -245,10 +290,10 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
 
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
-              const StatusFn& linkPassedOver, const WalkFilter& filter, FolderIdSet& walked)
+              const StatusFn& linkPassedOver, const WalkFilter& filter, FolderIdSet& walked, HeadKind heads)
 {
     Tree tree;
-    Ahead ahead(services, patterns, filter);
+    Ahead ahead(services, patterns, filter, heads);
     ReadAhead readAhead(workersFor(jobs), choiceFor(jobs));
     ahead.pool = &readAhead;
     tree.files.addFolder(root);

@@ -48,10 +48,13 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
 // The same, as one of several walks of a run: `walked` holds the folders
 // the run has walked before (by identity); the walk adds `root` and every
 // folder it walks, and leaves out every folder it finds there already, with
-// everything below it.
+// everything below it. A worker that reads a folder ahead of the walk reads
+// what `heads` asks of its files too, while the folder is at hand; the file
+// list keeps it (FileList::knownHead), and the run need not read it again.
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
-              const StatusFn& linkPassedOver, const WalkFilter& filter, FolderIdSet& walked);
+              const StatusFn& linkPassedOver, const WalkFilter& filter, FolderIdSet& walked,
+              HeadKind heads = HeadKind::none);
 
 // Joins a directory path and an entry name as they stand.
 std::string joinPath(std::string_view dir, std::string_view name);

@@ -23,18 +23,17 @@ Folder::~Folder()
 
 std::string Folder::path() const
 {
-    std::vector<const Folder*> chain;
+    // Sized first, then filled from the end: no list of the chain is kept.
     std::size_t size = 0;
+    for (const Folder* f = this; f; f = f->parent_.get())
+        size += f->name_.size() + (f->parent_ ? 1 : 0);
+    std::string out(size, base::kSeparator);
+    std::size_t end = size;
     for (const Folder* f = this; f; f = f->parent_.get()) {
-        chain.push_back(f);
-        size += f->name_.size() + 1;
-    }
-    std::string out;
-    out.reserve(size);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (it != chain.rbegin())
-            out += base::kSeparator;
-        out += (*it)->name_;
+        end -= f->name_.size();
+        f->name_.copy(&out[end], f->name_.size());
+        if (f->parent_)
+            --end; // the separator already there
     }
     return out;
 }

@@ -228,7 +228,7 @@ private:
             Walk walk;
             try {
                 walk.tree = collectTree(services_, observer_, item.root, patterns, setup_.jobs, setup_.filter,
-                                        walked_);
+                                        walked_, headKind());
             } catch (const fsys::IoError&) {
                 // A walk the system cannot carry out (no descriptor left).
                 throw runErrorFromCurrent(text::kDirErrorPrefix, item.path);
@@ -419,6 +419,15 @@ private:
         return outcome;
     }
 
+    // What is read of each file before its step: the mark head to strip,
+    // every mark to check, nothing where the backups are taken.
+    fileops::HeadKind headKind() const
+    {
+        if (backupMode())
+            return fileops::HeadKind::none;
+        return strip_ ? fileops::HeadKind::mark : fileops::HeadKind::allMarks;
+    }
+
     // The modes that take each file's backup rather than the file's mark.
     bool backupMode() const
     {
@@ -591,13 +600,11 @@ private:
                 auto at = folders.find(file.folder.get());
                 if (at == folders.end())
                     at = folders.emplace(file.folder.get(), left.addFolder(file.folder)).first;
-                left.add(at->second, file.name);
+                left.add(at->second, file.name, all.knownHead(indexOf(k)));
             }
             pending = &left;
         }
-        fileops::HeadsAhead heads(services_, *pending, setup_.jobs,
-                                  strip_ ? fileops::HeadKind::mark : fileops::HeadKind::allMarks,
-                                  walk.tree.readers);
+        fileops::HeadsAhead heads(services_, *pending, setup_.jobs, headKind(), walk.tree.readers);
         std::size_t next = 0;
         TreeCounts counts;
         for (std::size_t k = 0; k < size; ++k) {

@@ -21,8 +21,10 @@ public:
     // Lets the window handle its pending input; returns without waiting.
     virtual void yieldToWindow() {}
 
-    // A file of a tree was found by the walk.
+    // A file of a tree was found by the walk; only asked for while
+    // showsFilesFound (a path is made for each file).
     virtual void fileFound(const std::string& /*path*/) {}
+    virtual bool showsFilesFound() const { return true; }
     // A link in a tree that the run does not follow (the link rules refused it).
     virtual void linkPassedOver(const std::string& /*path*/) {}
 

@@ -1,0 +1,53 @@
+#include "fileops/known_head.h"
+
+#include "fileops/remove_bom.h"
+
+namespace sorvane::fileops {
+
+KnownHead readHead(const fsys::FileServices& services, const fsys::FileRef& file, HeadKind kind)
+{
+    KnownHead read;
+    if (kind == HeadKind::mark)
+        read.head = readMarkHead(services, file, &read.readError);
+    else if (kind == HeadKind::allMarks)
+        read.marks = marksOf(services, file);
+    read.known = kind != HeadKind::none;
+    return read;
+}
+
+KnownHead readHeadIfAble(const fsys::FileServices& services, const fsys::FileRef& file, HeadKind kind)
+{
+    try {
+        return readHead(services, file, kind);
+    } catch (...) {
+        return KnownHead();
+    }
+}
+
+// Bit 0: known; bits 1-2: the mark head; bit 3: the UTF-8 mark; bits 4-6:
+// another mark; bit 7: a read error is kept beside the byte.
+std::uint8_t packHead(const KnownHead& head)
+{
+    if (!head.known)
+        return 0;
+    const int error = headError(head);
+    return static_cast<std::uint8_t>(
+        1 | static_cast<unsigned>(head.head) << 1 | (head.marks.utf8 ? 1u : 0u) << 3 |
+        static_cast<unsigned>(head.marks.other) << 4 | (error != 0 ? 1u : 0u) << 7);
+}
+
+KnownHead unpackHead(std::uint8_t packed, int readError)
+{
+    KnownHead head;
+    if ((packed & 1) == 0)
+        return head;
+    head.known = true;
+    head.head = static_cast<fsys::Head>((packed >> 1) & 3);
+    head.marks.utf8 = ((packed >> 3) & 1) != 0;
+    head.marks.other = static_cast<OtherMark>((packed >> 4) & 7);
+    head.readError = packedHasError(packed) ? readError : 0;
+    head.marks.readError = head.readError;
+    return head;
+}
+
+} // namespace sorvane::fileops
