@@ -160,6 +160,19 @@ UniqueFd PosixServices::openSource(const FileRef& file, Holder& holder) const
     return fd;
 }
 
+UniqueFd PosixServices::openWhereItStands(const FileRef& file, Holder& holder) const
+{
+    const int dirFd = holder.dir->get();
+    UniqueFd fd(calls_.openAt(dirFd, file.name.c_str(), kReadFlags, 0, file.path));
+    if (fd.valid()) {
+        holder.fd = dirFd;
+        holder.name = file.name;
+    } else if (errno == ELOOP) {
+        fd = openSource(file, holder);
+    }
+    return fd;
+}
+
 namespace {
 
 // Whether a failed open means there is no regular file to read (gone, not a
@@ -180,10 +193,9 @@ Head unreadable(int error, int* readError)
 
 } // namespace
 
-// The entry is opened where it stands, without a look at it first: a link
-// fails there with ELOOP and takes the way through the link rules. A FIFO,
-// socket or device swapped in after the walk is opened without waiting and
-// never read past the prefix; the type and the size are asked for only when
+// The entry is opened where it stands (openWhereItStands). A FIFO, socket
+// or device swapped in after the walk is opened without waiting and never
+// read past the prefix; the type and the size are asked for only when
 // the first bytes are the prefix, or fewer than asked for.
 Head PosixServices::headMatches(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
                                 int* readError) const
@@ -193,14 +205,11 @@ Head PosixServices::headMatches(const FileRef& file, const std::string& prefix, 
         return Head::noFile;
     if (prefix.size() > sizeof head)
         return Head::differs;
-    const FolderFd dir = descriptorOf(*file.folder);
-    if (!dir)
+    Holder holder;
+    holder.dir = descriptorOf(*file.folder);
+    if (!holder.dir)
         return Head::noFile; // the folder went or was swapped since the walk
-    UniqueFd fd(calls_.openAt(dir->get(), file.name.c_str(), kReadFlags, 0, file.path));
-    if (!fd.valid() && errno == ELOOP) {
-        Holder holder;
-        fd = openSource(file, holder);
-    }
+    const UniqueFd fd = openWhereItStands(file, holder);
     if (!fd.valid())
         failWhenOutOfDescriptors(file.path);
     if (!fd.valid())
@@ -264,8 +273,8 @@ const std::string* firstBytes(const PosixOpenFile& open, const std::string& pref
 
 } // namespace
 
-// The entry is opened where it stands, as headMatches opens it; a link fails
-// there with ELOOP and takes the way through the link rules (openSource).
+// The entry is opened where it stands (openWhereItStands), as headMatches
+// opens it.
 std::unique_ptr<OpenFile> PosixServices::openForChange(const FileRef& file) const
 {
     auto open = std::make_unique<PosixOpenFile>(file);
@@ -278,14 +287,7 @@ std::unique_ptr<OpenFile> PosixServices::openForChange(const FileRef& file) cons
         open->error = errno;
         return open;
     }
-    const int dirFd = open->holder.dir->get();
-    open->fd = UniqueFd(calls_.openAt(dirFd, file.name.c_str(), kReadFlags, 0, file.path));
-    if (open->fd.valid()) {
-        open->holder.fd = dirFd;
-        open->holder.name = file.name;
-    } else if (errno == ELOOP) {
-        open->fd = openSource(file, open->holder);
-    }
+    open->fd = openWhereItStands(file, open->holder);
     if (!open->fd.valid()) {
         open->error = errno == ENXIO ? EINVAL : errno; // ENXIO: a socket
         return open;
@@ -325,9 +327,10 @@ std::optional<std::string> PosixServices::readPrefix(const FileRef& file, std::s
     return peekPrefix(file, count, nullptr, readError);
 }
 
-// Opened where it stands, as the head check does. Without `matter` the type
-// is asked of the open descriptor before anything is read; with it, only
-// when the bytes matter or the read fails, which spares a call a file.
+// Opened where it stands (openWhereItStands), as the head check does.
+// Without `matter` the type is asked of the open descriptor before anything
+// is read; with it, only when the bytes matter or the read fails, which
+// spares a call a file.
 std::optional<std::string> PosixServices::peekPrefix(const FileRef& file, std::size_t count,
                                                      bool (*matter)(std::string_view bytes),
                                                      int* readError) const
@@ -341,13 +344,11 @@ std::optional<std::string> PosixServices::peekPrefix(const FileRef& file, std::s
     };
     if (!file.folder)
         return std::nullopt;
-    const FolderFd dir = descriptorOf(*file.folder);
-    if (!dir)
-        return std::nullopt;
     Holder holder;
-    UniqueFd fd(calls_.openAt(dir->get(), file.name.c_str(), kReadFlags, 0, file.path));
-    if (!fd.valid() && errno == ELOOP)
-        fd = openSource(file, holder);
+    holder.dir = descriptorOf(*file.folder);
+    if (!holder.dir)
+        return std::nullopt;
+    const UniqueFd fd = openWhereItStands(file, holder);
     if (!fd.valid())
         failWhenOutOfDescriptors(file.path);
     if (!fd.valid())

@@ -222,6 +222,13 @@ public:
     // named it). -1 with errno set when it cannot be opened or is refused
     // (EINVAL: not a regular file; ELOOP, EPERM: a link that is not followed).
     UniqueFd openSource(const FileRef& file, Holder& holder) const;
+    // Opens `file` for reading where it stands in holder.dir, which the
+    // caller has set to its folder's descriptor, with O_NOFOLLOW | O_NONBLOCK:
+    // no look at the entry first, and a FIFO or device is opened without
+    // waiting. A link fails there with ELOOP and is opened through the link
+    // rules instead (openSource). Sets holder.fd and holder.name to where the
+    // file really stands; -1 with errno set as openSource sets it.
+    UniqueFd openWhereItStands(const FileRef& file, Holder& holder) const;
 
     const PosixCalls& calls() const { return calls_; }
 
