@@ -22,6 +22,8 @@ namespace sorvane::fsys::posix {
 namespace {
 
 constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+// The longest prefix a head check compares (headMatches reads it on the stack).
+constexpr std::size_t kLongestPrefix = 16;
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
@@ -200,7 +202,7 @@ Head unreadable(int error, int* readError)
 Head PosixServices::headMatches(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
                                 int* readError) const
 {
-    char head[16];
+    char head[kLongestPrefix];
     if (!file.folder)
         return Head::noFile;
     if (prefix.size() > sizeof head)
@@ -311,7 +313,7 @@ Head PosixServices::openHeadMatches(const OpenFile& openFile, const std::string&
         failWhenOutOfDescriptors(open.file().path);
         return noFileThere(open.error) ? Head::noFile : Head::unreadable;
     }
-    if (prefix.empty() || prefix.size() > 16)
+    if (prefix.empty() || prefix.size() > kLongestPrefix)
         return Head::differs;
     const std::string* head = firstBytes(open, prefix);
     if (!head)
@@ -327,13 +329,34 @@ std::optional<std::string> PosixServices::readPrefix(const FileRef& file, std::s
     return peekPrefix(file, count, nullptr, readError);
 }
 
-// Opened where it stands (openWhereItStands), as the head check does.
-// Without `matter` the type is asked of the open descriptor before anything
-// is read; with it, only when the bytes matter or the read fails, which
-// spares a call a file.
 std::optional<std::string> PosixServices::peekPrefix(const FileRef& file, std::size_t count,
                                                      bool (*matter)(std::string_view bytes),
                                                      int* readError) const
+{
+    return peek(file, count, matter, nullptr, readError);
+}
+
+std::optional<std::string> PosixServices::peekPrefixAndHead(const FileRef& file, std::size_t count,
+                                                            bool (*matter)(std::string_view bytes),
+                                                            const std::string& prefix,
+                                                            std::uint64_t sizeLimit, Head& head,
+                                                            int* readError) const
+{
+    PrefixJudged judged{prefix, sizeLimit, Head::differs};
+    std::optional<std::string> bytes = peek(file, count, matter, &judged, readError);
+    head = judged.head;
+    return bytes;
+}
+
+// Opened where it stands (openWhereItStands), as the head check does.
+// Without `matter` the type is asked of the open descriptor before anything
+// is read; with it, only when the bytes matter, begin with the prefix to
+// judge, or the read fails, which spares a call a file. The prefix is judged
+// as headMatches judges it: the bytes read from a regular file begin with
+// it, so only the size the same fstat gave is left to look at.
+std::optional<std::string> PosixServices::peek(const FileRef& file, std::size_t count,
+                                               bool (*matter)(std::string_view bytes), PrefixJudged* judged,
+                                               int* readError) const
 {
     if (readError)
         *readError = 0;
@@ -353,9 +376,10 @@ std::optional<std::string> PosixServices::peekPrefix(const FileRef& file, std::s
         failWhenOutOfDescriptors(file.path);
     if (!fd.valid())
         return failed(errno);
-    // Whether it is a regular file; errno set when that cannot be told.
-    const auto regular = [&fd]() -> std::optional<bool> {
-        struct stat st;
+    // Whether it is a regular file, as `st` describes it; errno set when
+    // that cannot be told.
+    struct stat st {};
+    const auto regular = [&fd, &st]() -> std::optional<bool> {
         if (::fstat(fd.get(), &st) != 0)
             return std::nullopt;
         return S_ISREG(st.st_mode);
@@ -377,13 +401,18 @@ std::optional<std::string> PosixServices::peekPrefix(const FileRef& file, std::s
         return *isRegular ? failed(error) : std::nullopt;
     }
     head.resize(static_cast<std::size_t>(got));
-    if (matter && matter(head)) {
+    const bool judge = judged && judged->prefix.size() <= kLongestPrefix &&
+                       head.compare(0, judged->prefix.size(), judged->prefix) == 0;
+    if (matter && (matter(head) || judge)) {
         const std::optional<bool> isRegular = regular();
         if (!isRegular)
             return failed(errno);
         if (!*isRegular)
             return std::nullopt;
     }
+    if (judge)
+        judged->head =
+            static_cast<std::uint64_t>(st.st_size) < judged->sizeLimit ? Head::matches : Head::differs;
     return head;
 }
 

@@ -118,6 +118,10 @@ public:
     std::optional<std::string> peekPrefix(const FileRef& file, std::size_t count,
                                           bool (*matter)(std::string_view bytes),
                                           int* readError) const override;
+    std::optional<std::string> peekPrefixAndHead(const FileRef& file, std::size_t count,
+                                                 bool (*matter)(std::string_view bytes),
+                                                 const std::string& prefix, std::uint64_t sizeLimit,
+                                                 Head& head, int* readError) const override;
     std::optional<EntryId> realEntry(const FileRef& file) const override;
     bool copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime, int* whyNot,
                       FileId* made) const override;
@@ -233,6 +237,17 @@ public:
     const PosixCalls& calls() const { return calls_; }
 
 private:
+    // What peekPrefixAndHead judges besides the bytes.
+    struct PrefixJudged {
+        const std::string& prefix;
+        std::uint64_t sizeLimit;
+        Head head;
+    };
+    // peekPrefix, and with `judged` the head check of peekPrefixAndHead.
+    std::optional<std::string> peek(const FileRef& file, std::size_t count,
+                                    bool (*matter)(std::string_view bytes), PrefixJudged* judged,
+                                    int* readError) const;
+
     // Reads `folder` once: each entry for which `wanted(name, hidden)` holds
     // is classified and, where it is a folder, a regular file or a refused
     // link, handed to `found`.
