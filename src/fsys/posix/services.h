@@ -256,7 +256,10 @@ private:
     bool classify(int dirFd, const char* name, unsigned char type, unsigned& attributes) const;
     bool resolveLinkCounted(int dirFd, const std::string& name, Location& out, int& budget) const;
     bool resolveText(int startFd, const std::string& text, Location& out, int& budget) const;
-    UniqueFd stepInto(int dirFd, const std::string& name, int& budget) const;
+    // Opens the folder `name` in `dirFd`, through a link there under the
+    // rules, unless it lies in a pseudo file system; `st` gets what fstat
+    // says of it. -1 with errno set otherwise (EPERM: refused).
+    UniqueFd stepInto(int dirFd, const std::string& name, int& budget, struct stat& st) const;
 
     // `st`, when given, is what fstat said of `fd`.
     FolderPtr makeFolder(FolderPtr parent, std::string name, UniqueFd fd, bool throughLink, bool pin,
