@@ -259,18 +259,33 @@ ssize_t readAt(const PosixOpenFile& open, char* buffer, std::size_t count, std::
 
 // The first bytes of the open file (room for `prefix` a few times over),
 // read once for the head check and the rewrite; null with errno set when
-// they cannot be read.
+// they cannot be read. A file that readWhole takes is read whole in the same
+// read, and its copies are made from these bytes.
 const std::string* firstBytes(const PosixOpenFile& open, const std::string& prefix)
 {
     if (!open.head) {
-        std::string head(prefix.size() * kHeadRepeats, '\0');
+        const bool whole = readWhole(open.st);
+        const auto size = static_cast<std::size_t>(open.st.st_size);
+        std::string head(whole ? size : prefix.size() * kHeadRepeats, '\0');
         const ssize_t got = readAt(open, head.data(), head.size(), 0);
         if (got < 0)
             return nullptr;
         head.resize(static_cast<std::size_t>(got));
+        open.whole = whole && head.size() == size; // one that shrank meanwhile is copied from the disk
         open.head = std::move(head);
     }
     return &*open.head;
+}
+
+// Copies the open file from `skip` on to the empty file `to`: from the bytes
+// read already where they hold the whole file, otherwise from the disk.
+int copyOpen(const PosixCalls& calls, const PosixOpenFile& open, std::uint64_t skip, int to,
+             const std::string& subject)
+{
+    if (open.head && open.whole)
+        return copyBytes(calls, std::string_view(*open.head).substr(static_cast<std::size_t>(skip)), to,
+                         subject);
+    return copySparse(calls, open.fd.get(), open.st, skip, to, subject);
 }
 
 } // namespace
@@ -492,7 +507,7 @@ bool PosixServices::copyInto(const OpenFile& source, int dirFd, const std::strin
     if (error == 0 && (copy.st_mode & 07777) != mode)
         error = calls_.fchmod(temporary.fd(), mode, path) != 0 ? errno : 0;
     if (error == 0)
-        error = copySparse(calls_, open.fd.get(), st, 0, temporary.fd(), path);
+        error = copyOpen(calls_, open, 0, temporary.fd(), path);
     if (error == 0)
         error = carryOverModTime(calls_, temporary.fd(), st, modTime, path);
     if (error == 0)
@@ -591,7 +606,7 @@ bool PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::string& 
         while (chunk->compare(at, prefix.size(), prefix) == 0)
             at += prefix.size();
         skip += at;
-        if (at < chunk->size() || chunk->size() < prefix.size() * kHeadRepeats)
+        if (at < chunk->size() || chunk->size() < prefix.size() * kHeadRepeats || open.whole)
             break;
         more.assign(prefix.size() * kHeadRepeats, '\0');
         const ssize_t got = readAt(open, more.data(), more.size(), skip);
@@ -608,7 +623,7 @@ bool PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::string& 
     TemporaryFile temporary(calls_, holder.fd, name, creationMode(st.st_mode));
     if (!temporary.created())
         throw IoError("create temporary file for", name, errno);
-    if (int error = copySparse(calls_, source.get(), st, skip, temporary.fd(), name))
+    if (int error = copyOpen(calls_, open, skip, temporary.fd(), name))
         throw IoError("write", name, error);
     if (!replaceWith(holder, temporary, source.get(), st, modTime == ModTime::kept ? &st : nullptr, name))
         return false;

@@ -287,6 +287,8 @@ struct PosixOpenFile : OpenFile {
     struct stat st {};
     // The first bytes, once read (the head check reads them for the rewrite).
     mutable std::optional<std::string> head;
+    // Whether `head` holds the whole file (see readWhole).
+    mutable bool whole = false;
 };
 
 std::unique_ptr<FileServices> makePosixServices(const PosixCalls& calls, FollowLinks followLinks);
