@@ -167,6 +167,59 @@ TEST_F(RemoveBom, KeepsModeAndLeavesALinkALink)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// A small file is read whole with its head and copied from those bytes; a
+// larger one is read again from the disk. Either way the backup holds every
+// byte, the rewrite every byte after the marks, however many marks there are,
+// and a block of zeros becomes a hole.
+TEST_F(RemoveBom, SmallAndLargeFilesAreCopiedAlike)
+{
+    const auto marks = [](int count) {
+        std::string bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += kBom;
+        return bytes;
+    };
+    const auto text = [](std::size_t size) {
+        std::string bytes;
+        for (int i = 0; bytes.size() < size; ++i)
+            bytes += "<?php echo " + std::to_string(i) + ";\n";
+        bytes.resize(size);
+        return bytes;
+    };
+    constexpr std::size_t kWhole = 256 * 1024; // the largest file read whole
+    struct Case {
+        const char* what;
+        std::string marks;
+        std::string rest;
+        bool hole; // the rest holds a block of zeros at a block boundary
+    } cases[] = {
+        {"more marks than one head read takes in", marks(20), "x", false},
+        {"nothing but more marks than one head read takes in", marks(20), "", false},
+        {"a block of zeros in a small file", kBom, text(4096) + std::string(8192, '\0') + "end", true},
+        {"a small file that ends in blocks of zeros", kBom, text(4096) + std::string(8192, '\0'), true},
+        {"as large as a file read whole", marks(20), text(kWhole - 60), false},
+        {"a byte larger", marks(20), text(kWhole - 59), false},
+        {"a block of zeros in a larger file", kBom, text(kWhole) + std::string(8192, '\0') + "end", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir here;
+        const std::string name = here / "a.php";
+        writeFile(name, c.marks + c.rest);
+        EXPECT_TRUE(run(name));
+        EXPECT_EQ(readFile(name), c.rest);
+        EXPECT_EQ(readFile(name + ".backup.bak"), c.marks + c.rest);
+        if (!c.hole)
+            continue;
+        for (const std::string& made : {name, name + ".backup.bak"}) {
+            struct stat st;
+            ASSERT_EQ(::stat(made.c_str(), &st), 0);
+            const std::uint64_t blocks = (static_cast<std::uint64_t>(st.st_size) + 4095) / 4096;
+            EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512, blocks * 4096) << made;
+        }
+    }
+}
+
 TEST_F(RemoveBom, HiddenFileIsChanged)
 {
     writeFile(dir / ".hidden.php", kBom + "x");

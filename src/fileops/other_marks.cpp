@@ -47,11 +47,15 @@ FileMarks marksOf(const fsys::FileServices& services, const fsys::FileRef& file)
     const auto beginsWithAMark = [](std::string_view bytes) {
         return bytes.compare(0, kMarkSize, kMark) == 0 || otherMarkOf(bytes) != OtherMark::none;
     };
-    const std::optional<std::string> head = services.peekPrefix(file, 4, beginsWithAMark, &marks.readError);
+    // The head check of a file that begins with the UTF-8 mark is made
+    // through the same opening.
+    fsys::Head markHead = fsys::Head::differs;
+    const std::optional<std::string> head =
+        peekWithMarkHead(services, file, 4, beginsWithAMark, markHead, &marks.readError);
     if (!head)
         return marks;
     if (head->compare(0, kMarkSize, kMark) == 0)
-        marks.utf8 = readMarkHead(services, file, &marks.readError) == fsys::Head::matches;
+        marks.utf8 = markHead == fsys::Head::matches;
     else
         marks.other = otherMarkOf(*head);
     return marks;

@@ -16,6 +16,13 @@ fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef&
     return services.headMatches(file, kMarkBytes, kTooLarge, readError);
 }
 
+std::optional<std::string> peekWithMarkHead(const fsys::FileServices& services, const fsys::FileRef& file,
+                                            std::size_t count, bool (*matter)(std::string_view bytes),
+                                            fsys::Head& head, int* readError)
+{
+    return services.peekPrefixAndHead(file, count, matter, kMarkBytes, kTooLarge, head, readError);
+}
+
 bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,
                const std::string& backupExtensionText, const YieldFn& yieldToWindow, fsys::ModTime modTime,
                const BackupSkippedFn& backupSkipped)

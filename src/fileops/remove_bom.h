@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "fileops/callbacks.h"
 #include "fsys/file_services.h"
@@ -54,6 +56,14 @@ bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bo
 // the system's error code.
 fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef& file,
                         int* readError = nullptr);
+
+// The first `count` bytes of `file` as FileServices::peekPrefix gives them
+// and, where they begin with the mark, in `head` what readMarkHead says of
+// the file (Head::differs otherwise), judged through the same opening where
+// the services can.
+std::optional<std::string> peekWithMarkHead(const fsys::FileServices& services, const fsys::FileRef& file,
+                                            std::size_t count, bool (*matter)(std::string_view bytes),
+                                            fsys::Head& head, int* readError);
 
 // removeBom with its head check already made (by readMarkHead), perhaps a
 // while ago: the head is a hint, confirmed on the file before anything is

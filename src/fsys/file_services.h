@@ -230,6 +230,14 @@ public:
         (void)matter;
         return readPrefix(file, count, readError);
     }
+    // peekPrefix, and where the bytes it gives begin with `prefix`, what
+    // headMatches(file, prefix, sizeLimit, readError) says of the file, in
+    // `head` (Head::differs otherwise): where the platform can, one opening
+    // answers both. Without an implementation: the two calls.
+    virtual std::optional<std::string> peekPrefixAndHead(const FileRef& file, std::size_t count,
+                                                         bool (*matter)(std::string_view bytes),
+                                                         const std::string& prefix, std::uint64_t sizeLimit,
+                                                         Head& head, int* readError = nullptr) const;
 
     // The entry that holds `file`: its own, or where a link under its name
     // leads (as the other calls follow it). Nothing when it cannot be reached.

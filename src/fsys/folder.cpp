@@ -59,6 +59,18 @@ std::optional<std::vector<std::string>> FileServices::placeOf(const Folder& /*fo
     return std::nullopt;
 }
 
+std::optional<std::string> FileServices::peekPrefixAndHead(const FileRef& file, std::size_t count,
+                                                           bool (*matter)(std::string_view bytes),
+                                                           const std::string& prefix, std::uint64_t sizeLimit,
+                                                           Head& head, int* readError) const
+{
+    head = Head::differs;
+    std::optional<std::string> bytes = peekPrefix(file, count, matter, readError);
+    if (bytes && bytes->compare(0, prefix.size(), prefix) == 0)
+        head = headMatches(file, prefix, sizeLimit, readError);
+    return bytes;
+}
+
 std::unique_ptr<OpenFile> FileServices::openForChange(const FileRef& file) const
 {
     return std::make_unique<OpenFile>(file);

@@ -28,18 +28,14 @@
 #include "fsys/file_services.h"
 #include "text/encoding.h"
 #include "support/command.h"
+#include "shared.h"
 #include "support/temp_dir.h"
 
 namespace sorvane::robustness {
 namespace {
 
 namespace fs = std::filesystem;
-using sorvane::testing::kBom;
-using sorvane::testing::readFile;
-using sorvane::testing::TempDir;
-using sorvane::testing::writeFile;
 
-constexpr uid_t kNobody = 65534;
 constexpr int kRuns = 6;
 constexpr int kGuardSeconds = 120;
 

@@ -15,6 +15,7 @@
 #include "window/processing_run.h"
 #include "support/fake_window.h"
 #include "support/faulty_calls.h"
+#include "shared.h"
 #include "support/temp_dir.h"
 
 namespace sorvane::robustness {
@@ -22,10 +23,6 @@ namespace {
 
 using sorvane::testing::FakeWindow;
 using sorvane::testing::FaultyCalls;
-using sorvane::testing::kBom;
-using sorvane::testing::readFile;
-using sorvane::testing::TempDir;
-using sorvane::testing::writeFile;
 
 // Three copy buffers' worth, with no block of zeros: the copy makes three writes.
 std::string content()
@@ -44,7 +41,6 @@ enum class Outcome {
 };
 
 constexpr mode_t kFixtureMode = 0240;
-constexpr uid_t kNobody = 65534;
 
 struct Case {
     const char* what;

@@ -80,6 +80,21 @@ TEST(LargeFiles, FilesOfTwoGibibytesOrMoreAreNeverTouched)
     EXPECT_EQ(sorvane::testing::listDir(dir).size(), 3u) << "no backup copy was made";
 }
 
+// The check takes the same limit as the change: of marked files on either
+// side of it, only the one below it is counted.
+TEST(LargeFiles, TheCheckCountsOnlyMarkedFilesBelowTheLimit)
+{
+    TempDir tmp;
+    const std::string dir = tmp / "site";
+    sorvane::testing::makeDirs(dir);
+    for (std::uint64_t size : {(1ull << 31) - 2, (1ull << 31) - 1, 1ull << 31})
+        makeSparse(dir + "/" + std::to_string(size) + ".php", size);
+
+    testing::CommandResult result = testing::runSorvaneCli({"--check", dir});
+    EXPECT_EQ(result.exitStatus, cli::kMarksFound) << result.err;
+    EXPECT_EQ(result.out, dir + "/2147483646.php\nПроверено 3 файла, начинаются с BOM: 1\n");
+}
+
 // 2^31 - 2 bytes is the largest size that is changed. The rewrite streams the
 // content: the peak memory of the process stays far below the file's size.
 TEST(LargeFiles, TheLargestFileThatIsChangedIsStrippedInBoundedMemory)

@@ -18,19 +18,13 @@
 #include "fsys/posix/services.h"
 #include "window/processing_run.h"
 #include "support/fake_window.h"
+#include "shared.h"
 #include "support/temp_dir.h"
 
 namespace sorvane::robustness {
 namespace {
 
 using sorvane::testing::FakeWindow;
-using sorvane::testing::kBom;
-using sorvane::testing::readFile;
-using sorvane::testing::TempDir;
-using sorvane::testing::writeFile;
-
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
 
 struct Seen {
     uid_t owner;

@@ -18,15 +18,11 @@
 #include "file_states.h"
 #include "text/encoding.h"
 #include "text/texts.h"
+#include "shared.h"
 #include "support/temp_dir.h"
 
 namespace sorvane::robustness {
 namespace {
-
-using sorvane::testing::kBom;
-using sorvane::testing::readFile;
-using sorvane::testing::TempDir;
-using sorvane::testing::writeFile;
 
 const std::string kLongestName = std::string(NAME_MAX - 4, 'n') + ".php";
 

@@ -10,15 +10,11 @@
 #include "support/command.h"
 #include "file_states.h"
 #include "fsys/io_error.h"
+#include "shared.h"
 #include "support/temp_dir.h"
 
 namespace sorvane::robustness {
 namespace {
-
-using sorvane::testing::kBom;
-using sorvane::testing::readFile;
-using sorvane::testing::TempDir;
-using sorvane::testing::writeFile;
 
 const std::string kMarked = kBom + "<?php echo 1;\n";
 

@@ -22,6 +22,8 @@ namespace sorvane::fsys::posix {
 namespace {
 
 constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+// The longest prefix a head check compares (headMatches reads it on the stack).
+constexpr std::size_t kLongestPrefix = 16;
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
@@ -160,6 +162,19 @@ UniqueFd PosixServices::openSource(const FileRef& file, Holder& holder) const
     return fd;
 }
 
+UniqueFd PosixServices::openWhereItStands(const FileRef& file, Holder& holder) const
+{
+    const int dirFd = holder.dir->get();
+    UniqueFd fd(calls_.openAt(dirFd, file.name.c_str(), kReadFlags, 0, file.path));
+    if (fd.valid()) {
+        holder.fd = dirFd;
+        holder.name = file.name;
+    } else if (errno == ELOOP) {
+        fd = openSource(file, holder);
+    }
+    return fd;
+}
+
 namespace {
 
 // Whether a failed open means there is no regular file to read (gone, not a
@@ -180,27 +195,23 @@ Head unreadable(int error, int* readError)
 
 } // namespace
 
-// The entry is opened where it stands, without a look at it first: a link
-// fails there with ELOOP and takes the way through the link rules. A FIFO,
-// socket or device swapped in after the walk is opened without waiting and
-// never read past the prefix; the type and the size are asked for only when
+// The entry is opened where it stands (openWhereItStands). A FIFO, socket
+// or device swapped in after the walk is opened without waiting and never
+// read past the prefix; the type and the size are asked for only when
 // the first bytes are the prefix, or fewer than asked for.
 Head PosixServices::headMatches(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
                                 int* readError) const
 {
-    char head[16];
+    char head[kLongestPrefix];
     if (!file.folder)
         return Head::noFile;
     if (prefix.size() > sizeof head)
         return Head::differs;
-    const FolderFd dir = descriptorOf(*file.folder);
-    if (!dir)
+    Holder holder;
+    holder.dir = descriptorOf(*file.folder);
+    if (!holder.dir)
         return Head::noFile; // the folder went or was swapped since the walk
-    UniqueFd fd(calls_.openAt(dir->get(), file.name.c_str(), kReadFlags, 0, file.path));
-    if (!fd.valid() && errno == ELOOP) {
-        Holder holder;
-        fd = openSource(file, holder);
-    }
+    const UniqueFd fd = openWhereItStands(file, holder);
     if (!fd.valid())
         failWhenOutOfDescriptors(file.path);
     if (!fd.valid())
@@ -248,24 +259,39 @@ ssize_t readAt(const PosixOpenFile& open, char* buffer, std::size_t count, std::
 
 // The first bytes of the open file (room for `prefix` a few times over),
 // read once for the head check and the rewrite; null with errno set when
-// they cannot be read.
+// they cannot be read. A file that readWhole takes is read whole in the same
+// read, and its copies are made from these bytes.
 const std::string* firstBytes(const PosixOpenFile& open, const std::string& prefix)
 {
     if (!open.head) {
-        std::string head(prefix.size() * kHeadRepeats, '\0');
+        const bool whole = readWhole(open.st);
+        const auto size = static_cast<std::size_t>(open.st.st_size);
+        std::string head(whole ? size : prefix.size() * kHeadRepeats, '\0');
         const ssize_t got = readAt(open, head.data(), head.size(), 0);
         if (got < 0)
             return nullptr;
         head.resize(static_cast<std::size_t>(got));
+        open.whole = whole && head.size() == size; // one that shrank meanwhile is copied from the disk
         open.head = std::move(head);
     }
     return &*open.head;
 }
 
+// Copies the open file from `skip` on to the empty file `to`: from the bytes
+// read already where they hold the whole file, otherwise from the disk.
+int copyOpen(const PosixCalls& calls, const PosixOpenFile& open, std::uint64_t skip, int to,
+             const std::string& subject)
+{
+    if (open.head && open.whole)
+        return copyBytes(calls, std::string_view(*open.head).substr(static_cast<std::size_t>(skip)), to,
+                         subject);
+    return copySparse(calls, open.fd.get(), open.st, skip, to, subject);
+}
+
 } // namespace
 
-// The entry is opened where it stands, as headMatches opens it; a link fails
-// there with ELOOP and takes the way through the link rules (openSource).
+// The entry is opened where it stands (openWhereItStands), as headMatches
+// opens it.
 std::unique_ptr<OpenFile> PosixServices::openForChange(const FileRef& file) const
 {
     auto open = std::make_unique<PosixOpenFile>(file);
@@ -278,14 +304,7 @@ std::unique_ptr<OpenFile> PosixServices::openForChange(const FileRef& file) cons
         open->error = errno;
         return open;
     }
-    const int dirFd = open->holder.dir->get();
-    open->fd = UniqueFd(calls_.openAt(dirFd, file.name.c_str(), kReadFlags, 0, file.path));
-    if (open->fd.valid()) {
-        open->holder.fd = dirFd;
-        open->holder.name = file.name;
-    } else if (errno == ELOOP) {
-        open->fd = openSource(file, open->holder);
-    }
+    open->fd = openWhereItStands(file, open->holder);
     if (!open->fd.valid()) {
         open->error = errno == ENXIO ? EINVAL : errno; // ENXIO: a socket
         return open;
@@ -309,7 +328,7 @@ Head PosixServices::openHeadMatches(const OpenFile& openFile, const std::string&
         failWhenOutOfDescriptors(open.file().path);
         return noFileThere(open.error) ? Head::noFile : Head::unreadable;
     }
-    if (prefix.empty() || prefix.size() > 16)
+    if (prefix.empty() || prefix.size() > kLongestPrefix)
         return Head::differs;
     const std::string* head = firstBytes(open, prefix);
     if (!head)
@@ -325,12 +344,34 @@ std::optional<std::string> PosixServices::readPrefix(const FileRef& file, std::s
     return peekPrefix(file, count, nullptr, readError);
 }
 
-// Opened where it stands, as the head check does. Without `matter` the type
-// is asked of the open descriptor before anything is read; with it, only
-// when the bytes matter or the read fails, which spares a call a file.
 std::optional<std::string> PosixServices::peekPrefix(const FileRef& file, std::size_t count,
                                                      bool (*matter)(std::string_view bytes),
                                                      int* readError) const
+{
+    return peek(file, count, matter, nullptr, readError);
+}
+
+std::optional<std::string> PosixServices::peekPrefixAndHead(const FileRef& file, std::size_t count,
+                                                            bool (*matter)(std::string_view bytes),
+                                                            const std::string& prefix,
+                                                            std::uint64_t sizeLimit, Head& head,
+                                                            int* readError) const
+{
+    PrefixJudged judged{prefix, sizeLimit, Head::differs};
+    std::optional<std::string> bytes = peek(file, count, matter, &judged, readError);
+    head = judged.head;
+    return bytes;
+}
+
+// Opened where it stands (openWhereItStands), as the head check does.
+// Without `matter` the type is asked of the open descriptor before anything
+// is read; with it, only when the bytes matter, begin with the prefix to
+// judge, or the read fails, which spares a call a file. The prefix is judged
+// as headMatches judges it: the bytes read from a regular file begin with
+// it, so only the size the same fstat gave is left to look at.
+std::optional<std::string> PosixServices::peek(const FileRef& file, std::size_t count,
+                                               bool (*matter)(std::string_view bytes), PrefixJudged* judged,
+                                               int* readError) const
 {
     if (readError)
         *readError = 0;
@@ -341,20 +382,19 @@ std::optional<std::string> PosixServices::peekPrefix(const FileRef& file, std::s
     };
     if (!file.folder)
         return std::nullopt;
-    const FolderFd dir = descriptorOf(*file.folder);
-    if (!dir)
-        return std::nullopt;
     Holder holder;
-    UniqueFd fd(calls_.openAt(dir->get(), file.name.c_str(), kReadFlags, 0, file.path));
-    if (!fd.valid() && errno == ELOOP)
-        fd = openSource(file, holder);
+    holder.dir = descriptorOf(*file.folder);
+    if (!holder.dir)
+        return std::nullopt;
+    const UniqueFd fd = openWhereItStands(file, holder);
     if (!fd.valid())
         failWhenOutOfDescriptors(file.path);
     if (!fd.valid())
         return failed(errno);
-    // Whether it is a regular file; errno set when that cannot be told.
-    const auto regular = [&fd]() -> std::optional<bool> {
-        struct stat st;
+    // Whether it is a regular file, as `st` describes it; errno set when
+    // that cannot be told.
+    struct stat st {};
+    const auto regular = [&fd, &st]() -> std::optional<bool> {
         if (::fstat(fd.get(), &st) != 0)
             return std::nullopt;
         return S_ISREG(st.st_mode);
@@ -376,13 +416,18 @@ std::optional<std::string> PosixServices::peekPrefix(const FileRef& file, std::s
         return *isRegular ? failed(error) : std::nullopt;
     }
     head.resize(static_cast<std::size_t>(got));
-    if (matter && matter(head)) {
+    const bool judge = judged && judged->prefix.size() <= kLongestPrefix &&
+                       head.compare(0, judged->prefix.size(), judged->prefix) == 0;
+    if (matter && (matter(head) || judge)) {
         const std::optional<bool> isRegular = regular();
         if (!isRegular)
             return failed(errno);
         if (!*isRegular)
             return std::nullopt;
     }
+    if (judge)
+        judged->head =
+            static_cast<std::uint64_t>(st.st_size) < judged->sizeLimit ? Head::matches : Head::differs;
     return head;
 }
 
@@ -462,7 +507,7 @@ bool PosixServices::copyInto(const OpenFile& source, int dirFd, const std::strin
     if (error == 0 && (copy.st_mode & 07777) != mode)
         error = calls_.fchmod(temporary.fd(), mode, path) != 0 ? errno : 0;
     if (error == 0)
-        error = copySparse(calls_, open.fd.get(), st, 0, temporary.fd(), path);
+        error = copyOpen(calls_, open, 0, temporary.fd(), path);
     if (error == 0)
         error = carryOverModTime(calls_, temporary.fd(), st, modTime, path);
     if (error == 0)
@@ -561,7 +606,7 @@ bool PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::string& 
         while (chunk->compare(at, prefix.size(), prefix) == 0)
             at += prefix.size();
         skip += at;
-        if (at < chunk->size() || chunk->size() < prefix.size() * kHeadRepeats)
+        if (at < chunk->size() || chunk->size() < prefix.size() * kHeadRepeats || open.whole)
             break;
         more.assign(prefix.size() * kHeadRepeats, '\0');
         const ssize_t got = readAt(open, more.data(), more.size(), skip);
@@ -578,7 +623,7 @@ bool PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::string& 
     TemporaryFile temporary(calls_, holder.fd, name, creationMode(st.st_mode));
     if (!temporary.created())
         throw IoError("create temporary file for", name, errno);
-    if (int error = copySparse(calls_, source.get(), st, skip, temporary.fd(), name))
+    if (int error = copyOpen(calls_, open, skip, temporary.fd(), name))
         throw IoError("write", name, error);
     if (!replaceWith(holder, temporary, source.get(), st, modTime == ModTime::kept ? &st : nullptr, name))
         return false;

@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr std::size_t kBlock = 4096;
+// A file read whole is no larger than one buffer: copySparse too would write
+// it in one piece, so copyBytes writes exactly what copySparse writes.
+constexpr std::uint64_t kWholeFile = kBufferSize;
 
 bool allZero(const char* data, std::size_t size)
 {
@@ -128,6 +131,22 @@ int copySparse(const PosixCalls& calls, int from, const struct stat& st, std::ui
     // in a hole or in zeros that were not written.
     const off_t copied = std::max<off_t>(size - static_cast<off_t>(skip), 0);
     if (static_cast<std::uint64_t>(copied) != end && calls.ftruncate(to, copied, subject) != 0)
+        return errno;
+    return 0;
+}
+
+bool readWhole(const struct stat& st)
+{
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    return size <= kWholeFile && static_cast<std::uint64_t>(st.st_blocks) * 512 >= size;
+}
+
+int copyBytes(const PosixCalls& calls, std::string_view bytes, int to, const std::string& subject)
+{
+    std::uint64_t end = 0; // of the last write
+    if (int error = writeSkippingZeros(calls, to, bytes.data(), bytes.size(), 0, end, subject))
+        return error;
+    if (bytes.size() != end && calls.ftruncate(to, static_cast<off_t>(bytes.size()), subject) != 0)
         return errno;
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -17,5 +18,15 @@ namespace sorvane::fsys::posix {
 // look for and is read up to that size. Returns 0 or an errno value.
 int copySparse(const PosixCalls& calls, int from, const struct stat& st, std::uint64_t skip, int to,
                const std::string& subject);
+
+// Whether the file `st` describes is read whole, at once: small, and with
+// blocks that cover its size (no hole to look for). Its copies are then
+// written from the bytes read (copyBytes) rather than read again.
+bool readWhole(const struct stat& st);
+
+// Writes `bytes` to the start of the empty file `to` and sets its size, as
+// copySparse writes a file of these bytes that readWhole takes: blocks of
+// zeros are left as holes. Returns 0 or an errno value.
+int copyBytes(const PosixCalls& calls, std::string_view bytes, int to, const std::string& subject);
 
 } // namespace sorvane::fsys::posix

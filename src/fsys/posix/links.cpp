@@ -197,23 +197,26 @@ UniqueFd PosixServices::openFolderAt(int dirFd, std::uint64_t dirDevice, const s
         return UniqueFd();
     if (followed)
         *followed = true;
-    fd = stepInto(dirFd, name, budget);
-    if (fd.valid() && st && ::fstat(fd.get(), st) != 0)
-        return UniqueFd();
-    return fd;
+    return stepInto(dirFd, name, budget, seen);
 }
 
-UniqueFd PosixServices::stepInto(int dirFd, const std::string& name, int& budget) const
+// One fstat of the folder opened serves the link rule, the look at its kind
+// and the caller.
+UniqueFd PosixServices::stepInto(int dirFd, const std::string& name, int& budget, struct stat& st) const
 {
     UniqueFd fd(openFolderRaw(dirFd, name.c_str()));
-    if (!fd.valid()) {
+    if (fd.valid()) {
+        if (::fstat(fd.get(), &st) != 0) {
+            errno = EPERM; // its kind cannot be told
+            return UniqueFd();
+        }
+    } else {
         if (errno != ELOOP && errno != ENOTDIR)
             return UniqueFd();
         Location location;
         if (!resolveLinkCounted(dirFd, name, location, budget))
             return UniqueFd();
         fd = UniqueFd(openFolderRaw(location.dir.get(), location.name.c_str()));
-        struct stat st;
         if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
             return UniqueFd();
         if (!linksMayLeadTo(location.linkOwners, st.st_uid)) {
@@ -221,7 +224,7 @@ UniqueFd PosixServices::stepInto(int dirFd, const std::string& name, int& budget
             return UniqueFd();
         }
     }
-    if (!isOrdinaryFolder(fd.get())) {
+    if (!isOrdinaryFolder(fd.get(), st)) {
         errno = EPERM;
         return UniqueFd();
     }
@@ -307,7 +310,8 @@ bool PosixServices::resolveText(int startFd, const std::string& text, Location& 
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         if (parts[i] == ".")
             continue;
-        current = stepInto(current.get(), parts[i], budget);
+        struct stat st;
+        current = stepInto(current.get(), parts[i], budget, st);
         if (!current.valid())
             return false;
     }

@@ -124,6 +124,10 @@ public:
     std::optional<std::string> peekPrefix(const FileRef& file, std::size_t count,
                                           bool (*matter)(std::string_view bytes),
                                           int* readError) const override;
+    std::optional<std::string> peekPrefixAndHead(const FileRef& file, std::size_t count,
+                                                 bool (*matter)(std::string_view bytes),
+                                                 const std::string& prefix, std::uint64_t sizeLimit,
+                                                 Head& head, int* readError) const override;
     std::optional<EntryId> realEntry(const FileRef& file) const override;
     bool copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime, int* whyNot,
                       FileId* made) const override;
@@ -228,10 +232,28 @@ public:
     // named it). -1 with errno set when it cannot be opened or is refused
     // (EINVAL: not a regular file; ELOOP, EPERM: a link that is not followed).
     UniqueFd openSource(const FileRef& file, Holder& holder) const;
+    // Opens `file` for reading where it stands in holder.dir, which the
+    // caller has set to its folder's descriptor, with O_NOFOLLOW | O_NONBLOCK:
+    // no look at the entry first, and a FIFO or device is opened without
+    // waiting. A link fails there with ELOOP and is opened through the link
+    // rules instead (openSource). Sets holder.fd and holder.name to where the
+    // file really stands; -1 with errno set as openSource sets it.
+    UniqueFd openWhereItStands(const FileRef& file, Holder& holder) const;
 
     const PosixCalls& calls() const { return calls_; }
 
 private:
+    // What peekPrefixAndHead judges besides the bytes.
+    struct PrefixJudged {
+        const std::string& prefix;
+        std::uint64_t sizeLimit;
+        Head head;
+    };
+    // peekPrefix, and with `judged` the head check of peekPrefixAndHead.
+    std::optional<std::string> peek(const FileRef& file, std::size_t count,
+                                    bool (*matter)(std::string_view bytes), PrefixJudged* judged,
+                                    int* readError) const;
+
     // Reads `folder` once: each entry for which `wanted(name, hidden)` holds
     // is classified and, where it is a folder, a regular file or a refused
     // link, handed to `found`.
@@ -240,7 +262,10 @@ private:
     bool classify(int dirFd, const char* name, unsigned char type, unsigned& attributes) const;
     bool resolveLinkCounted(int dirFd, const std::string& name, Location& out, int& budget) const;
     bool resolveText(int startFd, const std::string& text, Location& out, int& budget) const;
-    UniqueFd stepInto(int dirFd, const std::string& name, int& budget) const;
+    // Opens the folder `name` in `dirFd`, through a link there under the
+    // rules, unless it lies in a pseudo file system; `st` gets what fstat
+    // says of it. -1 with errno set otherwise (EPERM: refused).
+    UniqueFd stepInto(int dirFd, const std::string& name, int& budget, struct stat& st) const;
 
     // `st`, when given, is what fstat said of `fd`.
     FolderPtr makeFolder(FolderPtr parent, std::string name, UniqueFd fd, bool throughLink, bool pin,
@@ -268,6 +293,8 @@ struct PosixOpenFile : OpenFile {
     struct stat st {};
     // The first bytes, once read (the head check reads them for the rewrite).
     mutable std::optional<std::string> head;
+    // Whether `head` holds the whole file (see readWhole).
+    mutable bool whole = false;
 };
 
 std::unique_ptr<FileServices> makePosixServices(const PosixCalls& calls, FollowLinks followLinks);
