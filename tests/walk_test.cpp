@@ -289,17 +289,18 @@ TEST_F(Walk, GivesTheSameTreeInTheSameOrderAtEveryThreadCount)
     }
 }
 
-// A reader that lists a folder ahead of the walk reads the heads of the
-// files it takes there, as the run would read them; the walk's own thread
-// reads none (a walk on one thread leaves every head to the run).
-TEST_F(Walk, ReadersReadTheHeadsOfTheFilesTheyList)
+// Whichever thread lists a folder reads the heads of the files it takes
+// there, as the run would read them, while the folder is at hand; a folder
+// of more than 64 files is left to the run, which reads them on several
+// threads.
+TEST_F(Walk, ReadsTheHeadsOfTheFilesOfEachFolderAsItListsIt)
 {
     using namespace std::string_literals;
     const struct {
         const char* path;
         std::string bytes;
     } files[] = {
-        {"top.php", "\xEF\xBB\xBFtop"s},      // the root's own: the walk's thread lists it
+        {"top.php", "\xEF\xBB\xBFtop"s},      // the root's own
         {"a/marked.php", "\xEF\xBB\xBFx"s},   // the UTF-8 mark
         {"a/plain.php", "<?php"s},            // none
         {"a/wide.php", "\xFF\xFE<\0"s},       // UTF-16 LE
@@ -309,6 +310,9 @@ TEST_F(Walk, ReadersReadTheHeadsOfTheFilesTheyList)
     makeDirs(dir / "tree/a/b");
     for (const auto& f : files)
         writeFile(dir / ("tree/"s + f.path), f.bytes);
+    makeDirs(dir / "tree/many");
+    for (int k = 0; k < 65; ++k)
+        writeFile(dir / ("tree/many/" + std::to_string(k) + ".php"), "\xEF\xBB\xBF");
     using sorvane::fileops::HeadKind;
     for (const HeadKind kind : {HeadKind::mark, HeadKind::allMarks}) {
         for (const unsigned jobs : {1u, 4u, sorvane::fileops::kJobsChosenByTheRun}) {
@@ -317,12 +321,12 @@ TEST_F(Walk, ReadersReadTheHeadsOfTheFilesTheyList)
             const sorvane::fileops::Tree tree = sorvane::fileops::walkTree(
                 *services, services->openNamedFolder(dir / "tree"), sorvane::base::PatternList("*.php"), jobs,
                 [] {}, {}, sorvane::fileops::WalkFilter(), walkedIds, kind);
-            ASSERT_EQ(tree.files.size(), 5u);
+            ASSERT_EQ(tree.files.size(), 5u + 65);
             for (std::size_t i = 0; i < tree.files.size(); ++i) {
                 const sorvane::fsys::FileRef file = tree.files[i];
                 SCOPED_TRACE(file.path);
                 const sorvane::fileops::KnownHead known = tree.files.knownHead(i);
-                EXPECT_EQ(known.known, jobs != 1 && file.folder != tree.dirs()[0]);
+                EXPECT_EQ(known.known, file.folder->name() != "many");
                 if (!known.known)
                     continue;
                 const sorvane::fileops::KnownHead now = sorvane::fileops::readHead(*services, file, kind);

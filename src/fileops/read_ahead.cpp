@@ -67,6 +67,8 @@ void ReadAhead::startWorkers(unsigned count)
             threads_.emplace_back([this, index] { work(index); });
         }
     });
+    std::lock_guard<std::mutex> lock(mutex_);
+    started_ = count;
 }
 
 void ReadAhead::setActive(unsigned count)
@@ -82,16 +84,21 @@ void ReadAhead::setActive(unsigned count)
 ReadAhead::Ticket ReadAhead::submit(std::function<void()> task)
 {
     Ticket ticket;
+    unsigned active = 0;
+    bool resting = false;
     {
+        // Tasks submit too: what the workers are is read under the lock.
         std::lock_guard<std::mutex> lock(mutex_);
         slots_.push_back(Slot{std::move(task), State::pending, false, nullptr});
         ticket = base_ + slots_.size() - 1;
+        active = active_;
+        resting = started_ > active_;
     }
     // A worker resting above the active count would take a single wake-up
     // and sleep on: with any resting, all are woken.
-    if (active_ > 0 && threads_.size() > active_)
+    if (active > 0 && resting)
         taskAdded_.notify_all();
-    else if (active_ > 0)
+    else if (active > 0)
         taskAdded_.notify_one();
     return ticket;
 }

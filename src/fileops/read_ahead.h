@@ -101,7 +101,8 @@ private:
     Ticket base_ = 0;
     Ticket nextPending_ = 0; // no slot before it is pending
     bool stopping_ = false;
-    unsigned active_ = 0; // workers with a lower index take tasks
+    unsigned active_ = 0;  // workers with a lower index take tasks
+    unsigned started_ = 0; // worker threads started (threads_ is the waiting thread's)
     std::vector<std::thread> threads_;
 
     // The choice of workers, kept by the waiting thread: a stretch of waits

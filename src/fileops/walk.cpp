@@ -18,6 +18,8 @@ namespace {
 // they read, as far as this, which holds what is read ahead to a few
 // megabytes.
 constexpr std::size_t kMostEntriesAhead = std::size_t{1} << 16;
+// Most files of a folder whose heads are read with its listing.
+constexpr std::size_t kMostHeadsWithListing = 64;
 
 struct Reached;
 
@@ -32,7 +34,7 @@ struct Ahead {
     const fsys::FileServices& services;
     const base::PatternList& patterns;
     const WalkFilter& filter;
-    const HeadKind heads;                // what a reader reads of the files of a folder it read
+    const HeadKind heads;                // what is read of the files of a folder as it is listed
     std::atomic<std::size_t> entries{0}; // folders and files read ahead and not taken yet
     ReadAhead* pool = nullptr;
     // The folders the readers went below: each once, so that a link back up
@@ -49,7 +51,7 @@ struct Ahead {
     // Submits the opening and reading of each subfolder of `self` (whose
     // path below the root is `where`) that the walk will go into.
     void giveSubfolders(Reached& self, const std::string& where);
-    void readHeads(Reached& self, const std::string& where);
+    void takeFiles(Reached& self, const std::string& where);
 };
 
 // A folder the walk reached, with its entries once they are read.
@@ -119,8 +121,7 @@ void Ahead::giveSubfolders(Reached& self, const std::string& where)
                     return;
                 reached->listing = services.list(*reached->folder, patterns, filter.hidden);
                 reached->listed = true;
-                if (heads != HeadKind::none)
-                    readHeads(*reached, below);
+                takeFiles(*reached, below);
                 // Deeper while the walk is not too far behind, once below
                 // each folder: the walk itself gives what is left.
                 const std::size_t weight = 1 + reached->listing.files.size();
@@ -137,9 +138,11 @@ void Ahead::giveSubfolders(Reached& self, const std::string& where)
 }
 
 // Takes the files of `self` (whose path below the root is `where`) from its
-// listing and reads their heads while its descriptor is fresh: the run then
-// finds them read and need not come back to the folder.
-void Ahead::readHeads(Reached& self, const std::string& where)
+// listing, and reads their heads while the folder's descriptor is fresh: the
+// run then finds them read and need not come back to the folder. A folder of
+// many files is left to the run, which reads them on several threads and
+// lets the window in between.
+void Ahead::takeFiles(Reached& self, const std::string& where)
 {
     std::vector<fsys::DirEntry>& files = self.listing.files;
     dropBackupCopies(files);
@@ -149,12 +152,17 @@ void Ahead::readHeads(Reached& self, const std::string& where)
                                }),
                 files.end());
     self.filesTaken = true;
+    if (heads == HeadKind::none || files.size() > kMostHeadsWithListing) {
+        self.heads.assign(files.size(), KnownHead());
+        return;
+    }
     self.heads.reserve(files.size());
     fsys::FileRef file;
     file.folder = self.folder;
+    const std::string folderPath = self.folder->path();
     for (const fsys::DirEntry& entry : files) {
         file.name = entry.name;
-        file.path = joinPath(self.folder->path(), entry.name);
+        file.path = joinPath(folderPath, entry.name);
         self.heads.push_back(readHeadIfAble(services, file, heads));
     }
 }
@@ -219,15 +227,11 @@ private:
         self.uncount();
         if (!self.listed)
             self.listing = services.list(*self.folder, patterns, filter.hidden);
-        if (files && self.filesTaken) {
+        if (files) {
+            if (!self.filesTaken)
+                ahead.takeFiles(self, where);
             for (std::size_t k = 0; k < self.listing.files.size(); ++k)
                 files->add(self.index, self.listing.files[k].name, self.heads[k]);
-        } else if (files) {
-            dropBackupCopies(self.listing.files);
-            for (const fsys::DirEntry& entry : self.listing.files) {
-                if (!excluded(entry.name, false))
-                    files->add(self.index, entry.name);
-            }
         }
         const std::vector<fsys::DirEntry>& subfolders = self.listing.subfolders;
 
