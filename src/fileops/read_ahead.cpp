@@ -200,7 +200,9 @@ void ReadAhead::pace(Clock::duration waited)
         --restStretches_;
         return;
     }
-    if (heldBack >= kHeldBack && active_ < mostWorkers_) {
+    // From none, only reads that wait on the disk call for a worker: with
+    // the tree in memory the run's own thread is the fastest reader.
+    if (heldBack >= kHeldBack && active_ < mostWorkers_ && (active_ > 0 || waitingOnTheDisk)) {
         rateBefore_ = rate;
         activeBefore_ = active_;
         doubled_ = true;
