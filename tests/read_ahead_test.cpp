@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "fsys/processor_time.h"
 
 namespace sorvane::fileops {
 namespace {
@@ -128,6 +131,25 @@ TEST(ReadAhead, AddsWorkersWhileTasksWaitAndKeepsACountItWasGiven)
     EXPECT_FALSE(none.mayRunAhead());
     runSleepingTasks(none);
     EXPECT_EQ(none.workers(), 0u);
+}
+
+// The pool tells reads that wait on the disk from reads that keep the
+// processors busy by the program's processor time: it grows with work done,
+// not with time spent waiting (where the C library's clock() counts time
+// since the start, as on Windows, every wait looked like work).
+TEST(ReadAhead, ProcessorTimeCountsWorkNotWaiting)
+{
+    const double start = fsys::processorSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double afterSleep = fsys::processorSeconds();
+    EXPECT_LT(afterSleep - start, 0.15);
+    // Busy until it has counted a twentieth of a second, or five seconds
+    // have passed without it.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    volatile std::uint64_t sum = 0;
+    while (fsys::processorSeconds() - afterSleep < 0.05 && std::chrono::steady_clock::now() < giveUp)
+        sum = sum + 1;
+    EXPECT_GE(fsys::processorSeconds() - afterSleep, 0.05);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "fileops/read_ahead.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "fsys/interrupt.h"
+#include "fsys/processor_time.h"
 
 namespace sorvane::fileops {
 
@@ -41,6 +41,8 @@ unsigned mostWorkersFor(unsigned jobs)
 ReadAhead::ReadAhead(unsigned workers, unsigned mostWorkers)
     : mostWorkers_(mostWorkers > 0 ? std::max(workers, mostWorkers) : workers), chooses_(mostWorkers > 0)
 {
+    if (chooses_)
+        stretchCpu_ = fsys::processorSeconds();
     startWorkers(workers);
     active_ = workers;
 }
@@ -179,8 +181,8 @@ void ReadAhead::pace(Clock::duration waited)
     // its threads could use means the reads wait on the disk, where more of
     // them in flight cost next to nothing; otherwise the threads share the
     // processors, and one more only pays when the tasks come faster.
-    const std::clock_t cpuNow = std::clock();
-    const double busy = static_cast<double>(cpuNow - stretchCpu_) / CLOCKS_PER_SEC / seconds;
+    const double cpuNow = fsys::processorSeconds();
+    const double busy = (cpuNow - stretchCpu_) / seconds;
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     const bool waitingOnTheDisk = busy < kIdle * std::min(processors, active_ + 1);
     stretchStart_ = now;

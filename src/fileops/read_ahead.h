@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <ctime>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -108,7 +107,7 @@ private:
     // The choice of workers, kept by the waiting thread: a stretch of waits
     // at a time, how long it took and how much of it went to the tasks.
     Clock::time_point stretchStart_ = Clock::now();
-    std::clock_t stretchCpu_ = std::clock(); // the program's processor time then
+    double stretchCpu_ = 0; // the program's processor time then, in seconds
     Clock::duration stretchWaited_{};
     unsigned stretchWaits_ = 0;
     double rateBefore_ = 0; // waits a second before the last doubling

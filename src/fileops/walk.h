@@ -40,17 +40,19 @@ struct Tree {
 // once for `root` and once for every subfolder walked. `filter` can leave
 // out subfolders and files by name (a folder with everything below it) and
 // let hidden folders in. With `jobs` above 1, that many worker threads open
-// and read subfolders ahead of the walk; with kJobsChosenByTheRun, as many
-// as the walk finds useful.
+// and read subfolders ahead of the walk, and go on below the ones they read
+// (a bounded number of folders and files ahead); with kJobsChosenByTheRun,
+// as many as the walk finds useful.
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
               const StatusFn& linkPassedOver = {}, const WalkFilter& filter = WalkFilter());
 // The same, as one of several walks of a run: `walked` holds the folders
 // the run has walked before (by identity); the walk adds `root` and every
 // folder it walks, and leaves out every folder it finds there already, with
-// everything below it. A worker that reads a folder ahead of the walk reads
-// what `heads` asks of its files too, while the folder is at hand; the file
-// list keeps it (FileList::knownHead), and the run need not read it again.
+// everything below it. Whichever thread lists a folder (the walk's own or
+// a worker's) reads what `heads` asks of its files too, while the folder is
+// at hand, up to a few dozen files a folder; the file list keeps it
+// (FileList::knownHead), and the run need not read it again.
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
               const StatusFn& linkPassedOver, const WalkFilter& filter, FolderIdSet& walked,
