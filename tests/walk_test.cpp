@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -334,6 +335,46 @@ TEST_F(Walk, ReadsTheHeadsOfTheFilesOfEachFolderAsItListsIt)
                 EXPECT_EQ(known.marks.utf8, now.marks.utf8);
                 EXPECT_EQ(known.marks.other, now.marks.other);
             }
+        }
+    }
+}
+
+// A folder may be listed more than once in a run (by readers ahead and the
+// walk, by several walks): every listing, the first ones at the same time
+// or one after another, gives all of its entries.
+TEST_F(Walk, EveryListingOfAFolderGivesAllItsEntries)
+{
+    for (int i = 0; i < 300; ++i)
+        writeFile(dir / ("tree/sub/f" + std::to_string(i) + ".php"), "x");
+    writeFile(dir / "tree/top.php", "x");
+    ASSERT_EQ(::mkdir((dir / "tree/sub/inner").c_str(), 0755), 0);
+    const sorvane::base::PatternList patterns("*.php");
+    const auto names = [&](const sorvane::fsys::Folder& folder) {
+        const sorvane::fsys::FolderListing listing = services->list(folder, patterns, false);
+        Lines out;
+        for (const auto& entries : {listing.subfolders, listing.files})
+            for (const auto& entry : entries)
+                out.push_back(entry.name);
+        return out;
+    };
+    const sorvane::fsys::FolderPtr root = services->openNamedFolder(dir / "tree");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(names(*root), (Lines{"sub", "top.php"}));
+    EXPECT_EQ(names(*root), (Lines{"sub", "top.php"}));
+
+    for (int round = 0; round < 5; ++round) {
+        const sorvane::fsys::FolderPtr sub = services->openSubfolder(root, "sub"); // a descriptor of its own
+        ASSERT_TRUE(sub);
+        std::vector<Lines> together(4);
+        std::vector<std::thread> threads;
+        for (Lines& lines : together)
+            threads.emplace_back([&] { lines = names(*sub); });
+        for (std::thread& thread : threads)
+            thread.join();
+        together.push_back(names(*sub));
+        for (const Lines& lines : together) {
+            ASSERT_EQ(lines.size(), 301u) << round;
+            EXPECT_EQ(lines, together.front()) << round;
         }
     }
 }

@@ -72,7 +72,7 @@ FolderFd FolderCache::hold(const PosixFolder& folder, UniqueFd fd, bool pin)
             used_.splice(used_.begin(), used_, held.slot);
         return held.fd;
     }
-    held.fd = std::make_shared<const UniqueFd>(std::move(fd));
+    held.fd = std::make_shared<const FolderDescriptor>(std::move(fd));
     held.pinned = pin;
     held.found.store(true, std::memory_order_relaxed); // not the next to go
     const FolderFd answer = held.fd;

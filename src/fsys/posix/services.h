@@ -32,8 +32,22 @@ class FolderCache;
 class TemporaryFile;
 
 // A descriptor of a folder, shared by those using it: one the cache lets go
-// stays open until its last user is done with it.
-using FolderFd = std::shared_ptr<const UniqueFd>;
+// stays open until its last user is done with it. Listing moves a
+// descriptor's position: the first to list the folder may read the entries
+// through this one, which nothing else moves; any later lister opens the
+// folder again, so that listers never share a position.
+class FolderDescriptor {
+public:
+    explicit FolderDescriptor(UniqueFd fd) : fd_(std::move(fd)) {}
+    int get() const { return fd_.get(); }
+    // True for the first caller only: the position is then its to move.
+    bool takePosition() const { return !positionTaken_.exchange(true, std::memory_order_relaxed); }
+
+private:
+    UniqueFd fd_;
+    mutable std::atomic<bool> positionTaken_{false};
+};
+using FolderFd = std::shared_ptr<const FolderDescriptor>;
 
 class PosixFolder : public Folder {
 public:

@@ -34,16 +34,22 @@ dev_t deviceFilesDevice()
 // makes for every directory it opens; elsewhere it goes through readdir().
 class DirReader {
 public:
-    // Reads the folder `dirFd` through an open file description of its own,
-    // so that readers never share a position.
-    explicit DirReader(int dirFd)
+    // Reads the folder `dir` through an open file description of its own, so
+    // that readers never share a position; or, with `ownPositionAllowed`,
+    // through `dir` itself when its position is free to move (the folder's
+    // first listing), which spares an open and a close.
+    DirReader(const FolderDescriptor& dir, [[maybe_unused]] bool ownPositionAllowed)
 #ifdef __linux__
-        : fd_(openAtRetrying(dirFd, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK))
+        : borrowed_(ownPositionAllowed && dir.takePosition() ? dir.get() : -1)
+    {
+        if (borrowed_ < 0)
+            fd_ = UniqueFd(openAtRetrying(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK));
+    }
 #else
-        : dir_(::fdopendir(openAtRetrying(dirFd, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK)))
-#endif
+        : dir_(::fdopendir(openAtRetrying(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK)))
     {
     }
+#endif
     ~DirReader()
     {
 #ifndef __linux__
@@ -57,11 +63,11 @@ public:
 #ifdef __linux__
     bool isOpen() const
     {
-        return fd_.valid();
+        return fd() >= 0;
     }
     int fd() const
     {
-        return fd_.get();
+        return borrowed_ >= 0 ? borrowed_ : fd_.get();
     }
     // The next entry, or null at the end of the directory or on a read failure.
     const dirent64* next()
@@ -69,7 +75,7 @@ public:
         if (offset_ >= filled_) {
             ssize_t got;
             do {
-                got = ::getdents64(fd_.get(), buffer_, sizeof buffer_);
+                got = ::getdents64(fd(), buffer_, sizeof buffer_);
             } while (got < 0 && errno == EINTR);
             if (got <= 0)
                 return nullptr;
@@ -83,6 +89,7 @@ public:
 
 private:
     UniqueFd fd_;
+    int borrowed_; // the folder's own descriptor, or -1 when fd_ is used
     alignas(dirent64) char buffer_[32 * 1024];
     std::size_t filled_ = 0;
     std::size_t offset_ = 0;
@@ -225,7 +232,11 @@ void PosixServices::readEntries(const Folder& folder,
     const FolderFd dir = descriptorOf(folder);
     if (!dir)
         return; // gone or swapped since the walk found it: no entries
-    DirReader reader(dir->get());
+    // A fresh open of the folder also asks for leave to enter it: a folder
+    // that may be read but not entered then gives no entries, as one that
+    // may not be read. Root may enter every folder it may read, so its own
+    // descriptor gives the same entries.
+    DirReader reader(*dir, runner_ == 0);
     if (!reader.isOpen()) {
         failWhenOutOfDescriptors(folder.path());
         return;
