@@ -103,7 +103,7 @@ fsys::FileRef FileList::operator[](std::size_t index) const
     fsys::FileRef file;
     file.folder = folders_[record.folder];
     file.name.assign(record.name);
-    file.path = joinPath(file.folder->path(), file.name);
+    file.path = file.folder->pathOf(file.name);
     return file;
 }
 
@@ -120,7 +120,7 @@ KnownHead FileList::knownHead(std::size_t index) const
 std::string FileList::path(std::size_t index) const
 {
     const Record record = recordAt((*starts_)[index]);
-    return joinPath(folders_[record.folder]->path(), record.name);
+    return folders_[record.folder]->pathOf(record.name);
 }
 
 } // namespace sorvane::fileops

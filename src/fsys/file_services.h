@@ -40,6 +40,8 @@ public:
     // The path as the run shows it: the named root, then names joined on.
     // Built when asked for.
     std::string path() const;
+    // The path of `name` in this folder, built in one go.
+    std::string pathOf(std::string_view name) const;
     // The folder that holds this one; null for a folder the user named.
     const std::shared_ptr<const Folder>& parent() const { return parent_; }
     // Its name in the parent; for a named folder, the path as named.

@@ -23,12 +23,22 @@ Folder::~Folder()
 
 std::string Folder::path() const
 {
+    return pathOf({});
+}
+
+std::string Folder::pathOf(std::string_view name) const
+{
     // Sized first, then filled from the end: no list of the chain is kept.
-    std::size_t size = 0;
+    std::size_t size = name.empty() ? 0 : 1 + name.size();
     for (const Folder* f = this; f; f = f->parent_.get())
         size += f->name_.size() + (f->parent_ ? 1 : 0);
     std::string out(size, base::kSeparator);
     std::size_t end = size;
+    if (!name.empty()) {
+        end -= name.size();
+        name.copy(&out[end], name.size());
+        --end; // the separator already there
+    }
     for (const Folder* f = this; f; f = f->parent_.get()) {
         end -= f->name_.size();
         f->name_.copy(&out[end], f->name_.size());
