@@ -1,5 +1,6 @@
 #include "text/encoding.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/separator.h"
@@ -113,6 +114,12 @@ void appendEscaped(std::string& out, std::string_view sequence)
 // shownPath, with `keep` deciding which valid, non-control characters stand as they are.
 template <typename Keep> std::string escapedPath(std::string_view bytes, Keep keep)
 {
+    // Most paths are printable ASCII, which every text keeps as it is.
+    const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && (c != '\\' || base::kSeparator == '\\');
+    });
+    if (plain)
+        return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     std::size_t pos = 0;
