@@ -9,8 +9,10 @@ TreeLists collectTree(const fsys::FileServices& services, RunObserver& observer,
     TreeLists lists = fileops::walkTree(
         services, root, patterns, jobs, [&observer] { observer.yieldToWindow(); },
         [&observer](const std::string& path) { observer.linkPassedOver(path); }, filter, walked, heads);
-    for (std::size_t i = 0; i < lists.files.size() && observer.showsFilesFound(); ++i)
-        observer.fileFound(lists.files.path(i));
+    if (observer.showsFilesFound()) {
+        for (std::size_t i = 0; i < lists.files.size(); ++i)
+            observer.fileFound(lists.files.path(i));
+    }
     return lists;
 }
 

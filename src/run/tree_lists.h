@@ -11,8 +11,8 @@ using TreeLists = fileops::Tree;
 // holds the folders the run has walked before) and collects the files that
 // answer to `patterns`, yielding to the window once per folder and telling
 // each link passed over, then each file found. `filter` can leave out
-// entries by name and let hidden folders in. Workers reading ahead read
-// what `heads` asks of the files as they go.
+// entries by name and let hidden folders in. Whichever thread lists a
+// folder reads what `heads` asks of its files while the folder is at hand.
 TreeLists collectTree(const fsys::FileServices& services, RunObserver& observer, const fsys::FolderPtr& root,
                       const base::PatternList& patterns, unsigned jobs, const fileops::WalkFilter& filter,
                       fileops::FolderIdSet& walked, fileops::HeadKind heads = fileops::HeadKind::none);

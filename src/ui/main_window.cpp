@@ -291,17 +291,36 @@ std::string MainWindow::typesText()
 
 void MainWindow::setStatus(const std::string& text)
 {
+    // During a run statuses can follow each other with nothing painted in
+    // between (one for each file found): the last one is kept and handed to
+    // the panel when the window next handles its events or the run ends.
+    if (busy()) {
+        pendingStatus_ = text;
+        statusPending_ = true;
+        return;
+    }
     statusBar->setText(qs(text));
+}
+
+void MainWindow::showPendingStatus()
+{
+    if (!statusPending_)
+        return;
+    statusPending_ = false;
+    statusBar->setText(qs(pendingStatus_));
 }
 
 void MainWindow::yieldToWindow()
 {
-    if (yieldPacer_.due())
+    if (yieldPacer_.due()) {
+        showPendingStatus();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 void MainWindow::setSearchEnabled(bool enabled)
 {
+    showPendingStatus();
     searchBtn->setEnabled(enabled);
     if (enabled)
         statusBar->setProgress(-1.0); // the run is over: the text stands alone again
@@ -309,6 +328,7 @@ void MainWindow::setSearchEnabled(bool enabled)
 
 void MainWindow::showMessageBox(const std::string& text, const std::string& caption)
 {
+    showPendingStatus();
     dialogs_->messageBox(this, text, caption);
 }
 

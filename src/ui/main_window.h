@@ -69,6 +69,7 @@ private:
     QLabel* labelAbove(QWidget* box, const char* text, const QString& name);
     void pickFile();
     void pickFolder();
+    void showPendingStatus();
 
     PickerEdit* fileNameEdt;
     PickerEdit* dirNameEdt;
@@ -90,6 +91,8 @@ private:
     std::unique_ptr<WindowDialogs> dialogs_;
     std::unique_ptr<sorvane::fsys::FileServices> services_ = sorvane::fsys::makeFileServices();
     sorvane::window::YieldPacer yieldPacer_;
+    std::string pendingStatus_;
+    bool statusPending_ = false;
     sorvane::window::CloseGuard closeGuard_;
 };
 
