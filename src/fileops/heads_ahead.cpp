@@ -20,11 +20,12 @@ static_assert(kFilesPerTask <= 64);
 
 HeadsAhead::HeadsAhead(const fsys::FileServices& services, const FileList& files, unsigned jobs,
                        HeadKind kind, unsigned startReaders)
-    : services_(services), files_(files), kind_(kind), perTask_(mostWorkersFor(jobs) > 0 ? kFilesPerTask : 1),
-      window_(perTask_ * std::max<std::size_t>(1, kTasksAheadPerWorker * mostWorkersFor(jobs))),
+    : services_(services), files_(files), kind_(kind), jobs_(kind == HeadKind::none ? 1 : jobs),
+      perTask_(mostWorkersFor(jobs_) > 0 ? kFilesPerTask : 1),
+      window_(perTask_ * std::max<std::size_t>(1, kTasksAheadPerWorker * mostWorkersFor(jobs_))),
       tickets_(window_.size() / perTask_),
-      readAhead_(choiceFor(jobs) > 0 ? std::min(startReaders, choiceFor(jobs)) : workersFor(jobs),
-                 choiceFor(jobs))
+      readAhead_(choiceFor(jobs_) > 0 ? std::min(startReaders, choiceFor(jobs_)) : workersFor(jobs_),
+                 choiceFor(jobs_))
 {
 }
 
@@ -48,7 +49,7 @@ void HeadsAhead::submitUpTo(std::size_t end)
         }
         std::optional<ReadAhead::Ticket>& ticket = tickets_[(first / perTask_) % tickets_.size()];
         ticket.reset();
-        if (unknown != 0)
+        if (unknown != 0 && kind_ != HeadKind::none)
             ticket = readAhead_.submit([this, first, last, unknown] {
                 for (std::size_t at = first; at < last; ++at) {
                     if (((unknown >> (at - first)) & 1) == 0)
