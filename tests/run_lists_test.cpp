@@ -97,7 +97,7 @@ std::vector<KnownHead> headCases()
         heads.push_back(known);
         KnownHead marks;
         marks.known = true;
-        marks.marks.readError = error;
+        marks.readError = error;
         heads.push_back(marks);
     }
     for (const OtherMark other :
@@ -119,7 +119,7 @@ void expectSameHead(const KnownHead& got, const KnownHead& added)
     if (!added.known)
         return;
     EXPECT_EQ(got.head, added.head);
-    EXPECT_EQ(sorvane::fileops::headError(got), sorvane::fileops::headError(added));
+    EXPECT_EQ(got.readError, added.readError);
     EXPECT_EQ(got.marks.utf8, added.marks.utf8);
     EXPECT_EQ(got.marks.other, added.marks.other);
 }

@@ -64,7 +64,7 @@ void FileList::add(std::size_t folder, std::string_view name, const KnownHead& h
     const std::uint8_t packed = packHead(head);
     *at++ = static_cast<char>(packed);
     if (packedHasError(packed))
-        at = putNumber(at, static_cast<std::uint32_t>(headError(head)));
+        at = putNumber(at, static_cast<std::uint32_t>(head.readError));
     starts_->push_back(end_);
     end_ += static_cast<std::uint64_t>(at - start);
 }

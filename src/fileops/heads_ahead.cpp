@@ -1,6 +1,7 @@
 #include "fileops/heads_ahead.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace sorvane::fileops {
 
@@ -12,16 +13,19 @@ namespace {
 // enough to keep the run's order near the disk's.
 constexpr std::size_t kFilesPerTask = 32;
 constexpr std::size_t kTasksAheadPerWorker = 4;
+// A task's files whose heads are to be read are the bits of one number.
+static_assert(kFilesPerTask <= 64);
 
 } // namespace
 
 HeadsAhead::HeadsAhead(const fsys::FileServices& services, const FileList& files, unsigned jobs,
                        HeadKind kind, unsigned startReaders)
-    : services_(services), files_(files), kind_(kind), perTask_(mostWorkersFor(jobs) > 0 ? kFilesPerTask : 1),
-      window_(perTask_ * std::max<std::size_t>(1, kTasksAheadPerWorker * mostWorkersFor(jobs))),
+    : services_(services), files_(files), kind_(kind), jobs_(kind == HeadKind::none ? 1 : jobs),
+      perTask_(mostWorkersFor(jobs_) > 0 ? kFilesPerTask : 1),
+      window_(perTask_ * std::max<std::size_t>(1, kTasksAheadPerWorker * mostWorkersFor(jobs_))),
       tickets_(window_.size() / perTask_),
-      readAhead_(choiceFor(jobs) > 0 ? std::min(startReaders, choiceFor(jobs)) : workersFor(jobs),
-                 choiceFor(jobs))
+      readAhead_(choiceFor(jobs_) > 0 ? std::min(startReaders, choiceFor(jobs_)) : workersFor(jobs_),
+                 choiceFor(jobs_))
 {
 }
 
@@ -31,20 +35,29 @@ void HeadsAhead::submitUpTo(std::size_t end)
     while (submitted_ < end) {
         const std::size_t first = submitted_;
         const std::size_t last = std::min(first + perTask_, files_.size());
+        // Each file is taken from the list once, here: it goes to its slot
+        // with the head the list knows, and the task reads only the heads
+        // left unknown. The slots are free: the window never reaches one not
+        // yet taken, and a slot is taken only after its task was waited for.
+        std::uint64_t unknown = 0; // bit k for the file at first + k
+        for (std::size_t at = first; at < last; ++at) {
+            HeadRead& read = window_[at % window_.size()];
+            read.file = files_[at];
+            static_cast<KnownHead&>(read) = files_.knownHead(at);
+            if (!read.known)
+                unknown |= std::uint64_t{1} << (at - first);
+        }
         std::optional<ReadAhead::Ticket>& ticket = tickets_[(first / perTask_) % tickets_.size()];
         ticket.reset();
-        for (std::size_t index = first; index < last && !ticket; ++index) {
-            if (!files_.knownHead(index).known)
-                ticket = readAhead_.submit([this, first, last] {
-                    for (std::size_t at = first; at < last; ++at) {
-                        if (files_.knownHead(at).known)
-                            continue;
-                        HeadRead& read = window_[at % window_.size()];
-                        read.file = files_[at];
-                        static_cast<KnownHead&>(read) = readHead(services_, read.file, kind_);
-                    }
-                });
-        }
+        if (unknown != 0 && kind_ != HeadKind::none)
+            ticket = readAhead_.submit([this, first, last, unknown] {
+                for (std::size_t at = first; at < last; ++at) {
+                    if (((unknown >> (at - first)) & 1) == 0)
+                        continue;
+                    HeadRead& read = window_[at % window_.size()];
+                    static_cast<KnownHead&>(read) = readHead(services_, read.file, kind_);
+                }
+            });
         submitted_ = last;
     }
 }
@@ -60,13 +73,7 @@ HeadRead& HeadsAhead::take(std::size_t index)
     const std::optional<ReadAhead::Ticket>& ticket = tickets_[(index / perTask_) % tickets_.size()];
     if (index % perTask_ == 0 && ticket)
         readAhead_.wait(*ticket);
-    HeadRead& read = window_[index % window_.size()];
-    const KnownHead known = files_.knownHead(index);
-    if (known.known) {
-        read.file = files_[index];
-        static_cast<KnownHead&>(read) = known;
-    }
-    return read;
+    return window_[index % window_.size()];
 }
 
 } // namespace sorvane::fileops

@@ -27,7 +27,9 @@ public:
     // `files` must outlive the object. With `jobs` 1 each head is read when
     // it is taken, on the taking thread; with kJobsChosenByTheRun the
     // readers are chosen as the reading goes, from `startReaders` on (a
-    // tree's walk tells how many served it).
+    // tree's walk tells how many served it). With HeadKind::none nothing is
+    // read and no reader starts: each file comes from the list as it is
+    // taken.
     HeadsAhead(const fsys::FileServices& services, const FileList& files, unsigned jobs,
                HeadKind kind = HeadKind::mark, unsigned startReaders = 0);
 
@@ -41,6 +43,7 @@ private:
     const fsys::FileServices& services_;
     const FileList& files_;
     HeadKind kind_;
+    unsigned jobs_;                // the reading threads: as for one where nothing is read
     std::size_t perTask_;          // files whose heads one task reads
     std::vector<HeadRead> window_; // the read for index i sits at i % window_.size()
     // One a task, by first index / perTask_; none where the list knew every

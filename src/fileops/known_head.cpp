@@ -10,7 +10,7 @@ KnownHead readHead(const fsys::FileServices& services, const fsys::FileRef& file
     if (kind == HeadKind::mark)
         read.head = readMarkHead(services, file, &read.readError);
     else if (kind == HeadKind::allMarks)
-        read.marks = marksOf(services, file);
+        read.marks = marksOf(services, file, &read.readError);
     read.known = kind != HeadKind::none;
     return read;
 }
@@ -30,10 +30,9 @@ std::uint8_t packHead(const KnownHead& head)
 {
     if (!head.known)
         return 0;
-    const int error = headError(head);
     return static_cast<std::uint8_t>(
         1 | static_cast<unsigned>(head.head) << 1 | (head.marks.utf8 ? 1u : 0u) << 3 |
-        static_cast<unsigned>(head.marks.other) << 4 | (error != 0 ? 1u : 0u) << 7);
+        static_cast<unsigned>(head.marks.other) << 4 | (head.readError != 0 ? 1u : 0u) << 7);
 }
 
 KnownHead unpackHead(std::uint8_t packed, int readError)
@@ -46,7 +45,6 @@ KnownHead unpackHead(std::uint8_t packed, int readError)
     head.marks.utf8 = ((packed >> 3) & 1) != 0;
     head.marks.other = static_cast<OtherMark>((packed >> 4) & 7);
     head.readError = packedHasError(packed) ? readError : 0;
-    head.marks.readError = head.readError;
     return head;
 }
 

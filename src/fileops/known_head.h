@@ -15,8 +15,10 @@ enum class HeadKind { none, mark, allMarks };
 struct KnownHead {
     bool known = false;
     fsys::Head head = fsys::Head::noFile; // HeadKind::mark
-    int readError = 0;                    // HeadKind::mark, for Head::unreadable
     FileMarks marks;                      // HeadKind::allMarks
+    // The system's error code the read ended with: for Head::unreadable, or
+    // for marks of a file that could not be read; otherwise 0.
+    int readError = 0;
 };
 
 // Reads what `kind` asks of `file` (only reads: it may run on any thread).
@@ -24,12 +26,6 @@ KnownHead readHead(const fsys::FileServices& services, const fsys::FileRef& file
 // The same, except that a read that throws leaves the head unknown, for the
 // run to read again where the error is told.
 KnownHead readHeadIfAble(const fsys::FileServices& services, const fsys::FileRef& file, HeadKind kind);
-
-// The system's error code the read of the head ended with, if any.
-inline int headError(const KnownHead& head)
-{
-    return head.readError != 0 ? head.readError : head.marks.readError;
-}
 
 // A known head in one byte, and the read error (if any) apart: what the file
 // list keeps for each file.

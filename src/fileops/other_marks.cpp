@@ -40,7 +40,7 @@ const char* otherMarkName(OtherMark mark)
     return "";
 }
 
-FileMarks marksOf(const fsys::FileServices& services, const fsys::FileRef& file)
+FileMarks marksOf(const fsys::FileServices& services, const fsys::FileRef& file, int* readError)
 {
     FileMarks marks;
     // Only a head that begins with a mark is worth a look at what the file is.
@@ -51,7 +51,7 @@ FileMarks marksOf(const fsys::FileServices& services, const fsys::FileRef& file)
     // through the same opening.
     fsys::Head markHead = fsys::Head::differs;
     const std::optional<std::string> head =
-        peekWithMarkHead(services, file, 4, beginsWithAMark, markHead, &marks.readError);
+        peekWithMarkHead(services, file, 4, beginsWithAMark, markHead, readError);
     if (!head)
         return marks;
     if (head->compare(0, kMarkSize, kMark) == 0)

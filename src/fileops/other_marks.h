@@ -23,13 +23,13 @@ const char* otherMarkName(OtherMark mark);
 struct FileMarks {
     bool utf8 = false; // as beginsWithMark answers
     OtherMark other = OtherMark::none;
-    int readError = 0; // the system's error code when the file could not be read
 };
 
 // Reads only the first four bytes of the file (and, for one that begins with
 // the UTF-8 mark, asks its size as beginsWithMark does). A file that is not a
 // regular file (or a link the services do not follow), or cannot be read,
-// begins with nothing; one that cannot be read carries the reason.
-FileMarks marksOf(const fsys::FileServices& services, const fsys::FileRef& file);
+// begins with nothing; for one that cannot be read `readError` (if given)
+// gets the system's error code, otherwise 0.
+FileMarks marksOf(const fsys::FileServices& services, const fsys::FileRef& file, int* readError = nullptr);
 
 } // namespace sorvane::fileops

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "fileops/backup_filter.h"
+#include "fileops/held_count.h"
 #include "fileops/read_ahead.h"
 
 namespace sorvane::fileops {
@@ -71,34 +72,7 @@ struct Reached {
     std::vector<ReadAhead::Ticket> tickets;
     // Counted among the entries read ahead (as itself and its files) until
     // the walk takes it.
-    std::atomic<std::size_t>* countedIn = nullptr;
-    std::size_t countedAs = 0;
-
-    Reached() = default;
-    Reached(Reached&& other) noexcept { *this = std::move(other); }
-    Reached& operator=(Reached&& other) noexcept
-    {
-        folder = std::move(other.folder);
-        listing = std::move(other.listing);
-        listed = other.listed;
-        index = other.index;
-        filesTaken = other.filesTaken;
-        heads = std::move(other.heads);
-        subfoldersGiven = other.subfoldersGiven;
-        ahead = std::move(other.ahead);
-        tickets = std::move(other.tickets);
-        uncount();
-        countedIn = std::exchange(other.countedIn, nullptr);
-        countedAs = other.countedAs;
-        return *this;
-    }
-    ~Reached() { uncount(); }
-    void uncount()
-    {
-        if (countedIn)
-            countedIn->fetch_sub(countedAs, std::memory_order_relaxed);
-        countedIn = nullptr;
-    }
+    HeldCount counted;
 };
 
 void Ahead::giveSubfolders(Reached& self, const std::string& where)
@@ -127,8 +101,7 @@ void Ahead::giveSubfolders(Reached& self, const std::string& where)
                 const std::size_t weight = 1 + reached->listing.files.size();
                 if (entries.fetch_add(weight, std::memory_order_relaxed) < kMostEntriesAhead &&
                     goesBelowFirstTime(reached->folder->id())) {
-                    reached->countedIn = &entries;
-                    reached->countedAs = weight;
+                    reached->counted = HeldCount(entries, weight);
                     giveSubfolders(*reached, below);
                 } else {
                     entries.fetch_sub(weight, std::memory_order_relaxed);
@@ -224,7 +197,7 @@ private:
     std::vector<Reached> expand(Reached& self)
     {
         yieldToWindow();
-        self.uncount();
+        self.counted.release();
         if (!self.listed)
             self.listing = services.list(*self.folder, patterns, filter.hidden);
         if (files) {

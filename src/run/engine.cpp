@@ -360,10 +360,12 @@ private:
         if (backupMode())
             return lookForBackup(file);
         if (!strip_) {
-            const fileops::FileMarks marks = ahead ? ahead->marks : fileops::marksOf(services_, file);
-            if (marks.readError != 0) {
+            int readError = ahead ? ahead->readError : 0;
+            const fileops::FileMarks marks =
+                ahead ? ahead->marks : fileops::marksOf(services_, file, &readError);
+            if (readError != 0) {
                 ++summary_.unreadable;
-                observer_.fileUnreadable(path, fsys::systemMessage(marks.readError));
+                observer_.fileUnreadable(path, fsys::systemMessage(readError));
             } else if (marks.utf8 && keepsMark(file)) {
                 ++summary_.kept;
                 observer_.markKept(path);

@@ -1,0 +1,127 @@
+// The heads of a file list read ahead of the run: each file comes back with
+// the head the list knew, or else with the head read now, and only the
+// unknown ones are read.
+
+#include "fileops/heads_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "fileops/read_ahead.h"
+#include "support/memory_disk.h"
+
+namespace sorvane::fileops {
+namespace {
+
+using sorvane::testing::MemoryDisk;
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+// An in-memory disk that notes every file whose head is read.
+class NotedDisk : public MemoryDisk {
+public:
+    fsys::Head headMatches(const fsys::FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
+                           int* readError) const override
+    {
+        note(file);
+        return MemoryDisk::headMatches(file, prefix, sizeLimit, readError);
+    }
+    std::optional<std::string> readPrefix(const fsys::FileRef& file, std::size_t count,
+                                          int* readError) const override
+    {
+        note(file);
+        return MemoryDisk::readPrefix(file, count, readError);
+    }
+    std::set<std::string> read() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return read_;
+    }
+
+private:
+    void note(const fsys::FileRef& file) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        read_.insert(file.path);
+    }
+    mutable std::mutex mutex_;
+    mutable std::set<std::string> read_;
+};
+
+// Whether the list knows the head of file `k`: all of the first task's
+// files, none of the second's, then every third, so that tasks need no
+// reading, all of it, or some.
+bool knownAt(std::size_t k)
+{
+    return k < 32 || (k >= 64 && k % 3 == 0);
+}
+
+// Every kind of head with and without read-ahead threads, over files some of
+// whose heads the list knows: the list's head (never what the disk says now)
+// for those, the head read now for the others, each file with its own name.
+TEST(HeadsAhead, GivesEachFileTheHeadTheListKnewOrReadsIt)
+{
+    constexpr std::size_t kFiles = 150;
+    // Every other file begins with the UTF-8 mark, the others with UTF-16
+    // LE's; every seventh cannot be read.
+    const auto fill = [](MemoryDisk& disk) {
+        for (std::size_t k = 0; k < kFiles; ++k) {
+            MemoryDisk::File& file =
+                disk.addFile("/d/f" + std::to_string(k) + ".php", k % 2 == 0 ? kBom + "x" : "\xFF\xFEx");
+            if (k % 7 == 0)
+                file.readError = EIO;
+        }
+    };
+    MemoryDisk now; // what the heads are now, read apart
+    fill(now);
+    // A known head unlike anything the disk gives, so that a head read again
+    // shows.
+    KnownHead listed;
+    listed.known = true;
+    listed.head = fsys::Head::unreadable;
+    listed.marks.other = OtherMark::utf32be;
+    listed.readError = EACCES;
+
+    for (const HeadKind kind : {HeadKind::mark, HeadKind::allMarks, HeadKind::none}) {
+        for (const unsigned jobs : {1u, 4u, kJobsChosenByTheRun}) {
+            SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + ", jobs " + std::to_string(jobs));
+            NotedDisk disk;
+            fill(disk);
+            FileList list;
+            list.addFolder(disk.openNamedFolder("/d"));
+            std::set<std::string> unknown;
+            for (std::size_t k = 0; k < kFiles; ++k) {
+                const std::string name = "f" + std::to_string(k) + ".php";
+                const bool known = kind != HeadKind::none && knownAt(k);
+                list.add(0, name, known ? listed : KnownHead());
+                if (!known && kind != HeadKind::none)
+                    unknown.insert("/d/" + name);
+            }
+            {
+                HeadsAhead heads(disk, list, jobs, kind);
+                for (std::size_t k = 0; k < kFiles; ++k) {
+                    SCOPED_TRACE(k);
+                    const HeadRead& got = heads.take(k);
+                    ASSERT_EQ(got.file.path, "/d/f" + std::to_string(k) + ".php");
+                    EXPECT_EQ(got.file.name, "f" + std::to_string(k) + ".php");
+                    EXPECT_EQ(got.file.folder, list.folders()[0]);
+                    const KnownHead expected =
+                        kind != HeadKind::none && knownAt(k) ? listed : readHead(now, got.file, kind);
+                    EXPECT_EQ(got.known, expected.known);
+                    EXPECT_EQ(got.head, expected.head);
+                    EXPECT_EQ(got.marks.utf8, expected.marks.utf8);
+                    EXPECT_EQ(got.marks.other, expected.marks.other);
+                    EXPECT_EQ(got.readError, expected.readError);
+                }
+            }
+            EXPECT_EQ(disk.read(), unknown);
+        }
+    }
+}
+
+} // namespace
+} // namespace sorvane::fileops
