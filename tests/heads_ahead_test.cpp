@@ -123,5 +123,58 @@ TEST(HeadsAhead, GivesEachFileTheHeadTheListKnewOrReadsIt)
     }
 }
 
+// A file whose known head leaves nothing to do (no mark looked for, no read
+// error) is never made into a FileRef; every other file comes with its own.
+TEST(HeadsAhead, AFileThatLeavesNothingToDoComesWithoutItsRef)
+{
+    KnownHead plain; // read, without the mark or any other
+    plain.known = true;
+    plain.head = fsys::Head::differs;
+    KnownHead marked = plain;
+    marked.head = fsys::Head::matches;
+    marked.marks.utf8 = true;
+    KnownHead otherMark = plain;
+    otherMark.marks.other = OtherMark::utf16le;
+    KnownHead failed = plain;
+    failed.readError = EIO;
+    // An unknown head is read now (the file holds "x": nothing to do), so
+    // its file comes with its FileRef all the same.
+    const struct {
+        KnownHead head;
+        bool nothingToStrip;
+        bool nothingToCheck;
+    } cases[] = {
+        {plain, true, true},    {marked, false, false},    {otherMark, true, false},
+        {failed, false, false}, {KnownHead(), true, true},
+    };
+    for (const HeadKind kind : {HeadKind::mark, HeadKind::allMarks, HeadKind::none}) {
+        for (const unsigned jobs : {1u, 4u}) {
+            SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + ", jobs " + std::to_string(jobs));
+            constexpr std::size_t kFiles = 100;
+            MemoryDisk disk;
+            for (std::size_t k = 0; k < kFiles; ++k)
+                disk.addFile("/d/f" + std::to_string(k) + ".php", "x");
+            FileList list;
+            list.addFolder(disk.openNamedFolder("/d"));
+            ASSERT_TRUE(list.folders()[0]);
+            for (std::size_t k = 0; k < kFiles; ++k)
+                list.add(0, "f" + std::to_string(k) + ".php", cases[k % std::size(cases)].head);
+            HeadsAhead heads(disk, list, jobs, kind);
+            for (std::size_t k = 0; k < kFiles; ++k) {
+                SCOPED_TRACE(k);
+                const auto& c = cases[k % std::size(cases)];
+                const bool nothing = kind == HeadKind::mark       ? c.nothingToStrip
+                                     : kind == HeadKind::allMarks ? c.nothingToCheck
+                                                                  : false;
+                const bool withoutRef = nothing && c.head.known;
+                const HeadRead& got = heads.take(k);
+                EXPECT_EQ(leavesNothingToDo(got, kind), nothing);
+                EXPECT_EQ(got.file.path, withoutRef ? "" : "/d/f" + std::to_string(k) + ".php");
+                EXPECT_EQ(got.file.folder == nullptr, withoutRef);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace sorvane::fileops

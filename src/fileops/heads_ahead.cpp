@@ -42,8 +42,14 @@ void HeadsAhead::submitUpTo(std::size_t end)
         std::uint64_t unknown = 0; // bit k for the file at first + k
         for (std::size_t at = first; at < last; ++at) {
             HeadRead& read = window_[at % window_.size()];
-            read.file = files_[at];
             static_cast<KnownHead&>(read) = files_.knownHead(at);
+            if (!leavesNothingToDo(read, kind_)) {
+                read.file = files_[at];
+            } else {
+                read.file.folder.reset();
+                read.file.name.clear();
+                read.file.path.clear();
+            }
             if (!read.known)
                 unknown |= std::uint64_t{1} << (at - first);
         }

@@ -48,4 +48,19 @@ KnownHead unpackHead(std::uint8_t packed, int readError)
     return head;
 }
 
+bool leavesNothingToDo(const KnownHead& head, HeadKind kind)
+{
+    if (!head.known || head.readError != 0)
+        return false;
+    switch (kind) {
+    case HeadKind::mark:
+        return head.head == fsys::Head::differs;
+    case HeadKind::allMarks:
+        return !head.marks.utf8 && head.marks.other == OtherMark::none;
+    case HeadKind::none:
+        break;
+    }
+    return false;
+}
+
 } // namespace sorvane::fileops

@@ -27,6 +27,11 @@ KnownHead readHead(const fsys::FileServices& services, const fsys::FileRef& file
 // run to read again where the error is told.
 KnownHead readHeadIfAble(const fsys::FileServices& services, const fsys::FileRef& file, HeadKind kind);
 
+// Whether `head` leaves the run nothing to show or change for its file:
+// read without an error, with no mark of those `kind` looks for. The file
+// list's entry is then not even made into a FileRef.
+bool leavesNothingToDo(const KnownHead& head, HeadKind kind);
+
 // A known head in one byte, and the read error (if any) apart: what the file
 // list keeps for each file.
 std::uint8_t packHead(const KnownHead& head);

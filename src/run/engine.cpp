@@ -618,7 +618,17 @@ private:
                 continue;
             }
             fileops::HeadRead& read = heads.take(next++);
-            read.file.path = shown(read.file.path);
+            if (fileops::leavesNothingToDo(read, headKind())) {
+                // Nothing to show or change: only what look gives such a
+                // file (a strip yields to the window before passing it over).
+                if (strip_)
+                    observer_.yieldToWindow();
+                walk.done[i] = true;
+                advance();
+                continue;
+            }
+            if (item.base != item.path)
+                read.file.path = shown(read.file.path);
             const Outcome outcome = look(read.file, false, &read);
             walk.done[i] = true;
             if (walk.keepOutcomes && outcome.kind != Outcome::Kind::none)
