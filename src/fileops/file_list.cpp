@@ -1,8 +1,6 @@
 #include "fileops/file_list.h"
 
 #include <algorithm>
-#include <deque>
-#include <vector>
 #include <stdexcept>
 
 #include "fileops/walk.h"
@@ -82,68 +80,21 @@ FileList::Record FileList::recordAt(std::uint64_t start) const
 
 void FileList::sortByFolder()
 {
-    // Files are added folder by folder, so the list is a sequence of runs,
-    // each the files of one folder in the order of adding: the runs are
-    // ordered (by folder, then by where they stand) and the list moved into
-    // that order in place, each record straight to its place. A stable sort
-    // of every record would cost far more, and a buffer as large as the list.
-    std::deque<std::uint64_t>& starts = *starts_;
+    // A record goes after those added before it, so where it starts keeps
+    // the order of adding: sorting by folder, then by that, keeps the order
+    // within a folder without the buffer of a stable sort (as large as the
+    // list).
+    // Only the folder index, the record's first number, is read.
     const auto folderAt = [this](std::uint64_t start) {
         std::uint64_t folder = 0;
         getNumber(blocks_[start / kBlockSize].get() + start % kBlockSize, folder);
         return folder;
     };
-    struct Run {
-        std::uint64_t folder;
-        std::size_t begin;  // where the run stands now
-        std::size_t to = 0; // where it goes
-    };
-    std::vector<Run> runs;
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        const std::uint64_t folder = folderAt(starts[i]);
-        if (runs.empty() || runs.back().folder != folder)
-            runs.push_back(Run{folder, i});
-    }
-    std::vector<std::size_t> order(runs.size());
-    for (std::size_t r = 0; r < order.size(); ++r)
-        order[r] = r;
-    std::sort(order.begin(), order.end(), [&runs](std::size_t a, std::size_t b) {
-        return runs[a].folder != runs[b].folder ? runs[a].folder < runs[b].folder : a < b;
+    std::sort(starts_->begin(), starts_->end(), [&folderAt](std::uint64_t a, std::uint64_t b) {
+        const std::uint64_t folderA = folderAt(a);
+        const std::uint64_t folderB = folderAt(b);
+        return folderA != folderB ? folderA < folderB : a < b;
     });
-    bool inOrder = true;
-    std::size_t to = 0;
-    for (const std::size_t r : order) {
-        runs[r].to = to;
-        inOrder = inOrder && to == runs[r].begin;
-        const std::size_t end = r + 1 < runs.size() ? runs[r + 1].begin : starts.size();
-        to += end - runs[r].begin;
-    }
-    if (inOrder)
-        return;
-
-    // Where the record at `at` goes: by the run that holds it.
-    const auto placeOf = [&runs](std::size_t at) {
-        const auto run = std::upper_bound(runs.begin(), runs.end(), at,
-                                          [](std::size_t value, const Run& r) { return value < r.begin; }) -
-                         1;
-        return run->to + (at - run->begin);
-    };
-    // Each cycle of the move is followed once; a record in its place is
-    // marked by the top bit, which no record's start uses.
-    constexpr std::uint64_t kPlaced = std::uint64_t{1} << 63;
-    for (std::size_t first = 0; first < starts.size(); ++first) {
-        if (starts[first] & kPlaced)
-            continue;
-        std::uint64_t moving = starts[first];
-        std::size_t at = first;
-        do {
-            at = placeOf(at);
-            std::swap(moving, starts[at]);
-            starts[at] |= kPlaced;
-        } while (at != first);
-    }
-    for (std::uint64_t& start : starts)
-        start &= ~kPlaced;
 }
 
 fsys::FileRef FileList::operator[](std::size_t index) const
