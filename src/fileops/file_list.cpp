@@ -123,4 +123,10 @@ std::string FileList::path(std::size_t index) const
     return folders_[record.folder]->pathOf(record.name);
 }
 
+void FileList::writePath(std::size_t index, std::string& out) const
+{
+    const Record record = recordAt((*starts_)[index]);
+    folders_[record.folder]->writePathOf(record.name, out);
+}
+
 } // namespace sorvane::fileops

@@ -40,6 +40,8 @@ public:
     bool empty() const { return starts_->empty(); }
     fsys::FileRef operator[](std::size_t index) const;
     std::string path(std::size_t index) const;
+    // The same, into `out` (whose room is used again).
+    void writePath(std::size_t index, std::string& out) const;
     // The head of the file at `index` as read when it was added, if it was.
     KnownHead knownHead(std::size_t index) const;
 

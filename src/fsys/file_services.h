@@ -42,6 +42,8 @@ public:
     std::string path() const;
     // The path of `name` in this folder, built in one go.
     std::string pathOf(std::string_view name) const;
+    // The same, into `out` (whose room is used again).
+    void writePathOf(std::string_view name, std::string& out) const;
     // The folder that holds this one; null for a folder the user named.
     const std::shared_ptr<const Folder>& parent() const { return parent_; }
     // Its name in the parent; for a named folder, the path as named.

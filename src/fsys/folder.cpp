@@ -28,11 +28,18 @@ std::string Folder::path() const
 
 std::string Folder::pathOf(std::string_view name) const
 {
+    std::string out;
+    writePathOf(name, out);
+    return out;
+}
+
+void Folder::writePathOf(std::string_view name, std::string& out) const
+{
     // Sized first, then filled from the end: no list of the chain is kept.
     std::size_t size = name.empty() ? 0 : 1 + name.size();
     for (const Folder* f = this; f; f = f->parent_.get())
         size += f->name_.size() + (f->parent_ ? 1 : 0);
-    std::string out(size, base::kSeparator);
+    out.assign(size, base::kSeparator);
     std::size_t end = size;
     if (!name.empty()) {
         end -= name.size();
@@ -45,7 +52,6 @@ std::string Folder::pathOf(std::string_view name) const
         if (f->parent_)
             --end; // the separator already there
     }
-    return out;
 }
 
 std::string BackupPlace::path() const

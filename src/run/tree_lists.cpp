@@ -10,8 +10,11 @@ TreeLists collectTree(const fsys::FileServices& services, RunObserver& observer,
         services, root, patterns, jobs, [&observer] { observer.yieldToWindow(); },
         [&observer](const std::string& path) { observer.linkPassedOver(path); }, filter, walked, heads);
     if (observer.showsFilesFound()) {
-        for (std::size_t i = 0; i < lists.files.size(); ++i)
-            observer.fileFound(lists.files.path(i));
+        std::string path;
+        for (std::size_t i = 0; i < lists.files.size(); ++i) {
+            lists.files.writePath(i, path);
+            observer.fileFound(path);
+        }
     }
     return lists;
 }

@@ -17,6 +17,7 @@
 
 #include "run/error_display.h"
 #include "window/processing_run.h"
+#include "text/encoding.h"
 #include "text/texts.h"
 #include "text/translation.h"
 #include "window/about_content.h"
@@ -296,10 +297,24 @@ void MainWindow::setStatus(const std::string& text)
     // the panel when the window next handles its events or the run ends.
     if (busy()) {
         pendingStatus_ = text;
+        pendingIsFoundPath_ = false;
         statusPending_ = true;
         return;
     }
     statusBar->setText(qs(text));
+}
+
+void MainWindow::fileFound(const std::string& path)
+{
+    if (!busy()) {
+        RunWindow::fileFound(path);
+        return;
+    }
+    // The status a found file gives, as RunWindow makes it, is made only
+    // for the one that is shown.
+    pendingStatus_ = path;
+    pendingIsFoundPath_ = true;
+    statusPending_ = true;
 }
 
 void MainWindow::showPendingStatus()
@@ -307,7 +322,7 @@ void MainWindow::showPendingStatus()
     if (!statusPending_)
         return;
     statusPending_ = false;
-    statusBar->setText(qs(pendingStatus_));
+    statusBar->setText(qs(pendingIsFoundPath_ ? sorvane::text::shownPath(pendingStatus_) : pendingStatus_));
 }
 
 void MainWindow::yieldToWindow()

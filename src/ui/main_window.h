@@ -41,6 +41,7 @@ public:
     std::string typesText() override;
     const sorvane::fsys::FileServices& fileServices() override { return *services_; }
     void setStatus(const std::string& text) override;
+    void fileFound(const std::string& path) override;
     void yieldToWindow() override;
     void setSearchEnabled(bool enabled) override;
     void showMessageBox(const std::string& text, const std::string& caption) override;
@@ -91,7 +92,8 @@ private:
     std::unique_ptr<WindowDialogs> dialogs_;
     std::unique_ptr<sorvane::fsys::FileServices> services_ = sorvane::fsys::makeFileServices();
     sorvane::window::YieldPacer yieldPacer_;
-    std::string pendingStatus_;
+    std::string pendingStatus_; // or the path of a found file, with pendingIsFoundPath_
+    bool pendingIsFoundPath_ = false;
     bool statusPending_ = false;
     sorvane::window::CloseGuard closeGuard_;
 };

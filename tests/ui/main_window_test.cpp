@@ -232,6 +232,26 @@ private slots:
         QCOMPARE(status(), QString());
     }
 
+    // During a run the panel gets the last status when the window can paint
+    // it; a found file's is the text every window gives it (the path shown
+    // with odd bytes escaped), and a later status replaces it.
+    void theLastStatusOfARunReachesThePanel()
+    {
+        const std::string paths[] = {"/site/index.php", "/site/a\x01b.php", "/site/\xFF.php"};
+        for (const std::string& path : paths) {
+            form_->setBusy(true);
+            form_->fileFound("/site/first.php");
+            form_->fileFound(path);
+            form_->setBusy(false); // the run ends
+            QCOMPARE(status(), qs(sorvane::text::shownPath(path)));
+        }
+        form_->setBusy(true);
+        form_->fileFound("/site/first.php");
+        form_->setStatus(sorvane::text::finalText(1));
+        form_->setBusy(false);
+        QCOMPARE(status(), qs(sorvane::text::finalText(1)));
+    }
+
     // What is typed during a run is for the next one: the run's texts go on
     // to its final text.
     void aChangeDuringARunLeavesTheRunsTexts()
