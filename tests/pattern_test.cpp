@@ -16,6 +16,8 @@ TEST(Pattern, MatchesLikeTheTypesBox)
         {"*.php", "index.PHP", true},   // letters ignore case
         {"*.php", "index.php5", false}, // the pattern is anchored at the end
         {"*.php", ".php", true},        // "*" may match nothing
+        {"*.php", "php", false},        // shorter than what must follow the star
+        {"*", "index.php", true},
         {"*.php", "a.php.bak", false},
         {"*.php", "x.php.backup.php", true},
         {"?.php", "a.php", true},

@@ -48,6 +48,19 @@ bool PatternList::matches(std::string_view name) const
 // never recursive, so a hostile pattern cannot exhaust the stack.
 bool matchesPattern(std::string_view pattern, std::string_view name)
 {
+    // A star and then no other wildcard, as "*.php": the name must end with
+    // the rest. Most patterns are of this kind, and each file is matched.
+    if (!pattern.empty() && pattern[0] == '*' && pattern.find_first_of("*?", 1) == std::string_view::npos) {
+        const std::string_view tail = pattern.substr(1);
+        if (name.size() < tail.size())
+            return false;
+        const std::string_view end = name.substr(name.size() - tail.size());
+        for (std::size_t i = 0; i < tail.size(); ++i) {
+            if (foldAscii(tail[i]) != foldAscii(end[i]))
+                return false;
+        }
+        return true;
+    }
     std::size_t p = 0, n = 0;
     std::size_t starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
