@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "base/separator.h"
 #include "fileops/read_ahead.h"
 #include "support/memory_disk.h"
 
@@ -20,6 +21,14 @@ namespace {
 using sorvane::testing::MemoryDisk;
 
 const std::string kBom = "\xEF\xBB\xBF";
+
+// The folder of every file of these tests, and the path of its file `name`,
+// with the separator of the system the tests run on.
+const std::string kFolder = "d";
+std::string inFolder(const std::string& name)
+{
+    return kFolder + base::kSeparator + name;
+}
 
 // An in-memory disk that notes every file whose head is read.
 class NotedDisk : public MemoryDisk {
@@ -70,8 +79,8 @@ TEST(HeadsAhead, GivesEachFileTheHeadTheListKnewOrReadsIt)
     // LE's; every seventh cannot be read.
     const auto fill = [](MemoryDisk& disk) {
         for (std::size_t k = 0; k < kFiles; ++k) {
-            MemoryDisk::File& file =
-                disk.addFile("/d/f" + std::to_string(k) + ".php", k % 2 == 0 ? kBom + "x" : "\xFF\xFEx");
+            MemoryDisk::File& file = disk.addFile(inFolder("f" + std::to_string(k) + ".php"),
+                                                  k % 2 == 0 ? kBom + "x" : "\xFF\xFEx");
             if (k % 7 == 0)
                 file.readError = EIO;
         }
@@ -92,21 +101,21 @@ TEST(HeadsAhead, GivesEachFileTheHeadTheListKnewOrReadsIt)
             NotedDisk disk;
             fill(disk);
             FileList list;
-            list.addFolder(disk.openNamedFolder("/d"));
+            list.addFolder(disk.openNamedFolder(kFolder));
             std::set<std::string> unknown;
             for (std::size_t k = 0; k < kFiles; ++k) {
                 const std::string name = "f" + std::to_string(k) + ".php";
                 const bool known = kind != HeadKind::none && knownAt(k);
                 list.add(0, name, known ? listed : KnownHead());
                 if (!known && kind != HeadKind::none)
-                    unknown.insert("/d/" + name);
+                    unknown.insert(inFolder(name));
             }
             {
                 HeadsAhead heads(disk, list, jobs, kind);
                 for (std::size_t k = 0; k < kFiles; ++k) {
                     SCOPED_TRACE(k);
                     const HeadRead& got = heads.take(k);
-                    ASSERT_EQ(got.file.path, "/d/f" + std::to_string(k) + ".php");
+                    ASSERT_EQ(got.file.path, inFolder("f" + std::to_string(k) + ".php"));
                     EXPECT_EQ(got.file.name, "f" + std::to_string(k) + ".php");
                     EXPECT_EQ(got.file.folder, list.folders()[0]);
                     const KnownHead expected =
@@ -153,9 +162,9 @@ TEST(HeadsAhead, AFileThatLeavesNothingToDoComesWithoutItsRef)
             constexpr std::size_t kFiles = 100;
             MemoryDisk disk;
             for (std::size_t k = 0; k < kFiles; ++k)
-                disk.addFile("/d/f" + std::to_string(k) + ".php", "x");
+                disk.addFile(inFolder("f" + std::to_string(k) + ".php"), "x");
             FileList list;
-            list.addFolder(disk.openNamedFolder("/d"));
+            list.addFolder(disk.openNamedFolder(kFolder));
             ASSERT_TRUE(list.folders()[0]);
             for (std::size_t k = 0; k < kFiles; ++k)
                 list.add(0, "f" + std::to_string(k) + ".php", cases[k % std::size(cases)].head);
@@ -169,7 +178,7 @@ TEST(HeadsAhead, AFileThatLeavesNothingToDoComesWithoutItsRef)
                 const bool withoutRef = nothing && c.head.known;
                 const HeadRead& got = heads.take(k);
                 EXPECT_EQ(leavesNothingToDo(got, kind), nothing);
-                EXPECT_EQ(got.file.path, withoutRef ? "" : "/d/f" + std::to_string(k) + ".php");
+                EXPECT_EQ(got.file.path, withoutRef ? "" : inFolder("f" + std::to_string(k) + ".php"));
                 EXPECT_EQ(got.file.folder == nullptr, withoutRef);
             }
         }
