@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -54,27 +55,32 @@ FolderFd FolderCache::held(const PosixFolder& folder)
 {
     // Many readers ask at once for the folders of their files: they only
     // mark the folder as found, and the order is mended when one is let go.
-    std::shared_lock<std::shared_mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(lock_);
     const auto found = held_.find(&folder);
     if (found == held_.end())
         return nullptr;
-    found->second.found.store(true, std::memory_order_relaxed);
+    found->second.found = true;
     return found->second.fd;
 }
 
 FolderFd FolderCache::hold(const PosixFolder& folder, UniqueFd fd, bool pin)
 {
-    std::lock_guard<std::shared_mutex> lock(mutex_);
+    // Made, and let go, outside the lock: closing a descriptor is a system
+    // call, and the readers of other folders must not queue behind it.
+    auto given = std::make_shared<const FolderDescriptor>(std::move(fd));
+    std::vector<FolderFd> letGo;
+    std::lock_guard<SpinLock> lock(lock_);
     const auto [place, made] = held_.try_emplace(&folder);
     Held& held = place->second;
     if (!made) {
         if (!held.pinned)
             used_.splice(used_.begin(), used_, held.slot);
+        letGo.push_back(std::move(given));
         return held.fd;
     }
-    held.fd = std::make_shared<const FolderDescriptor>(std::move(fd));
+    held.fd = std::move(given);
     held.pinned = pin;
-    held.found.store(true, std::memory_order_relaxed); // not the next to go
+    held.found = true; // not the next to go
     const FolderFd answer = held.fd;
     if (pin)
         return answer;
@@ -84,11 +90,12 @@ FolderFd FolderCache::hold(const PosixFolder& folder, UniqueFd fd, bool pin)
         // One found since the last letting go goes to the front once; the
         // loop ends, as each is passed over at most once.
         Held& last = held_.at(used_.back());
-        if (last.found.exchange(false, std::memory_order_relaxed) && used_.size() > 1) {
+        if (std::exchange(last.found, false) && used_.size() > 1) {
             used_.splice(used_.begin(), used_, last.slot);
             continue;
         }
         // The descriptor closes once its last user is done with it.
+        letGo.push_back(std::move(last.fd));
         held_.erase(used_.back());
         used_.pop_back();
     }
@@ -97,12 +104,14 @@ FolderFd FolderCache::hold(const PosixFolder& folder, UniqueFd fd, bool pin)
 
 void FolderCache::leave(const PosixFolder& folder)
 {
-    std::lock_guard<std::shared_mutex> lock(mutex_);
+    FolderFd letGo; // closed outside the lock
+    std::lock_guard<SpinLock> lock(lock_);
     const auto found = held_.find(&folder);
     if (found == held_.end())
         return;
     if (!found->second.pinned)
         used_.erase(found->second.slot);
+    letGo = std::move(found->second.fd);
     held_.erase(found);
 }
 

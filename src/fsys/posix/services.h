@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <unordered_map>
 #include <string>
 #include <string_view>
@@ -25,6 +24,7 @@
 #include "fsys/posix/calls.h"
 #include "fsys/posix/io.h"
 #include "fsys/posix/link_cache.h"
+#include "fsys/posix/spin_lock.h"
 
 namespace sorvane::fsys::posix {
 
@@ -72,8 +72,9 @@ private:
 // them, whatever the size of the tree; the one let go is the least recently
 // given or found, except that one found since the last letting go gets a
 // second chance. A folder the user named is held for as long as it lives,
-// outside the count. Several threads may use it at once: finding a folder
-// takes a shared lock only, so readers of many files do not queue on it.
+// outside the count. Several threads may use it at once; the lock is held
+// for a lookup or a few list steps only (nothing is opened or closed under
+// it), so readers of many files spin on it briefly rather than sleep.
 class FolderCache {
 public:
     explicit FolderCache(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
@@ -92,10 +93,9 @@ private:
         FolderFd fd;
         bool pinned = false;
         std::list<const PosixFolder*>::iterator slot; // in used_, unless pinned
-        // Found since the last letting go (set under the shared lock).
-        mutable std::atomic<bool> found{false};
+        bool found = false;                           // since the last letting go
     };
-    std::shared_mutex mutex_;
+    SpinLock lock_;
     std::unordered_map<const PosixFolder*, Held> held_;
     std::list<const PosixFolder*> used_; // the unpinned ones, most recently given first
     std::size_t capacity_;
