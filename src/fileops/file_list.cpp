@@ -99,12 +99,18 @@ void FileList::sortByFolder()
 
 fsys::FileRef FileList::operator[](std::size_t index) const
 {
-    const Record record = recordAt((*starts_)[index]);
     fsys::FileRef file;
+    fileInto(index, file);
+    return file;
+}
+
+void FileList::fileInto(std::size_t index, fsys::FileRef& file) const
+{
+    const Record record = recordAt((*starts_)[index]);
     file.folder = folders_[record.folder];
     file.name.assign(record.name);
-    file.path = file.folder->pathOf(file.name);
-    return file;
+    file.folder->writePathOf(file.name, file.path);
+    file.named = false;
 }
 
 KnownHead FileList::knownHead(std::size_t index) const

@@ -39,6 +39,8 @@ public:
     std::size_t size() const { return starts_->size(); }
     bool empty() const { return starts_->empty(); }
     fsys::FileRef operator[](std::size_t index) const;
+    // The same, into `file` (whose strings' room is used again).
+    void fileInto(std::size_t index, fsys::FileRef& file) const;
     std::string path(std::size_t index) const;
     // The same, into `out` (whose room is used again).
     void writePath(std::size_t index, std::string& out) const;

@@ -43,13 +43,10 @@ void HeadsAhead::submitUpTo(std::size_t end)
         for (std::size_t at = first; at < last; ++at) {
             HeadRead& read = window_[at % window_.size()];
             static_cast<KnownHead&>(read) = files_.knownHead(at);
-            if (!leavesNothingToDo(read, kind_)) {
-                read.file = files_[at];
-            } else {
-                read.file.folder.reset();
-                read.file.name.clear();
-                read.file.path.clear();
-            }
+            if (!leavesNothingToDo(read, kind_))
+                files_.fileInto(at, read.file);
+            else
+                read.file.clear();
             if (!read.known)
                 unknown |= std::uint64_t{1} << (at - first);
         }

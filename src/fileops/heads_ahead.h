@@ -14,7 +14,7 @@ namespace sorvane::fileops {
 
 // One file of the list as read ahead.
 struct HeadRead : KnownHead {
-    // Empty where the head leavesNothingToDo: such a file is not looked at.
+    // Empty where the head leavesNothingToDo: nothing needs the file then.
     fsys::FileRef file;
 };
 

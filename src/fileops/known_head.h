@@ -29,7 +29,8 @@ KnownHead readHeadIfAble(const fsys::FileServices& services, const fsys::FileRef
 
 // Whether `head` leaves the run nothing to show or change for its file:
 // read without an error, with no mark of those `kind` looks for. The file
-// list's entry is then not even made into a FileRef.
+// list's entry is then not even made into a FileRef, and the run passes
+// the file over.
 bool leavesNothingToDo(const KnownHead& head, HeadKind kind);
 
 // A known head in one byte, and the read error (if any) apart: what the file

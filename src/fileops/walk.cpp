@@ -132,10 +132,9 @@ void Ahead::takeFiles(Reached& self, const std::string& where)
     self.heads.reserve(files.size());
     fsys::FileRef file;
     file.folder = self.folder;
-    const std::string folderPath = self.folder->path();
     for (const fsys::DirEntry& entry : files) {
         file.name = entry.name;
-        file.path = joinPath(folderPath, entry.name);
+        self.folder->writePathOf(entry.name, file.path);
         self.heads.push_back(readHeadIfAble(services, file, heads));
     }
 }
@@ -220,7 +219,7 @@ private:
                 continue;
             if (entry.attributes & fsys::kRefusedLink) {
                 if (linkPassedOver)
-                    linkPassedOver(joinPath(self.folder->path(), entry.name));
+                    linkPassedOver(self.folder->pathOf(entry.name));
                 continue;
             }
             Reached child;
@@ -246,16 +245,6 @@ private:
 };
 
 } // namespace
-
-std::string joinPath(std::string_view dir, std::string_view name)
-{
-    std::string path;
-    path.reserve(dir.size() + 1 + name.size());
-    path += dir;
-    path += base::kSeparator;
-    path += name;
-    return path;
-}
 
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,

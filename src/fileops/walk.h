@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "fileops/callbacks.h"
@@ -57,8 +56,5 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
               const StatusFn& linkPassedOver, const WalkFilter& filter, FolderIdSet& walked,
               HeadKind heads = HeadKind::none);
-
-// Joins a directory path and an entry name as they stand.
-std::string joinPath(std::string_view dir, std::string_view name);
 
 } // namespace sorvane::fileops

@@ -74,6 +74,15 @@ struct FileRef {
     // The user named this file: a link under its name is followed without the
     // owner rule (as the shell would follow it).
     bool named = false;
+
+    // Empties it, keeping its strings' room for the next file.
+    void clear()
+    {
+        folder.reset();
+        name.clear();
+        path.clear();
+        named = false;
+    }
 };
 
 // What one reading of a folder gives the walk: its subfolders (links the

@@ -27,7 +27,7 @@ void TextSink::open(const FileServices& services, const Folder& folder, const st
 {
     if (isOpen())
         close();
-    name_ = folder.path() + base::kSeparator + name;
+    name_ = folder.pathOf(name);
     buffer_.clear();
     file_ = services.createLog(folder, name);
 }

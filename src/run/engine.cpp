@@ -357,6 +357,13 @@ private:
     {
         Outcome outcome;
         const std::string& path = file.path;
+        if (ahead && fileops::leavesNothingToDo(*ahead, headKind())) {
+            // Its head, read ahead, shows nothing to show or change; a strip
+            // yields to the window before passing it over, as a change does.
+            if (strip_)
+                observer_.yieldToWindow();
+            return outcome;
+        }
         if (backupMode())
             return lookForBackup(file);
         if (!strip_) {
@@ -618,16 +625,9 @@ private:
                 continue;
             }
             fileops::HeadRead& read = heads.take(next++);
-            if (fileops::leavesNothingToDo(read, headKind())) {
-                // Nothing to show or change: only what look gives such a
-                // file (a strip yields to the window before passing it over).
-                if (strip_)
-                    observer_.yieldToWindow();
-                walk.done[i] = true;
-                advance();
-                continue;
-            }
-            if (item.base != item.path)
+            // A file with nothing to do comes without its FileRef: look
+            // passes it over without a path.
+            if (item.base != item.path && !fileops::leavesNothingToDo(read, headKind()))
                 read.file.path = shown(read.file.path);
             const Outcome outcome = look(read.file, false, &read);
             walk.done[i] = true;

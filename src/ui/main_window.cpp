@@ -310,8 +310,7 @@ void MainWindow::fileFound(const std::string& path)
         RunWindow::fileFound(path);
         return;
     }
-    // The status a found file gives, as RunWindow makes it, is made only
-    // for the one that is shown.
+    // The status a found file gives is made only for the one that is shown.
     pendingStatus_ = path;
     pendingIsFoundPath_ = true;
     statusPending_ = true;
@@ -322,7 +321,7 @@ void MainWindow::showPendingStatus()
     if (!statusPending_)
         return;
     statusPending_ = false;
-    statusBar->setText(qs(pendingIsFoundPath_ ? sorvane::text::shownPath(pendingStatus_) : pendingStatus_));
+    statusBar->setText(qs(pendingIsFoundPath_ ? foundStatusText(pendingStatus_) : pendingStatus_));
 }
 
 void MainWindow::yieldToWindow()

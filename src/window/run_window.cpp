@@ -19,7 +19,12 @@ void RunWindow::inputChanged()
 
 void RunWindow::fileFound(const std::string& path)
 {
-    setStatus(text::shownPath(path));
+    setStatus(foundStatusText(path));
+}
+
+std::string RunWindow::foundStatusText(const std::string& path)
+{
+    return text::shownPath(path);
 }
 
 void RunWindow::fileUnreadable(const std::string& path, const std::string& reason)

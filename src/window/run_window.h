@@ -38,9 +38,11 @@ public:
     // A modal box with the error icon and one OK button; returns when dismissed.
     virtual void showMessageBox(const std::string& text, const std::string& caption) = 0;
 
-    // A file of the tree was found: its path, as shownPath shows it, becomes
-    // the status text.
+    // A file of the tree was found: foundStatusText(path) becomes the status
+    // text.
     void fileFound(const std::string& path) override;
+    // The status text of a found file: its path, as shownPath shows it.
+    static std::string foundStatusText(const std::string& path);
     // A file could not be read: the status text says so.
     void fileUnreadable(const std::string& path, const std::string& reason) override;
 

@@ -411,7 +411,7 @@ bool Win32Services::dropPrefix(const FileRef& file, const std::string& prefix, M
 
 std::unique_ptr<LogFile> Win32Services::createLog(const Folder& folder, const std::string& name) const
 {
-    const std::string shown = folder.path() + base::kSeparator + name;
+    const std::string shown = folder.pathOf(name);
     const HeldFolder open = held(folder);
     if (!open)
         throw IoError("open", shown, win32::lastError());
