@@ -71,6 +71,22 @@ bool ConsoleWindow::showsFilesFound() const
     return options_.verbose;
 }
 
+template <typename MakeJson>
+void ConsoleWindow::printRecord(const std::string& path, const MakeJson& jsonObject)
+{
+    if (options_.output == OutputFormat::text)
+        return;
+    clearProgress();
+    std::string record = options_.output == OutputFormat::nul ? path : jsonObject();
+    record += options_.output == OutputFormat::nul ? '\0' : '\n';
+    writeOut(record);
+}
+
+void ConsoleWindow::printRecord(const std::string& path, const std::string& jsonObject)
+{
+    printRecord(path, [&] { return jsonObject; });
+}
+
 void ConsoleWindow::markRemoved(const std::string& path, bool named, std::uint64_t otherNames,
                                 const std::string& backupAt)
 {
@@ -82,16 +98,17 @@ void ConsoleWindow::markRemoved(const std::string& path, bool named, std::uint64
         printLine(text::otherNamesText(shown, otherNames));
     if (options_.verbose && !backupAt.empty())
         printLine(text::backupMadeText(text::shownPath(backupAt)));
-    printRecord(path,
-                json::fileObject("changed", path,
-                                 (otherNames != 0 ? ",\"other_names\":" + std::to_string(otherNames) : "") +
-                                     (backupAt.empty() ? "" : json::pathMember("backup", backupAt))));
+    printRecord(path, [&] {
+        return json::fileObject("changed", path,
+                                (otherNames != 0 ? ",\"other_names\":" + std::to_string(otherNames) : "") +
+                                    (backupAt.empty() ? "" : json::pathMember("backup", backupAt)));
+    });
 }
 
 void ConsoleWindow::markFound(const std::string& path)
 {
     printLine(text::shownPath(path));
-    printRecord(path, json::fileObject("marked", path));
+    printRecord(path, [&] { return json::fileObject("marked", path); });
 }
 
 void ConsoleWindow::markKept(const std::string& path)
@@ -100,7 +117,7 @@ void ConsoleWindow::markKept(const std::string& path)
         printLine(text::cli::markKept(text::shownPath(path)));
     // Not a path of -0's list, which holds the marked and the changed files.
     if (options_.output == OutputFormat::json)
-        printRecord(path, json::fileObject("kept", path));
+        printRecord(path, [&] { return json::fileObject("kept", path); });
 }
 
 void ConsoleWindow::otherMarkFound(const std::string& path, const std::string& markName)
@@ -108,7 +125,8 @@ void ConsoleWindow::otherMarkFound(const std::string& path, const std::string& m
     if (!options_.quiet)
         printError(text::cli::otherMarkNote(text::shownPath(path), markName));
     if (options_.output == OutputFormat::json)
-        printRecord(path, json::fileObject("other-mark", path, ",\"mark\":\"" + markName + "\""));
+        printRecord(path,
+                    [&] { return json::fileObject("other-mark", path, ",\"mark\":\"" + markName + "\""); });
 }
 
 void ConsoleWindow::backupFound(const std::string& path, const std::string& backup, bool removed)
@@ -140,7 +158,7 @@ void ConsoleWindow::notRestored(const std::string& path, const std::string& back
 void ConsoleWindow::printPair(std::string_view type, const std::string& path, std::string_view otherName,
                               const std::string& other)
 {
-    printRecord(path, json::fileObject(type, path, json::pathMember(otherName, other)));
+    printRecord(path, [&] { return json::fileObject(type, path, json::pathMember(otherName, other)); });
 }
 
 void ConsoleWindow::backupSkipped(const std::string& warning)
@@ -153,7 +171,9 @@ void ConsoleWindow::fileUnreadable(const std::string& path, const std::string& r
     printError(text::unreadableText(text::shownPath(path), reason));
     if (options_.output == OutputFormat::json) {
         bool exact = true;
-        printRecord(path, json::fileObject("unreadable", path, ",\"reason\":" + json::quoted(reason, exact)));
+        printRecord(path, [&] {
+            return json::fileObject("unreadable", path, ",\"reason\":" + json::quoted(reason, exact));
+        });
     }
 }
 
@@ -161,16 +181,6 @@ void ConsoleWindow::fileFailed(const run::RunError& error)
 {
     ++filesFailed_;
     printError(run::errorBoxText(error));
-}
-
-void ConsoleWindow::printRecord(const std::string& path, const std::string& jsonObject)
-{
-    if (options_.output == OutputFormat::text)
-        return;
-    clearProgress();
-    std::string record = options_.output == OutputFormat::nul ? path : jsonObject;
-    record += options_.output == OutputFormat::nul ? '\0' : '\n';
-    writeOut(record);
 }
 
 void ConsoleWindow::writeOut(const std::string& bytes)
