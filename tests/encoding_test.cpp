@@ -32,6 +32,27 @@ TEST(Displayable, KeepsValidUtf8AndMarksInvalidBytes)
     EXPECT_EQ(toDisplayable("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"); // a surrogate
 }
 
+TEST(Displayable, ReplacesEachInvalidByteWhereverItStands)
+{
+    const std::string kReplacement = "\xEF\xBF\xBD";
+    struct Case {
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"plain/ascii.php", "plain/ascii.php"},
+        {"\xFF"
+         "abc",
+         kReplacement + "abc"},
+        {"abc\xFF", "abc" + kReplacement},
+        {"\xFF\xFE", kReplacement + kReplacement},
+        {"ab\xE2\x82", "ab" + kReplacement + kReplacement}, // cut short at the end
+        {"\xE2\x82\xAC\x80\xD0\x96", "\xE2\x82\xAC" + kReplacement + "\xD0\x96"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toDisplayable(c.bytes), c.shown) << c.bytes;
+}
+
 TEST(ErrorDisplay, AppendsAFullStopAfterBytesAboveIt)
 {
     struct Case {

@@ -37,6 +37,19 @@ char cp1251Byte(char32_t cp)
 
 namespace {
 
+// The length of the valid UTF-8 sequence at `pos` of `bytes` (its code
+// point in `cp`), 0 where none starts there.
+std::size_t sequenceAt(std::string_view bytes, std::size_t pos, char32_t& cp)
+{
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+        cp = static_cast<unsigned char>(bytes[pos]);
+        return 1;
+    }
+    const std::size_t length = base::decodeUtf8(bytes, pos, cp);
+    // Not valid UTF-8: a surrogate stands only in a Windows name.
+    return length != 0 && base::isSurrogate(cp) ? 0 : length;
+}
+
 // Calls `valid(codePoint, sequence)` for each valid UTF-8 sequence of `bytes`
 // and `invalid()` for each byte that does not start one.
 template <typename Valid, typename Invalid>
@@ -44,9 +57,7 @@ void forEachSequence(std::string_view bytes, Valid valid, Invalid invalid)
 {
     for (std::size_t pos = 0; pos < bytes.size();) {
         char32_t cp = 0;
-        std::size_t length = base::decodeUtf8(bytes, pos, cp);
-        if (length != 0 && base::isSurrogate(cp))
-            length = 0; // not valid UTF-8: a surrogate stands only in a Windows name
+        const std::size_t length = sequenceAt(bytes, pos, cp);
         if (length == 0) {
             invalid();
             ++pos;
@@ -70,11 +81,21 @@ std::string toCp1251(std::string_view utf8)
 
 std::string toDisplayable(std::string_view bytes)
 {
+    // Valid stretches are copied whole: most text has no byte to replace.
     std::string out;
-    out.reserve(bytes.size());
-    forEachSequence(
-        bytes, [&](char32_t, std::string_view sequence) { out.append(sequence); },
-        [&] { out += "\xEF\xBF\xBD"; });
+    std::size_t copied = 0; // the bytes before it are in `out`
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        char32_t cp = 0;
+        const std::size_t length = sequenceAt(bytes, pos, cp);
+        if (length != 0) {
+            pos += length;
+            continue;
+        }
+        out.append(bytes.substr(copied, pos - copied));
+        out += "\xEF\xBF\xBD";
+        copied = ++pos;
+    }
+    out.append(bytes.substr(copied));
     return out;
 }
 
