@@ -44,10 +44,7 @@ public:
     void notRestored(const std::string& path, const std::string& backup) override;
 
     // One machine-readable record on standard output: the path ended by NUL
-    // (-0) or, with --json, the JSON object `jsonObject()` makes, as one line.
-    // Nothing is made for the text output.
-    template <typename MakeJson> void printRecord(const std::string& path, const MakeJson& jsonObject);
-    // The same with the JSON object made already.
+    // (-0) or the JSON object as one line (--json).
     void printRecord(const std::string& path, const std::string& jsonObject);
     // printRecord of a file `path` told together with another, `other`
     // (its backup, or the file a backup is of), as the member `otherName`.
@@ -61,6 +58,9 @@ public:
     void printError(const std::string& text);
 
 private:
+    // printRecord with the JSON object made by `jsonObject()`, only when it
+    // is printed (never for the text output).
+    template <typename MakeJson> void printRecord(const std::string& path, const MakeJson& jsonObject);
     void clearProgress();
     // Standard output, written until its reader has gone (EPIPE).
     void writeOut(const std::string& bytes);

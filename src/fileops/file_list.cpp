@@ -125,8 +125,9 @@ KnownHead FileList::knownHead(std::size_t index) const
 
 std::string FileList::path(std::size_t index) const
 {
-    const Record record = recordAt((*starts_)[index]);
-    return folders_[record.folder]->pathOf(record.name);
+    std::string out;
+    writePath(index, out);
+    return out;
 }
 
 void FileList::writePath(std::size_t index, std::string& out) const

@@ -17,7 +17,6 @@
 
 #include "run/error_display.h"
 #include "window/processing_run.h"
-#include "text/encoding.h"
 #include "text/texts.h"
 #include "text/translation.h"
 #include "window/about_content.h"
