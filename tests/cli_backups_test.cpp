@@ -178,7 +178,9 @@ TEST_F(CliBackupDir, ABackupFolderThatCannotBeUsedIsAUsageError)
         {"holding a named file",
          {"--backup-dir", "@/site", "@/site/lib/util.php"},
          "Каталог копий и обрабатываемый путь лежат один в другом: @/site.\n@/site/lib/util.php.\n"},
-        {"missing", {"--backup-dir", "@/none", "@/site"}, "Каталог копий нельзя использовать: @/none.\n"},
+        {"missing, and so is the folder above it",
+         {"--backup-dir", "@/none/deeper", "@/site"},
+         "Каталог копий нельзя использовать: @/none/deeper.\n"},
         {"writable by others",
          {"--backup-dir", "@/open", "@/site"},
          "Каталог копий нельзя использовать: @/open.\n"},
@@ -201,6 +203,14 @@ TEST_F(CliBackupDir, ABackupFolderThatCannotBeUsedIsAUsageError)
         EXPECT_EQ(readFile(site + "/lib/util.php"), kBom + "util");
         EXPECT_EQ(listDir(bak), std::vector<std::string>());
     }
+
+    // A missing backup folder whose way passes is made, the runner's alone.
+    CommandResult r = runSorvaneCli({"--backup-dir", at("@/made"), site});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(::stat(at("@/made").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(readFile(site + "/index.php"), "index");
 }
 
 // --remove-backups after a run that made backups beside the files (or under

@@ -154,6 +154,9 @@ TEST_F(Walk, FollowsOnlyLinksWhoseOwnerOwnsTheTarget)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving links to another owner needs root";
+    // A link is followed only as far as its owner could go: the test's
+    // folder must let user 65534 pass.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     makeDirs(dir / "tree");
     makeDirs(dir / "mine");
     makeDirs(dir / "theirs");
@@ -274,7 +277,8 @@ TEST_F(Walk, GivesTheSameTreeInTheSameOrderAtEveryThreadCount)
         PathList links;
         const sorvane::fileops::Tree tree = sorvane::fileops::walkTree(
             *services, services->openNamedFolder(dir / "tree"), sorvane::base::PatternList("*.php"), jobs,
-            [] {}, [&links](const std::string& path) { links.push_back(path); }, filter);
+            [] {}, [&links](const std::string& path, sorvane::fileops::PassedOver) { links.push_back(path); },
+            filter);
         for (const sorvane::fsys::FolderPtr& folder : tree.dirs())
             dirs.push_back(folder->path());
         for (std::size_t i = 0; i < tree.files.size(); ++i)

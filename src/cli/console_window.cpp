@@ -57,7 +57,15 @@ void ConsoleWindow::setStatus(const std::string& text)
 void ConsoleWindow::linkPassedOver(const std::string& path)
 {
     if (options_.verbose)
-        printLine(text::cli::linkPassedOver(path));
+        printLine(text::cli::linkPassedOver(text::shownPath(path)));
+}
+
+void ConsoleWindow::notLinkOwners(const std::string& path)
+{
+    if (options_.verbose)
+        printLine(text::cli::notLinkOwners(text::shownPath(path)));
+    if (options_.output == OutputFormat::json)
+        printRecord(path, [&] { return json::fileObject("not-link-owners", path); });
 }
 
 void ConsoleWindow::fileFound(const std::string& path)

@@ -25,6 +25,7 @@ public:
     void fileFound(const std::string& path) override;
     bool showsFilesFound() const override;
     void linkPassedOver(const std::string& path) override;
+    void notLinkOwners(const std::string& path) override;
     void progress(std::size_t done, std::size_t total) override;
     void backupSkipped(const std::string& warning) override;
     void fileUnreadable(const std::string& path, const std::string& reason) override;

@@ -83,7 +83,8 @@ void Ahead::giveSubfolders(Reached& self, const std::string& where)
     self.tickets.assign(subfolders.size(), 0);
     for (std::size_t k = 0; k < subfolders.size(); ++k) {
         const fsys::DirEntry& entry = subfolders[k];
-        if ((entry.attributes & fsys::kRefusedLink) || filter.excludesEntry(where, entry.name, true))
+        if ((entry.attributes & (fsys::kRefusedLink | fsys::kNotLinkOwners)) ||
+            filter.excludesEntry(where, entry.name, true))
             continue;
         auto reached = std::make_shared<Reached>();
         self.ahead[k] = reached;
@@ -147,7 +148,7 @@ struct Walker {
     FolderList& list;
     FileList* files;
     const YieldFn& yieldToWindow;
-    const StatusFn& linkPassedOver;
+    const PassedOverFn& passedOver;
     const WalkFilter& filter;
     FolderIdSet& walked; // every folder listed so far, the root included
     // The path below the walk's root of the folder in hand, names joined by
@@ -217,9 +218,11 @@ private:
             const fsys::DirEntry& entry = subfolders[k];
             if (excluded(entry.name, true))
                 continue;
-            if (entry.attributes & fsys::kRefusedLink) {
-                if (linkPassedOver)
-                    linkPassedOver(self.folder->pathOf(entry.name));
+            if (entry.attributes & (fsys::kRefusedLink | fsys::kNotLinkOwners)) {
+                if (passedOver)
+                    passedOver(self.folder->pathOf(entry.name), (entry.attributes & fsys::kRefusedLink)
+                                                                    ? PassedOver::refusedLink
+                                                                    : PassedOver::notLinkOwners);
                 continue;
             }
             Reached child;
@@ -248,15 +251,15 @@ private:
 
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
-              const StatusFn& linkPassedOver, const WalkFilter& filter)
+              const PassedOverFn& passedOver, const WalkFilter& filter)
 {
     FolderIdSet walked;
-    return walkTree(services, root, patterns, jobs, yieldToWindow, linkPassedOver, filter, walked);
+    return walkTree(services, root, patterns, jobs, yieldToWindow, passedOver, filter, walked);
 }
 
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
-              const StatusFn& linkPassedOver, const WalkFilter& filter, FolderIdSet& walked, HeadKind heads)
+              const PassedOverFn& passedOver, const WalkFilter& filter, FolderIdSet& walked, HeadKind heads)
 {
     Tree tree;
     Ahead ahead(services, patterns, filter, heads);
@@ -264,8 +267,8 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
     ahead.pool = &readAhead;
     tree.files.addFolder(root);
     walked.insert(root->id());
-    Walker walker{services,    patterns,      readAhead,      ahead,  tree.files.folders(),
-                  &tree.files, yieldToWindow, linkPassedOver, filter, walked};
+    Walker walker{services,    patterns,      readAhead,  ahead,  tree.files.folders(),
+                  &tree.files, yieldToWindow, passedOver, filter, walked};
     Reached start;
     start.folder = root;
     walker.walk(start);

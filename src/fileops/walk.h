@@ -31,7 +31,8 @@ struct Tree {
 // folder is walked at most once (by its identity), at the first place the
 // order reaches it, so a looping or fanning link cannot make the walk
 // endless; a link is followed only where the file services allow, and each
-// link they refuse is passed to `linkPassedOver` with its path. Each folder
+// link they refuse, and each entry behind another user's link that is not
+// that user's, is passed to `passedOver` with its path. Each folder
 // is read once, for its subfolders and for its files answering to
 // `patterns` (hidden and read-only ones included; a file named as the backup
 // copy of another such file of the same folder left out, see
@@ -44,7 +45,7 @@ struct Tree {
 // as many as the walk finds useful.
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
-              const StatusFn& linkPassedOver = {}, const WalkFilter& filter = WalkFilter());
+              const PassedOverFn& passedOver = {}, const WalkFilter& filter = WalkFilter());
 // The same, as one of several walks of a run: `walked` holds the folders
 // the run has walked before (by identity); the walk adds `root` and every
 // folder it walks, and leaves out every folder it finds there already, with
@@ -54,7 +55,7 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
 // (FileList::knownHead), and the run need not read it again.
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
-              const StatusFn& linkPassedOver, const WalkFilter& filter, FolderIdSet& walked,
+              const PassedOverFn& passedOver, const WalkFilter& filter, FolderIdSet& walked,
               HeadKind heads = HeadKind::none);
 
 } // namespace sorvane::fileops

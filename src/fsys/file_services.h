@@ -358,7 +358,8 @@ public:
                                  int* whyNot = nullptr, FileId* made = nullptr) const;
     // Whether the backup at `place` (beside `file` when place.dir is null,
     // under the name place.name) is what the run made of `file`: a regular
-    // file (a link there is not) holding `prefix`, once or more, and then
+    // file (a link there is not) owned by the file's owner or by the runner
+    // (one that another user planted is not), holding `prefix`, once or more, and then
     // exactly the bytes of `file`, compared through descriptors. BackupStep::remove then
     // removes the backup through its folder's descriptor, only while its
     // name still holds the file compared. BackupStep::restore first writes

@@ -23,6 +23,9 @@ enum Attribute : unsigned {
     kArchive = 32,
     // Not a Windows bit: a link that the run may not follow (see FolderListing).
     kRefusedLink = 0x10000,
+    // Not a Windows bit: a file or folder reached through another user's
+    // link that is not that user's own: passed over like a refused link.
+    kNotLinkOwners = 0x20000,
 };
 
 // Identity of a file or directory on disk: each directory is walked once per run.

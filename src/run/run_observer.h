@@ -27,6 +27,9 @@ public:
     virtual bool showsFilesFound() const { return true; }
     // A link in a tree that the run does not follow (the link rules refused it).
     virtual void linkPassedOver(const std::string& /*path*/) {}
+    // A file or folder reached through another user's link that is not that
+    // user's own: passed over, as that user could not change it either.
+    virtual void notLinkOwners(const std::string& /*path*/) {}
 
     // A file lost its mark; `named` when the step that took it was a named
     // file's rather than a tree's. A named file's change also comes as a

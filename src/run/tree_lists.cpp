@@ -8,7 +8,13 @@ TreeLists collectTree(const fsys::FileServices& services, RunObserver& observer,
 {
     TreeLists lists = fileops::walkTree(
         services, root, patterns, jobs, [&observer] { observer.yieldToWindow(); },
-        [&observer](const std::string& path) { observer.linkPassedOver(path); }, filter, walked, heads);
+        [&observer](const std::string& path, fileops::PassedOver why) {
+            if (why == fileops::PassedOver::refusedLink)
+                observer.linkPassedOver(path);
+            else
+                observer.notLinkOwners(path);
+        },
+        filter, walked, heads);
     if (observer.showsFilesFound()) {
         std::string path;
         for (std::size_t i = 0; i < lists.files.size(); ++i) {

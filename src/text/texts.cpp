@@ -195,6 +195,13 @@ std::string linkPassedOver(const std::string& path)
     return format(N_("Ссылка пропущена: %1"), {path});
 }
 
+std::string notLinkOwners(const std::string& path)
+{
+    // TRANSLATORS: -v: %1 was reached through another user's link and is not
+    // that user's own: the run passes it over.
+    return format(N_("Не принадлежит владельцу ссылки, пропущен: %1"), {path});
+}
+
 std::string markKept(const std::string& path)
 {
     // TRANSLATORS: -v with --editorconfig: %1 begins with the mark and keeps

@@ -117,6 +117,7 @@ std::string usage(const std::string& program, const std::string& defaultBackupEx
 std::string foundFile(const std::string& path);
 // A link of the tree that the run does not follow (shown with --verbose).
 std::string linkPassedOver(const std::string& path);
+std::string notLinkOwners(const std::string& path);
 // -v, --editorconfig: a file that keeps its mark, as its settings ask.
 std::string markKept(const std::string& path);
 // "неизвестный параметр: X" and friends, prefixed by the program name.

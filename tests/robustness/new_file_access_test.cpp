@@ -43,7 +43,7 @@ public:
     int openAt(int dirFd, const char* name, int flags, mode_t mode, const std::string& subject) const override
     {
         const int fd = PosixCalls::openAt(dirFd, name, flags, mode, subject);
-        if (fd >= 0 && (flags & O_CREAT)) {
+        if (fd >= 0 && ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE)) {
             std::lock_guard<std::mutex> lock(mutex_);
             made_.insert(fd);
         }

@@ -35,7 +35,8 @@ public:
 
     int openAt(int dirFd, const char* name, int flags, mode_t mode, const std::string& subject) const override
     {
-        return failed((flags & O_CREAT) ? "create" : "open", subject)
+        const bool creates = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+        return failed(creates ? "create" : "open", subject)
                    ? -1
                    : PosixCalls::openAt(dirFd, name, flags, mode, subject);
     }
@@ -84,6 +85,10 @@ public:
                const std::string& subject) const override
     {
         return failed("link", subject) ? -1 : PosixCalls::linkAt(fromDir, from, toDir, to, subject);
+    }
+    int linkFd(int fd, int toDir, const char* to, const std::string& subject) const override
+    {
+        return failed("link", subject) ? -1 : PosixCalls::linkFd(fd, toDir, to, subject);
     }
 
 private:

@@ -39,7 +39,7 @@ inline WalkedPaths walkPaths(const std::string& root, const std::string& types =
         return {};
     const fileops::Tree tree = fileops::walkTree(
         services, folder, base::PatternList(types), 1, [] {},
-        [passedOver](const std::string& path) {
+        [passedOver](const std::string& path, fileops::PassedOver) {
             if (passedOver)
                 passedOver->push_back(path);
         });

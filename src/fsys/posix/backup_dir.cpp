@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,15 +40,161 @@ bool PosixServices::runnersAlone(int fd) const
            (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+namespace {
+
+// The names of a path, in order ("" and "." left out).
+void pushNames(const std::string& text, std::deque<std::string>& names)
+{
+    std::vector<std::string> parts;
+    for (std::string::size_type at = 0; at <= text.size();) {
+        std::string::size_type slash = text.find('/', at);
+        if (slash == std::string::npos)
+            slash = text.size();
+        if (slash > at && text.compare(at, slash - at, ".") != 0)
+            parts.push_back(text.substr(at, slash - at));
+        at = slash + 1;
+    }
+    names.insert(names.begin(), parts.begin(), parts.end());
+}
+
+constexpr int kWayLinkBudget = 40; // as the kernel's own limit
+
+} // namespace
+
+bool PosixServices::trustedOnTheWay(const struct stat& st) const
+{
+    const bool trustedOwner = st.st_uid == 0 || st.st_uid == runner_;
+    return trustedOwner && ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX));
+}
+
+// The backup folder is reached from the root of the file system one name at
+// a time, and every step is judged: each folder on the way is root's or the
+// runner's and writable by nobody else, or sticky (as /tmp), where the entry
+// taken in it must then be root's or the runner's; a link on the way is
+// followed only when root or the runner made it (it is read, never handed
+// to the system to resolve). So nobody who may write a folder on the way can
+// put the backups somewhere of their choosing. The folder itself is the
+// runner's alone; a missing one is made (0700) when the way to it passes.
+UniqueFd PosixServices::openBackupWay(const std::string& path, int& error) const
+{
+    std::deque<std::string> names;
+    std::string absolute = path;
+    if (path.empty() || path[0] != '/') {
+        std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
+        if (!here) {
+            error = errno;
+            return UniqueFd();
+        }
+        absolute = std::string(here.get()) + "/" + path;
+    }
+    pushNames(absolute, names);
+    UniqueFd current(openRetrying("/", kBackupFolderFlags));
+    struct stat st;
+    if (!current.valid() || ::fstat(current.get(), &st) != 0) {
+        error = errno;
+        return UniqueFd();
+    }
+    int links = 0;
+    std::vector<struct stat> way{st}; // the folders entered, for ".."
+    while (!names.empty()) {
+        const std::string name = names.front();
+        names.pop_front();
+        const struct stat here = way.back();
+        if (!trustedOnTheWay(here)) {
+            error = EPERM;
+            return UniqueFd();
+        }
+        const bool othersMayWrite = (here.st_mode & (S_IWGRP | S_IWOTH)) != 0; // sticky, then
+        const bool last = names.empty();
+        bool made = false;
+        if (name == "..") {
+            UniqueFd up(::openat(current.get(), "..", kBackupFolderFlags | O_NOFOLLOW));
+            if (!up.valid() || ::fstat(up.get(), &st) != 0) {
+                error = errno;
+                return UniqueFd();
+            }
+            if (way.size() > 1)
+                way.pop_back();
+            else
+                way.back() = st;
+            current = std::move(up);
+            continue;
+        }
+        if (::fstatat(current.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT || !last) {
+                error = errno;
+                return UniqueFd();
+            }
+            // The backup folder itself may be made, as the runner's alone.
+            made = ::mkdirat(current.get(), name.c_str(), 0700) == 0;
+            if (!made && errno != EEXIST) {
+                error = errno;
+                return UniqueFd();
+            }
+            if (::fstatat(current.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                error = errno;
+                return UniqueFd();
+            }
+        }
+        // In a folder others may write (sticky), only an entry of root's or
+        // the runner's; a link anywhere only when root or the runner made it.
+        const bool trustedEntry = st.st_uid == 0 || st.st_uid == runner_;
+        if ((othersMayWrite || S_ISLNK(st.st_mode)) && !trustedEntry) {
+            error = EPERM;
+            return UniqueFd();
+        }
+        if (S_ISLNK(st.st_mode)) {
+            char text[4096];
+            const ssize_t got = ::readlinkat(current.get(), name.c_str(), text, sizeof text);
+            if (got <= 0 || static_cast<std::size_t>(got) >= sizeof text || ++links > kWayLinkBudget) {
+                error = got < 0 ? errno : ELOOP;
+                return UniqueFd();
+            }
+            const std::string target(text, static_cast<std::size_t>(got));
+            pushNames(target, names);
+            if (target[0] == '/') {
+                current = UniqueFd(openRetrying("/", kBackupFolderFlags));
+                if (!current.valid() || ::fstat(current.get(), &st) != 0) {
+                    error = errno;
+                    return UniqueFd();
+                }
+                way.assign(1, st);
+            }
+            continue;
+        }
+        UniqueFd next(::openat(current.get(), name.c_str(), kBackupFolderFlags | O_NOFOLLOW));
+        if (!next.valid() || ::fstat(next.get(), &st) != 0) {
+            error = errno;
+            return UniqueFd();
+        }
+        // As the folders made below it: no default ACL of the folder above
+        // reaches it.
+        if (made) {
+            error = dropInheritedAcl(calls_, next.get(), path);
+            if (error == 0 && calls_.fchmod(next.get(), 0700, path) != 0)
+                error = errno;
+            if (error != 0)
+                return UniqueFd();
+        }
+        current = std::move(next);
+        way.push_back(st);
+    }
+    if (!isOrdinaryFolder(current.get())) {
+        error = EINVAL;
+        return UniqueFd();
+    }
+    if (!runnersAlone(current.get())) {
+        error = EPERM;
+        return UniqueFd();
+    }
+    return current;
+}
+
 FolderPtr PosixServices::openBackupDir(const std::string& path, int* whyNot) const
 {
-    UniqueFd fd(path.empty() ? -1 : openRetrying(path, kBackupFolderFlags));
-    int error = path.empty() ? ENOENT : errno;
-    if (fd.valid() && !isOrdinaryFolder(fd.get()))
-        error = EINVAL;
-    else if (fd.valid() && !runnersAlone(fd.get()))
-        error = EPERM;
-    else if (fd.valid())
+    int error = ENOENT;
+    UniqueFd fd = path.empty() ? UniqueFd() : openBackupWay(path, error);
+    if (fd.valid())
         return makeFolder(nullptr, path, std::move(fd), false, true);
     if (whyNot)
         *whyNot = error;
@@ -206,8 +354,11 @@ BackupMatch PosixServices::matchBackup(const FileRef& file, const BackupPlace& p
     struct stat ost;
     // A run takes every repetition of the mark at the start in one rewrite:
     // the backup may hold it more than once.
+    // A backup is trusted only when the file's owner or the runner made it:
+    // a file another user planted under its name hands that user nothing,
+    // neither bytes put in the file nor a file removed.
     if (::fstat(backup.get(), &st) != 0 || ::fstat(original.get(), &ost) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size <= ost.st_size ||
+        (st.st_uid != ost.st_uid && st.st_uid != runner_) || st.st_size <= ost.st_size ||
         !prefixesThenRest(backup.get(), original.get(), static_cast<std::uint64_t>(st.st_size - ost.st_size),
                           prefix))
         return BackupMatch::other;

@@ -1,6 +1,7 @@
 #include "fsys/posix/calls.h"
 
 #include <cerrno>
+#include <string>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -73,6 +74,18 @@ int PosixCalls::renameAt(int fromDir, const char* from, int toDir, const char* t
 int PosixCalls::linkAt(int fromDir, const char* from, int toDir, const char* to, const std::string&) const
 {
     return ::linkat(fromDir, from, toDir, to, 0);
+}
+
+int PosixCalls::linkFd(int fd, int toDir, const char* to, const std::string&) const
+{
+    // AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH; without it the descriptor's
+    // entry in /proc does the same.
+    if (::linkat(fd, "", toDir, to, AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno != ENOENT && errno != EPERM)
+        return -1;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), toDir, to, AT_SYMLINK_FOLLOW);
 }
 
 const PosixCalls& systemCalls()

@@ -35,6 +35,9 @@ public:
                          const std::string& subject) const;
     virtual int linkAt(int fromDir, const char* from, int toDir, const char* to,
                        const std::string& subject) const;
+    // Gives the open file `fd` (one made without a name, O_TMPFILE) the
+    // name `to`, which must be free.
+    virtual int linkFd(int fd, int toDir, const char* to, const std::string& subject) const;
 };
 
 // The calls as the system makes them.

@@ -8,7 +8,7 @@
 #include "fsys/posix/attributes.h"
 #include "fsys/posix/copy.h"
 #include "fsys/posix/services.h"
-#include "fsys/posix/temporary.h"
+#include "fsys/posix/atomic_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -141,7 +141,8 @@ UniqueFd PosixServices::openSource(const FileRef& file, Holder& holder) const
             errno = ELOOP;
             return UniqueFd();
         }
-        if (!resolveLink(dirFd, file.name, location) ||
+        // A link the user named is followed as the shell would follow it.
+        if (!resolveLink(dirFd, file.name, location, file.named ? runner_ : boundOf(file)) ||
             ::fstatat(location.dir.get(), location.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return UniqueFd();
         holder.owned = std::move(location.dir);
@@ -153,13 +154,21 @@ UniqueFd PosixServices::openSource(const FileRef& file, Holder& holder) const
         return UniqueFd();
     }
     UniqueFd fd(calls_.openAt(holder.fd, holder.name.c_str(), kReadFlags, 0, file.path));
-    if (fd.valid() && !file.named && !location.linkOwners.empty()) {
-        if (::fstat(fd.get(), &st) != 0 || !linksMayLeadTo(location.linkOwners, st.st_uid)) {
+    if (fd.valid() && !file.named) {
+        const uid_t bound = ownerBehind(location.linkOwners, boundOf(file));
+        if ((!location.linkOwners.empty() || bound != kNoActor) &&
+            (::fstat(fd.get(), &st) != 0 || !linksMayLeadTo(location.linkOwners, st.st_uid) ||
+             !mayHold(bound, st.st_uid))) {
             errno = EPERM;
             return UniqueFd();
         }
     }
     return fd;
+}
+
+uid_t PosixServices::boundOf(const FileRef& file) const
+{
+    return file.folder ? static_cast<const PosixFolder&>(*file.folder).boundBy() : kNoActor;
 }
 
 UniqueFd PosixServices::openWhereItStands(const FileRef& file, Holder& holder) const
@@ -169,6 +178,13 @@ UniqueFd PosixServices::openWhereItStands(const FileRef& file, Holder& holder) c
     if (fd.valid()) {
         holder.fd = dirFd;
         holder.name = file.name;
+        // Behind another user's link, only that user's own file.
+        const uid_t bound = boundOf(file);
+        struct stat st;
+        if (bound != kNoActor && !file.named && (::fstat(fd.get(), &st) != 0 || !mayHold(bound, st.st_uid))) {
+            errno = EPERM;
+            return UniqueFd();
+        }
     } else if (errno == ELOOP) {
         fd = openSource(file, holder);
     }
@@ -445,7 +461,8 @@ std::optional<EntryId> PosixServices::realEntry(const FileRef& file) const
     if (!S_ISLNK(st.st_mode))
         return EntryId{file.folder->id(), file.name};
     Location location;
-    if (!resolveLink(dirFd, file.name, location) || ::fstat(location.dir.get(), &st) != 0)
+    if (!resolveLink(dirFd, file.name, location, file.named ? runner_ : boundOf(file)) ||
+        ::fstat(location.dir.get(), &st) != 0)
         return std::nullopt;
     return EntryId{FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
                    location.name};
@@ -493,9 +510,10 @@ bool PosixServices::copyInto(const OpenFile& source, int dirFd, const std::strin
         return fail(open.error);
     const struct stat& st = open.st;
 
-    TemporaryFile temporary(calls_, dirFd, path);
-    if (!temporary.created() || ::fstat(temporary.fd(), &copy) != 0)
+    AtomicFile temporary(calls_, dirFd, path);
+    if (!temporary.created())
         return fail(errno);
+    copy = temporary.made();
     // The copy belongs to the original's owner where the runner may say so,
     // and only its owner may read it: never a set-ID bit, never access for
     // the group or others.
@@ -511,24 +529,12 @@ bool PosixServices::copyInto(const OpenFile& source, int dirFd, const std::strin
     if (error == 0)
         error = carryOverModTime(calls_, temporary.fd(), st, modTime, path);
     if (error == 0)
-        error = temporary.close();
+        error = temporary.commitAsNew(backupName.c_str());
     if (error != 0)
         return fail(error);
     if (made)
         *made = FileId{static_cast<std::uint64_t>(copy.st_dev), static_cast<std::uint64_t>(copy.st_ino)};
-
-    // link() never replaces an existing name and never follows a link planted
-    // there, so the backup appears complete or not at all.
-    if (calls_.linkAt(dirFd, temporary.name(), dirFd, backupName.c_str(), path) == 0)
-        return true;
-    if (errno != EPERM && errno != EOPNOTSUPP)
-        return fail(errno);
-    // A file system without hard links: an exclusive rename instead.
-    if (::renameat2(dirFd, temporary.name(), dirFd, backupName.c_str(), RENAME_NOREPLACE) == 0) {
-        temporary.keep();
-        return true;
-    }
-    return fail(errno);
+    return true;
 }
 
 void PosixServices::removeCopy(const FileRef& source, const std::string& copyName, const FileId& made) const
@@ -620,7 +626,7 @@ bool PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::string& 
 
     // No temporary file, no change: a file is never rewritten in place, where
     // an interruption would leave it neither old nor new.
-    TemporaryFile temporary(calls_, holder.fd, name, creationMode(st.st_mode));
+    AtomicFile temporary(calls_, holder.fd, name, creationMode(st.st_mode));
     if (!temporary.created())
         throw IoError("create temporary file for", name, errno);
     if (int error = copyOpen(calls_, open, skip, temporary.fd(), name))
@@ -641,7 +647,7 @@ void PosixServices::requireWritable(const Holder& holder, const struct stat& st,
         throw IoError("open for writing", name, errno);
 }
 
-bool PosixServices::replaceWith(const Holder& holder, TemporaryFile& temporary, int oldFd,
+bool PosixServices::replaceWith(const Holder& holder, AtomicFile& temporary, int oldFd,
                                 const struct stat& old, const struct stat* modTimeOf,
                                 const std::string& name) const
 {
@@ -651,17 +657,13 @@ bool PosixServices::replaceWith(const Holder& holder, TemporaryFile& temporary, 
         if (int error = carryOverModTime(calls_, temporary.fd(), *modTimeOf, ModTime::kept, name))
             throw IoError("set the modification time of", name, error);
     }
-    if (int error = temporary.close())
-        throw IoError("close", name, error);
-
     // The name must still hold the file that was read: one swapped in
     // meanwhile is left as it is.
     struct stat now;
     if (::fstatat(holder.fd, holder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, old))
         return false;
-    if (calls_.renameAt(holder.fd, temporary.name(), holder.fd, holder.name.c_str(), name) != 0)
-        throw IoError("rename", name, errno);
-    temporary.keep();
+    if (int error = temporary.commitOver(holder.name.c_str()))
+        throw IoError("rename", name, error);
     return true;
 }
 
@@ -699,16 +701,15 @@ std::unique_ptr<LogFile> PosixServices::createLog(const Folder& folder, const st
     // this run writes. Root's log lists names from folders that others may
     // not read: only its owner may read it, and no default ACL reaches it.
     const bool privileged = runner_ == 0;
-    TemporaryFile temporary(calls_, dirFd, path, privileged ? 0600 : 0666);
+    AtomicFile temporary(calls_, dirFd, path, privileged ? 0600 : 0666);
     if (!temporary.created())
         throw IoError("open", path, errno);
     if (privileged) {
         if (int error = dropInheritedAcl(calls_, temporary.fd(), path))
             throw IoError("set permissions of", path, error);
     }
-    if (calls_.renameAt(dirFd, temporary.name(), dirFd, name.c_str(), path) != 0)
-        throw IoError("rename", path, errno);
-    temporary.keep();
+    if (int error = temporary.commitOver(name.c_str(), true))
+        throw IoError("rename", path, error);
     return std::make_unique<PosixLogFile>(calls_, temporary.takeFd(), path);
 }
 

@@ -116,7 +116,7 @@ void FolderCache::leave(const PosixFolder& folder)
 }
 
 FolderPtr PosixServices::makeFolder(FolderPtr parent, std::string name, UniqueFd fd, bool throughLink,
-                                    bool pin, const struct stat* known) const
+                                    bool pin, const struct stat* known, uid_t boundBy) const
 {
     struct stat own;
     if (!fd.valid() || (!known && ::fstat(fd.get(), &own) != 0))
@@ -124,8 +124,8 @@ FolderPtr PosixServices::makeFolder(FolderPtr parent, std::string name, UniqueFd
     const struct stat& st = known ? *known : own;
     if (!S_ISDIR(st.st_mode))
         return nullptr;
-    auto folder =
-        std::make_shared<PosixFolder>(std::move(parent), std::move(name), idOf(st), throughLink, cache_);
+    auto folder = std::make_shared<PosixFolder>(std::move(parent), std::move(name), idOf(st), throughLink,
+                                                boundBy, cache_);
     cache_->hold(*folder, std::move(fd), pin);
     return folder;
 }
@@ -155,8 +155,10 @@ FolderFd PosixServices::descriptorOf(const Folder& folder) const
         // A link is followed only where the walk followed one, and under the
         // same rules; whatever is found must be the folder found then.
         struct stat st;
-        UniqueFd fd = openFolderAt(at->get(), next.parent()->id().device, next.name(),
-                                   next.throughLink() && followLinks_ == FollowLinks::yes, nullptr, &st);
+        const auto& parent = static_cast<const PosixFolder&>(*next.parent());
+        UniqueFd fd = openFolderAt(at->get(), parent.id().device, next.name(),
+                                   next.throughLink() && followLinks_ == FollowLinks::yes, parent.boundBy(),
+                                   nullptr, nullptr, &st);
         if (!fd.valid())
             failWhenOutOfDescriptors(next.path());
         if (!fd.valid())

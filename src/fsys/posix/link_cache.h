@@ -34,6 +34,9 @@ struct LinkSeen {
 
 // Where a link led, or why it led nowhere.
 struct LinkAnswer {
+    // The user the text was resolved as (see acting_as.h): another resolving
+    // may reach more or less, and walks the link again.
+    uid_t actor = static_cast<uid_t>(-1);
     int linksUsed = 0; // links the resolution took, this one included
     int error = 0;     // 0: it led to `dir` and `name`
     // The resolution ran out of links: it fails for this start budget or a

@@ -2,10 +2,14 @@
 // system to resolve: a link is read and its text walked one name at a time,
 // each folder opened relative to the last with O_NOFOLLOW, so a link swapped
 // in anywhere on the way is seen and judged. A link is followed only where
-// its owner is the user running Sorvane or owns what it leads to; a folder in
-// a pseudo file system is never entered.
+// its owner is the user running Sorvane or owns what it leads to, and only
+// as far as that owner could follow it (its text is resolved with the
+// owner's identity, see acting_as.h); a folder in a pseudo file system is
+// never entered.
 
 #include "fsys/posix/services.h"
+
+#include "fsys/posix/acting_as.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -179,17 +183,24 @@ bool PosixServices::linksMayLeadTo(const std::vector<uid_t>& linkOwners, uid_t o
 }
 
 UniqueFd PosixServices::openFolderAt(int dirFd, std::uint64_t dirDevice, const std::string& name,
-                                     bool mayFollow, bool* followed, struct stat* st) const
+                                     bool mayFollow, uid_t within, uid_t* bound, bool* followed,
+                                     struct stat* st) const
 {
     int budget = kLinkBudget;
     struct stat own;
     struct stat& seen = st ? *st : own;
+    if (bound)
+        *bound = within;
     UniqueFd fd(openFolderRaw(dirFd, name.c_str()));
     if (fd.valid()) {
         // A folder on its parent's device is in its parent's file system,
         // which was judged when the parent was opened.
         if (::fstat(fd.get(), &seen) != 0)
             return UniqueFd();
+        if (!mayHold(within, seen.st_uid)) {
+            errno = EPERM;
+            return UniqueFd();
+        }
         const bool sameDevice = static_cast<std::uint64_t>(seen.st_dev) == dirDevice;
         return sameDevice || isOrdinaryFolder(fd.get(), seen) ? std::move(fd) : UniqueFd();
     }
@@ -197,12 +208,30 @@ UniqueFd PosixServices::openFolderAt(int dirFd, std::uint64_t dirDevice, const s
         return UniqueFd();
     if (followed)
         *followed = true;
-    return stepInto(dirFd, name, budget, seen);
+    const ActingAs acting(within, runner_);
+    if (!acting.ok()) {
+        errno = EPERM;
+        return UniqueFd();
+    }
+    uid_t behind = kNoActor;
+    fd = stepInto(dirFd, name, budget, seen, &behind);
+    if (!fd.valid())
+        return fd;
+    if (behind == kNoActor)
+        behind = within;
+    if (!mayHold(behind, seen.st_uid) || !mayHold(within, seen.st_uid)) {
+        errno = EPERM;
+        return UniqueFd();
+    }
+    if (bound)
+        *bound = behind;
+    return fd;
 }
 
 // One fstat of the folder opened serves the link rule, the look at its kind
 // and the caller.
-UniqueFd PosixServices::stepInto(int dirFd, const std::string& name, int& budget, struct stat& st) const
+UniqueFd PosixServices::stepInto(int dirFd, const std::string& name, int& budget, struct stat& st,
+                                 uid_t* behind) const
 {
     UniqueFd fd(openFolderRaw(dirFd, name.c_str()));
     if (fd.valid()) {
@@ -223,6 +252,8 @@ UniqueFd PosixServices::stepInto(int dirFd, const std::string& name, int& budget
             errno = EPERM;
             return UniqueFd();
         }
+        if (behind)
+            *behind = ownerBehind(location.linkOwners, kNoActor);
     }
     if (!isOrdinaryFolder(fd.get(), st)) {
         errno = EPERM;
@@ -231,10 +262,28 @@ UniqueFd PosixServices::stepInto(int dirFd, const std::string& name, int& budget
     return fd;
 }
 
-bool PosixServices::resolveLink(int dirFd, const std::string& name, Location& out) const
+bool PosixServices::resolveLink(int dirFd, const std::string& name, Location& out, uid_t within) const
 {
     int budget = kLinkBudget;
+    const ActingAs acting(within, runner_);
+    if (!acting.ok()) {
+        errno = EPERM;
+        return false;
+    }
     return resolveLinkCounted(dirFd, name, out, budget);
+}
+
+uid_t PosixServices::ownerBehind(const std::vector<uid_t>& linkOwners, uid_t within) const
+{
+    for (const uid_t owner : linkOwners)
+        if (owner != runner_)
+            return owner;
+    return within;
+}
+
+bool PosixServices::mayHold(uid_t bound, uid_t owner) const
+{
+    return bound == kNoActor || bound == runner_ || owner == bound;
 }
 
 // A link already resolved in this run is not walked again: its kept answer
@@ -245,10 +294,23 @@ bool PosixServices::resolveLinkCounted(int dirFd, const std::string& name, Locat
     LinkSeen link;
     if (!readLink(dirFd, name, link))
         return false;
+    // The text is resolved as the link's owner would resolve it. Behind the
+    // link of one user, another's leads nowhere: what lies behind both would
+    // have to be owned by both.
+    // Resolving as the runner (a link the user named) stays so.
+    uid_t actor = currentActor();
+    if (link.owner != runner_ && actor != runner_) {
+        if (actor != kNoActor && actor != link.owner) {
+            errno = EPERM;
+            return false;
+        }
+        actor = link.owner;
+    }
     const bool keepable = identifyFolder(dirFd, link);
     if (keepable) {
         const std::optional<LinkAnswer> known = links_.find(link);
-        if (known && (known->error == 0 || !known->ranOut || budget <= known->startBudget))
+        if (known && known->actor == actor &&
+            (known->error == 0 || !known->ranOut || budget <= known->startBudget))
             return answerKnown(*known, out, budget);
         if (inProgress(link)) {
             errno = ELOOP;
@@ -260,13 +322,18 @@ bool PosixServices::resolveLinkCounted(int dirFd, const std::string& name, Locat
     {
         const std::optional<InProgress> mark =
             keepable ? std::optional<InProgress>(std::in_place, link) : std::nullopt;
-        resolved = resolveText(dirFd, link.text, out, budget);
+        const ActingAs acting(actor, runner_);
+        resolved = acting.ok() && resolveText(dirFd, link.text, out, budget);
+        // A step the owner could not take refuses the link.
+        if (!resolved && (!acting.ok() || (actor != kNoActor && errno == EACCES)))
+            errno = EPERM;
     }
     const int error = errno;
     if (resolved)
         out.linkOwners.push_back(link.owner);
     if (keepable) {
         LinkAnswer answer;
+        answer.actor = actor;
         answer.startBudget = startBudget;
         answer.linksUsed = startBudget - std::max(budget, -1);
         answer.error = resolved ? 0 : error;
@@ -317,9 +384,15 @@ bool PosixServices::resolveText(int startFd, const std::string& text, Location& 
     }
     const std::string& last = parts.back();
     struct stat st;
-    if (last != "." && last != ".." &&
-        ::fstatat(current.get(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-        return resolveLinkCounted(current.get(), last, out, budget);
+    if (last != "." && last != "..") {
+        // The last name is looked up too, as the one resolving may look it
+        // up: a name it may not reach is refused, a missing one is dangling.
+        if (::fstatat(current.get(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(st.st_mode))
+                return resolveLinkCounted(current.get(), last, out, budget);
+        } else if (errno != ENOENT) {
+            return false;
+        }
     }
     out.dir = std::move(current);
     out.name = last;

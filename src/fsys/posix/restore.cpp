@@ -8,7 +8,7 @@
 #include "fsys/io_error.h"
 #include "fsys/posix/copy.h"
 #include "fsys/posix/services.h"
-#include "fsys/posix/temporary.h"
+#include "fsys/posix/atomic_file.h"
 
 #include <cerrno>
 
@@ -32,7 +32,7 @@ bool PosixServices::putBack(const Holder& holder, int original, const struct sta
                             const struct stat& bst, const std::string& prefix, const std::string& name) const
 {
     requireWritable(holder, ost, name);
-    TemporaryFile temporary(calls_, holder.fd, name);
+    AtomicFile temporary(calls_, holder.fd, name);
     if (!temporary.created())
         throw IoError("create temporary file for", name, errno);
     if (int error = copySparse(calls_, backup, bst, 0, temporary.fd(), name))

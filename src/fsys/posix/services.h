@@ -21,6 +21,7 @@
 #include <sys/types.h>
 
 #include "fsys/file_services.h"
+#include "fsys/posix/acting_as.h"
 #include "fsys/posix/calls.h"
 #include "fsys/posix/io.h"
 #include "fsys/posix/link_cache.h"
@@ -29,7 +30,7 @@
 namespace sorvane::fsys::posix {
 
 class FolderCache;
-class TemporaryFile;
+class AtomicFile;
 
 // A descriptor of a folder, shared by those using it: one the cache lets go
 // stays open until its last user is done with it. Listing moves a
@@ -51,20 +52,26 @@ using FolderFd = std::shared_ptr<const FolderDescriptor>;
 
 class PosixFolder : public Folder {
 public:
-    PosixFolder(FolderPtr parent, std::string name, FileId id, bool throughLink,
+    PosixFolder(FolderPtr parent, std::string name, FileId id, bool throughLink, uid_t boundBy,
                 std::shared_ptr<FolderCache> cache)
-        : Folder(std::move(parent), std::move(name), id), cache_(std::move(cache)), throughLink_(throughLink)
+        : Folder(std::move(parent), std::move(name), id), cache_(std::move(cache)), boundBy_(boundBy),
+          throughLink_(throughLink)
     {
     }
     ~PosixFolder() override;
     // Whether the walk reached it through a link under its name in the parent.
     bool throughLink() const { return throughLink_; }
+    // The user (not the runner) through whose link the walk reached this
+    // folder or one above it, or kNoActor. Behind user X's link the run
+    // enters, reads and changes only what X owns, and follows links as X.
+    uid_t boundBy() const { return boundBy_; }
 
 private:
     // What the folder holds open is kept by the cache, not here: a run has
     // a folder object for every folder of the tree but descriptors for only
     // a few, so each object stays as small as its place in the tree allows.
     std::shared_ptr<FolderCache> cache_;
+    uid_t boundBy_;
     bool throughLink_;
 };
 
@@ -179,6 +186,12 @@ public:
     UniqueFd openPlace(const BackupPlace& place, bool make) const;
     // Whether only the runner may write in the open folder `fd`.
     bool runnersAlone(int fd) const;
+    // Whether a folder on the way to the backup folder may be passed: root's
+    // or the runner's, and writable by nobody else unless sticky.
+    bool trustedOnTheWay(const struct stat& st) const;
+    // Opens the backup folder `path` judging every step of the way to it
+    // (see backup_dir.cpp); -1 with `error` set (EPERM: a step refused).
+    UniqueFd openBackupWay(const std::string& path, int& error) const;
 
     // changes.cpp: the steps of copyOpenIfAbsent, removeCopy and sameContent
     // in the folder `dirFd`, wherever that is.
@@ -197,7 +210,7 @@ public:
     // the new file, and the modification time of `modTimeOf` when given.
     // False, leaving the name as it is, when the name no longer holds `old`.
     // IoError when a step fails.
-    bool replaceWith(const Holder& holder, TemporaryFile& temporary, int oldFd, const struct stat& old,
+    bool replaceWith(const Holder& holder, AtomicFile& temporary, int oldFd, const struct stat& old,
                      const struct stat* modTimeOf, const std::string& name) const;
 
     // restore.cpp: the file `original` (`ost`, at `holder`) given back the
@@ -210,18 +223,30 @@ public:
 
     // Opens the folder `name` in `dirFd`, which may be a link (followed under
     // the rules, or not at all when `mayFollow` is false); -1 when refused.
+    // `within`: the user whose link the folder `dirFd` lies behind (see
+    // PosixFolder::boundBy), kNoActor for none; the folder opened must be
+    // that user's, and a link there is followed as that user. `bound` (if
+    // given) gets the user the opened folder lies behind.
     // `followed` (if given) is set when a link was followed to it. The folder
     // `dirFd` is on `dirDevice`: a folder reached on the same device is in
     // the same file system, which needs no look at its kind. `st` (if
     // given) gets what fstat says of the folder opened.
     UniqueFd openFolderAt(int dirFd, std::uint64_t dirDevice, const std::string& name, bool mayFollow,
-                          bool* followed = nullptr, struct stat* st = nullptr) const;
+                          uid_t within, uid_t* bound = nullptr, bool* followed = nullptr,
+                          struct stat* st = nullptr) const;
     // Resolves the link `name` in `dirFd` to where it leads, judging every
-    // link on the way; the links naming the final entry are listed in the
-    // result for the caller to judge against what it opens there.
-    bool resolveLink(int dirFd, const std::string& name, Location& out) const;
+    // link on the way, as the user `within` (see openFolderAt) would; the
+    // links naming the final entry are listed in the result for the caller
+    // to judge against what it opens there.
+    bool resolveLink(int dirFd, const std::string& name, Location& out, uid_t within) const;
     // Whether every link that led to a file owned by `owner` may be followed.
     bool linksMayLeadTo(const std::vector<uid_t>& linkOwners, uid_t owner) const;
+    // The user that a name reached through `linkOwners` lies behind: the
+    // first owner that is not the runner, else `within`.
+    uid_t ownerBehind(const std::vector<uid_t>& linkOwners, uid_t within) const;
+    // Whether something owned by `owner` may be changed or entered behind
+    // the link of `bound` (kNoActor: no link): only that user's own.
+    bool mayHold(uid_t bound, uid_t owner) const;
     // False for a folder in a pseudo file system (proc, sysfs, devtmpfs, ...).
     bool isOrdinaryFolder(int fd) const;
     // The same for the folder `fd` that fstat described as `st`.
@@ -253,6 +278,8 @@ public:
     // rules instead (openSource). Sets holder.fd and holder.name to where the
     // file really stands; -1 with errno set as openSource sets it.
     UniqueFd openWhereItStands(const FileRef& file, Holder& holder) const;
+    // The user whose link the folder of `file` lies behind, or kNoActor.
+    uid_t boundOf(const FileRef& file) const;
 
     const PosixCalls& calls() const { return calls_; }
 
@@ -273,17 +300,20 @@ private:
     // link, handed to `found`.
     void readEntries(const Folder& folder, const std::function<bool(std::string_view, bool)>& wanted,
                      const std::function<void(DirEntry&&)>& found) const;
-    bool classify(int dirFd, const char* name, unsigned char type, unsigned& attributes) const;
+    bool classify(int dirFd, const char* name, unsigned char type, uid_t bound, unsigned& attributes) const;
     bool resolveLinkCounted(int dirFd, const std::string& name, Location& out, int& budget) const;
     bool resolveText(int startFd, const std::string& text, Location& out, int& budget) const;
     // Opens the folder `name` in `dirFd`, through a link there under the
     // rules, unless it lies in a pseudo file system; `st` gets what fstat
     // says of it. -1 with errno set otherwise (EPERM: refused).
-    UniqueFd stepInto(int dirFd, const std::string& name, int& budget, struct stat& st) const;
+    // `behind` (if given) gets the owner of a link followed there who is not
+    // the runner.
+    UniqueFd stepInto(int dirFd, const std::string& name, int& budget, struct stat& st,
+                      uid_t* behind = nullptr) const;
 
     // `st`, when given, is what fstat said of `fd`.
     FolderPtr makeFolder(FolderPtr parent, std::string name, UniqueFd fd, bool throughLink, bool pin,
-                         const struct stat* st = nullptr) const;
+                         const struct stat* st = nullptr, uid_t boundBy = static_cast<uid_t>(-1)) const;
 
     const PosixCalls& calls_;
     std::shared_ptr<FolderCache> cache_;

@@ -1,6 +1,6 @@
-// Temporary files beside a user's file, and their removal when the program
-// is interrupted. The files in progress are kept in a fixed table that a
-// signal handler may read: a slot holds the folder's descriptor and the name.
+// Sorvane's temporary names, and their removal when the program is
+// interrupted. The names in use are kept in a fixed table that a signal
+// handler may read: a slot holds the folder's descriptor and the name.
 
 #include "fsys/posix/temporary.h"
 
@@ -8,6 +8,7 @@
 #include "fsys/temporary_name.h"
 
 #include <atomic>
+#include <cstring>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -22,7 +23,6 @@ namespace sorvane::fsys::posix {
 
 namespace {
 
-constexpr int kAttempts = 100;
 constexpr int kSlots = 64;
 // The signals that end the process by default and may come at any moment:
 // they are blocked while a temporary file is made and entered in the table.
@@ -39,7 +39,7 @@ constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 struct Slot {
     std::atomic<int> dirFd{-1}; // -1 free, -2 being filled
-    char name[24];
+    char name[kTemporaryNameSize];
 };
 Slot slots[kSlots];
 
@@ -94,22 +94,6 @@ bool dumpsCore(int signal)
     return signal == SIGQUIT || signal == SIGABRT || signal == SIGXCPU || signal == SIGXFSZ;
 }
 
-// Blocks the interrupting signals while a temporary file is created and
-// entered in the table, so that none is left between the two.
-class InterruptsHeld {
-public:
-    InterruptsHeld()
-    {
-        sigset_t set;
-        interruptSet(set);
-        pthread_sigmask(SIG_BLOCK, &set, &previous_);
-    }
-    ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-
-private:
-    sigset_t previous_;
-};
-
 extern "C" void onInterrupt(int signal)
 {
     removeTemporaryFilesInProgress();
@@ -139,46 +123,33 @@ void handle(int signal)
 
 } // namespace
 
-TemporaryFile::TemporaryFile(const PosixCalls& calls, int dirFd, const std::string& subject, mode_t mode)
-    : calls_(calls), dirFd_(dirFd), subject_(subject)
+int claimTemporarySlot(int dirFd, const char* name)
 {
-    static_assert(kTemporaryPrefix.size() + kTemporarySuffixLength < sizeof name_);
-    std::memcpy(name_, kTemporaryPrefix.data(), kTemporaryPrefix.size());
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        randomSuffix(name_ + kTemporaryPrefix.size());
-        InterruptsHeld held;
-        fd_ = UniqueFd(
-            calls_.openAt(dirFd_, name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode, subject_));
-        if (fd_.valid()) {
-            made_ = true;
-            slot_ = claimSlot(dirFd_, name_);
-            return;
-        }
-        if (errno != EEXIST)
-            return;
-    }
+    return claimSlot(dirFd, name);
 }
 
-TemporaryFile::~TemporaryFile()
+void releaseTemporarySlot(int slot)
 {
-    if (fd_.valid())
-        calls_.close(fd_.release(), subject_);
-    if (made_)
-        ::unlinkat(dirFd_, name_, 0);
-    releaseSlot(slot_);
+    releaseSlot(slot);
 }
 
-int TemporaryFile::close()
+void makeTemporaryName(char (&name)[kTemporaryNameSize])
 {
-    const int fd = fd_.release();
-    return fd < 0 || calls_.close(fd, subject_) == 0 ? 0 : errno;
+    static_assert(kTemporaryPrefix.size() + kTemporarySuffixLength < kTemporaryNameSize);
+    std::memcpy(name, kTemporaryPrefix.data(), kTemporaryPrefix.size());
+    randomSuffix(name + kTemporaryPrefix.size());
 }
 
-void TemporaryFile::keep()
+InterruptsBlocked::InterruptsBlocked()
 {
-    releaseSlot(slot_);
-    slot_ = -1;
-    made_ = false;
+    sigset_t set;
+    interruptSet(set);
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+InterruptsBlocked::~InterruptsBlocked()
+{
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 } // namespace sorvane::fsys::posix
@@ -196,7 +167,7 @@ void removeTemporaryFilesInProgress()
 
 void startThreadsWithoutInterrupts(const std::function<void()>& start)
 {
-    const posix::InterruptsHeld held;
+    const posix::InterruptsBlocked held;
     start();
 }
 

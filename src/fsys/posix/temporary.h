@@ -1,42 +1,37 @@
 #pragma once
 
-#include <string>
+// Sorvane's temporary names beside a user's file (see isTemporaryName), and
+// the table of the names in use that the interrupt handler removes.
 
-#include "fsys/posix/calls.h"
-#include "fsys/posix/io.h"
+#include <csignal>
+#include <cstddef>
+
+#include "fsys/temporary_name.h"
 
 namespace sorvane::fsys::posix {
 
-// An exclusive temporary file (mode 0600 unless told, less the umask) in the
-// folder `dirFd`, under a name that isTemporaryName recognises. It is removed
-// when the object goes out of scope unless kept, and also when the program is
-// interrupted meanwhile.
-class TemporaryFile {
-public:
-    TemporaryFile(const PosixCalls& calls, int dirFd, const std::string& subject, mode_t mode = 0600);
-    ~TemporaryFile();
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
+inline constexpr std::size_t kTemporaryNameSize = 24;
 
-    // False, with errno set, when no file could be created.
-    bool created() const { return made_; }
-    int fd() const { return fd_.get(); }
-    const char* name() const { return name_; }
-    // Closes the file; 0 or an errno value.
-    int close();
-    // The file was put in place under another name: it is not removed.
-    void keep();
-    // Hands the open descriptor over to the caller (after keep()).
-    UniqueFd takeFd() { return std::move(fd_); }
+// A new temporary name: the prefix and random characters.
+void makeTemporaryName(char (&name)[kTemporaryNameSize]);
+
+// Enters `name` in `dirFd` in the table, so that an interrupt removes it;
+// -1 when the table is full (more files at once than slots: this one is
+// then not guarded).
+int claimTemporarySlot(int dirFd, const char* name);
+void releaseTemporarySlot(int slot);
+
+// Blocks the interrupting signals for as long as it lives, so that a name is
+// never made without being entered in the table.
+class InterruptsBlocked {
+public:
+    InterruptsBlocked();
+    ~InterruptsBlocked();
+    InterruptsBlocked(const InterruptsBlocked&) = delete;
+    InterruptsBlocked& operator=(const InterruptsBlocked&) = delete;
 
 private:
-    const PosixCalls& calls_;
-    int dirFd_;
-    const std::string& subject_;
-    UniqueFd fd_;
-    bool made_ = false;
-    int slot_ = -1;
-    char name_[24] = {};
+    sigset_t previous_;
 };
 
 } // namespace sorvane::fsys::posix

@@ -163,11 +163,12 @@ FolderPtr PosixServices::openSubfolder(const FolderPtr& parent, const std::strin
         return nullptr;
     bool followed = false;
     struct stat st;
-    UniqueFd fd =
-        openFolderAt(dir->get(), parent->id().device, name, followLinks_ == FollowLinks::yes, &followed, &st);
+    uid_t bound = kNoActor;
+    UniqueFd fd = openFolderAt(dir->get(), parent->id().device, name, followLinks_ == FollowLinks::yes,
+                               static_cast<const PosixFolder&>(*parent).boundBy(), &bound, &followed, &st);
     if (!fd.valid())
         failWhenOutOfDescriptors(parent->path() + '/' + name);
-    return makeFolder(parent, name, std::move(fd), followed, false, fd.valid() ? &st : nullptr);
+    return makeFolder(parent, name, std::move(fd), followed, false, fd.valid() ? &st : nullptr, bound);
 }
 
 std::vector<FileId> PosixServices::holders(const Folder& folder) const
@@ -191,23 +192,30 @@ std::vector<FileId> PosixServices::holders(const Folder& folder) const
 }
 
 // What an entry of a folder is: a folder, a regular file, a link that may not
-// be followed, or something the run never hands out (false).
-bool PosixServices::classify(int dirFd, const char* name, unsigned char type, unsigned& attributes) const
+// be followed, something behind the link of `bound` that is not theirs, or
+// something the run never hands out (false).
+bool PosixServices::classify(int dirFd, const char* name, unsigned char type, uid_t bound,
+                             unsigned& attributes) const
 {
-    if (type == DT_REG)
+    const bool bounded = bound != kNoActor;
+    if (type == DT_REG && !bounded)
         return true;
-    if (type == DT_DIR) {
+    if (type == DT_DIR && !bounded) {
         attributes |= kDirectory;
         return true;
     }
-    if (type != DT_LNK && type != DT_UNKNOWN)
+    if (type != DT_REG && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
         return false; // FIFO, socket, device: never opened
     struct stat st;
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
+    if (!S_ISLNK(st.st_mode) && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) && !mayHold(bound, st.st_uid)) {
+        attributes |= kNotLinkOwners | (S_ISDIR(st.st_mode) ? kDirectory : 0u);
+        return true;
+    }
     if (S_ISLNK(st.st_mode)) {
         Location location;
-        if (followLinks_ == FollowLinks::no || !resolveLink(dirFd, name, location)) {
+        if (followLinks_ == FollowLinks::no || !resolveLink(dirFd, name, location, bound)) {
             const bool refused = followLinks_ == FollowLinks::no || errno == EPERM;
             if (refused)
                 attributes |= kRefusedLink;
@@ -215,7 +223,7 @@ bool PosixServices::classify(int dirFd, const char* name, unsigned char type, un
         }
         if (::fstatat(location.dir.get(), location.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return false; // dangling
-        if (!linksMayLeadTo(location.linkOwners, st.st_uid)) {
+        if (!linksMayLeadTo(location.linkOwners, st.st_uid) || !mayHold(bound, st.st_uid)) {
             attributes |= kRefusedLink;
             return true;
         }
@@ -242,6 +250,7 @@ void PosixServices::readEntries(const Folder& folder,
         return;
     }
     const int dirFd = reader.fd();
+    const uid_t bound = static_cast<const PosixFolder&>(folder).boundBy();
     for (;;) {
         const auto* entry = reader.next();
         if (!entry)
@@ -256,7 +265,7 @@ void PosixServices::readEntries(const Folder& folder,
         DirEntry out;
         if (hidden)
             out.attributes |= kHidden;
-        if (!classify(dirFd, name, entry->d_type, out.attributes))
+        if (!classify(dirFd, name, entry->d_type, bound, out.attributes))
             continue;
         out.name.assign(nameView);
         found(std::move(out));
@@ -286,7 +295,13 @@ FolderListing PosixServices::list(const Folder& folder, const base::PatternList&
             return hiddenFolders || !hidden || patterns.matches(name);
         },
         [&](DirEntry&& entry) {
-            if (entry.attributes & (kDirectory | kRefusedLink)) {
+            // Passed over and told, as a refused link is: a folder the walk
+            // would have entered, a file it would have taken.
+            if (entry.attributes & kNotLinkOwners) {
+                const bool isFolder = (entry.attributes & kDirectory) != 0;
+                if (isFolder ? hiddenFolders || !(entry.attributes & kHidden) : patterns.matches(entry.name))
+                    listing.subfolders.push_back(std::move(entry));
+            } else if (entry.attributes & (kDirectory | kRefusedLink)) {
                 if (hiddenFolders || !(entry.attributes & kHidden))
                     listing.subfolders.push_back(std::move(entry));
             } else if (patterns.matches(entry.name)) {

@@ -1,0 +1,153 @@
+#include "fsys/posix/atomic_file.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace sorvane::fsys::posix {
+
+namespace {
+
+constexpr int kAttempts = 100;
+
+// The errors that say the file system makes no nameless files.
+bool noNamelessFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(const PosixCalls& calls, int dirFd, const std::string& subject, mode_t mode)
+    : calls_(calls), dirFd_(dirFd), subject_(subject)
+{
+#ifdef O_TMPFILE
+    fd_ = UniqueFd(calls_.openAt(dirFd_, ".", O_TMPFILE | O_RDWR | O_NOCTTY, mode, subject_));
+    if (fd_.valid()) {
+        anonymous_ = true;
+    } else if (!noNamelessFiles(errno)) {
+        return;
+    }
+#endif
+    for (int attempt = 0; !fd_.valid() && attempt < kAttempts; ++attempt) {
+        makeTemporaryName(name_);
+        const InterruptsBlocked blocked;
+        fd_ = UniqueFd(
+            calls_.openAt(dirFd_, name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode, subject_));
+        if (fd_.valid()) {
+            named_ = true;
+            slot_ = claimTemporarySlot(dirFd_, name_);
+        } else if (errno != EEXIST) {
+            return;
+        }
+    }
+    if (fd_.valid() && ::fstat(fd_.get(), &made_) != 0) {
+        const int error = errno;
+        dropName();
+        fd_ = UniqueFd();
+        errno = error;
+    }
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (fd_.valid())
+        calls_.close(fd_.release(), subject_);
+    dropName();
+}
+
+void AtomicFile::dropName()
+{
+    // Only while the name still holds this file: one put there by someone
+    // else is theirs.
+    if (named_ && holdsIt(name_))
+        ::unlinkat(dirFd_, name_, 0);
+    named_ = false;
+    releaseTemporarySlot(slot_);
+    slot_ = -1;
+}
+
+bool AtomicFile::holdsIt(const char* name) const
+{
+    struct stat now;
+    return ::fstatat(dirFd_, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == made_.st_dev &&
+           now.st_ino == made_.st_ino;
+}
+
+int AtomicFile::nameIt()
+{
+    if (named_)
+        return 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        makeTemporaryName(name_);
+        const InterruptsBlocked blocked;
+        if (calls_.linkFd(fd_.get(), dirFd_, name_, subject_) == 0) {
+            named_ = true;
+            slot_ = claimTemporarySlot(dirFd_, name_);
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+int AtomicFile::commitAsNew(const char* name)
+{
+    if (!fd_.valid())
+        return EBADF;
+    int error = 0;
+    if (anonymous_) {
+        // link() never replaces a name and never follows a link planted
+        // there: the file appears complete or not at all.
+        if (calls_.linkFd(fd_.get(), dirFd_, name, subject_) != 0)
+            return errno;
+    } else if (calls_.linkAt(dirFd_, name_, dirFd_, name, subject_) != 0) {
+        if (errno != EPERM && errno != EOPNOTSUPP)
+            return errno;
+        // A file system without hard links: an exclusive rename instead.
+        if (::renameat2(dirFd_, name_, dirFd_, name, RENAME_NOREPLACE) != 0)
+            return errno;
+        named_ = false;
+    }
+    if (!holdsIt(name)) {
+        // Another file was put under the temporary name before the link:
+        // the name just made goes again, and the failure is told.
+        if (!anonymous_)
+            ::unlinkat(dirFd_, name, 0);
+        return ESTALE;
+    }
+    if (calls_.close(fd_.release(), subject_) != 0) {
+        // A close that fails may have lost what was written: the name goes.
+        error = errno;
+        if (holdsIt(name))
+            ::unlinkat(dirFd_, name, 0);
+    }
+    dropName();
+    return error;
+}
+
+int AtomicFile::commitOver(const char* name, bool keepOpen)
+{
+    if (!fd_.valid())
+        return EBADF;
+    if (anonymous_) {
+        if (int error = nameIt())
+            return error;
+    }
+    if (!keepOpen && calls_.close(fd_.release(), subject_) != 0)
+        return errno;
+    if (calls_.renameAt(dirFd_, name_, dirFd_, name, subject_) != 0)
+        return errno;
+    named_ = false;
+    releaseTemporarySlot(slot_);
+    slot_ = -1;
+    // Someone who may write the folder could have put another file under
+    // the temporary name just before the rename: then the file written is
+    // not in place, and the run must say so.
+    return holdsIt(name) ? 0 : ESTALE;
+}
+
+} // namespace sorvane::fsys::posix

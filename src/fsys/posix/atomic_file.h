@@ -1,0 +1,66 @@
+#pragma once
+
+// A new file made beside a user's file, which appears under its name only
+// once it is complete: written first, then committed. Where the file system
+// allows it the file has no name at all while it is written (O_TMPFILE), so
+// nobody can take it over or put another file in its place; elsewhere it has
+// an exclusive temporary name, removed on an interrupt. Each commit checks
+// afterwards that the name holds the very file written: anything else is a
+// failure. A file not committed leaves nothing behind.
+
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include "fsys/posix/calls.h"
+#include "fsys/posix/io.h"
+#include "fsys/posix/temporary.h"
+
+namespace sorvane::fsys::posix {
+
+class AtomicFile {
+public:
+    // A new file in the folder `dirFd`, for the user's file `subject`, with
+    // `mode` (less the umask) until told otherwise.
+    AtomicFile(const PosixCalls& calls, int dirFd, const std::string& subject, mode_t mode = 0600);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // False, with errno set, when no file could be made.
+    bool created() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
+    // What the file is (device and inode), as made.
+    const struct stat& made() const { return made_; }
+
+    // Gives the complete file the name `name`, which must be free (a link
+    // planted there is neither followed nor replaced), then closes it.
+    // 0, or an errno value: EEXIST when something stands there.
+    int commitAsNew(const char* name);
+    // Puts the complete file in place of whatever `name` holds, and keeps it
+    // open (takeFd) when `keepOpen`, else closes it. 0 or an errno value.
+    int commitOver(const char* name, bool keepOpen = false);
+    // After commitOver(name, true): the open file, now under its name.
+    UniqueFd takeFd() { return std::move(fd_); }
+
+private:
+    // Gives the anonymous file a temporary name of its own (the only way to
+    // rename it over another); the named file has one already.
+    int nameIt();
+    // Whether `name` holds the file written.
+    bool holdsIt(const char* name) const;
+    void dropName();
+
+    const PosixCalls& calls_;
+    int dirFd_;
+    const std::string& subject_;
+    UniqueFd fd_;
+    struct stat made_ {};
+    bool anonymous_ = false;
+    bool named_ = false; // name_ holds the file
+    int slot_ = -1;
+    char name_[kTemporaryNameSize] = {};
+};
+
+} // namespace sorvane::fsys::posix
