@@ -33,17 +33,16 @@ std::string inFolder(const std::string& name)
 // An in-memory disk that notes every file whose head is read.
 class NotedDisk : public MemoryDisk {
 public:
-    fsys::Head headMatches(const fsys::FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
-                           int* readError) const override
+    fsys::HeadSeen headMatches(const fsys::FileRef& file, const std::string& prefix,
+                               std::uint64_t sizeLimit) const override
     {
         note(file);
-        return MemoryDisk::headMatches(file, prefix, sizeLimit, readError);
+        return MemoryDisk::headMatches(file, prefix, sizeLimit);
     }
-    std::optional<std::string> readPrefix(const fsys::FileRef& file, std::size_t count,
-                                          int* readError) const override
+    fsys::BytesRead readPrefix(const fsys::FileRef& file, std::size_t count) const override
     {
         note(file);
-        return MemoryDisk::readPrefix(file, count, readError);
+        return MemoryDisk::readPrefix(file, count);
     }
     std::set<std::string> read() const
     {

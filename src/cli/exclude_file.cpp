@@ -32,7 +32,7 @@ std::string readExcludeFiles(const fsys::FileServices& services, const std::vect
 {
     for (const std::string& name : fileNames) {
         const std::optional<std::string> content =
-            services.readPrefix(services.openNamedFile(name), kMaxSize + 1);
+            services.readPrefix(services.openNamedFile(name), kMaxSize + 1).bytes;
         if (!content || content->size() > kMaxSize)
             return text::cli::unreadableExcludeFile(name);
         appendGlobs(*content, globs);

@@ -13,14 +13,21 @@ const std::string kMarkBytes(kMark, kMarkSize);
 
 fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef& file, int* readError)
 {
-    return services.headMatches(file, kMarkBytes, kTooLarge, readError);
+    const fsys::HeadSeen seen = services.headMatches(file, kMarkBytes, kTooLarge);
+    if (readError)
+        *readError = seen.error;
+    return seen.head;
 }
 
 std::optional<std::string> peekWithMarkHead(const fsys::FileServices& services, const fsys::FileRef& file,
                                             std::size_t count, bool (*matter)(std::string_view bytes),
                                             fsys::Head& head, int* readError)
 {
-    return services.peekPrefixAndHead(file, count, matter, kMarkBytes, kTooLarge, head, readError);
+    fsys::BytesAndHead read = services.peekPrefixAndHead(file, count, matter, kMarkBytes, kTooLarge);
+    head = read.head;
+    if (readError)
+        *readError = read.error;
+    return std::move(read.bytes);
 }
 
 bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,
@@ -42,9 +49,7 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     if (head != fsys::Head::matches)
         return false;
     std::string backupPath; // as the run shows it
-    int backupError = 0;
-    bool backupMade = false;
-    fsys::FileId made;
+    fsys::CopyMade copy;
     fsys::BackupPlace place;
     // The head check, the backup and the rewrite read the file through one
     // opening: the backup is a copy of the very file rewritten.
@@ -56,38 +61,33 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
         if (services.openHeadMatches(*open, kMarkBytes, kTooLarge) != fsys::Head::matches)
             return false;
         if (!backupPlaceOf(services, file, backupExtensionText, backupDir, place, backupPath))
-            backupError = fsys::kErrorNotFound;
-        else if (backupDir)
-            backupMade = services.copyOpenToBackupDir(*open, place, modTime, &backupError, &made);
+            copy.whyNot = fsys::kErrorNotFound;
         else
-            backupMade = services.copyOpenIfAbsent(*open, place.name, modTime, &backupError, &made);
+            copy = services.copyOpen(*open, place, modTime);
         // A backup left by an earlier run that holds these very bytes (the
         // run ended before the rewrite) keeps the file's content as well.
-        if (backupMade ||
-            (backupError == fsys::kErrorExists && (backupDir ? services.sameContentInBackupDir(file, place)
-                                                             : services.sameContent(file, place.name))))
-            backupError = 0;
+        if (copy.made || (copy.whyNot == fsys::kErrorExists && services.sameContent(file, place)))
+            copy.whyNot = 0;
     }
+    const int backupError = copy.whyNot;
     const auto removeMadeCopy = [&] {
-        if (!backupMade)
-            return;
-        if (backupDir)
-            services.removeFromBackupDir(place, made);
-        else
-            services.removeCopy(file, place.name, made);
+        if (copy.made)
+            services.removeCopy(file, place, copy.id);
     };
     // A copy made for a change that does not happen is no backup of anything.
-    bool changed = false;
+    fsys::Rewritten rewritten;
     try {
-        changed = services.dropOpenPrefix(*open, kMarkBytes, modTime, otherNames);
+        rewritten = services.dropOpenPrefix(*open, kMarkBytes, modTime);
     } catch (...) {
         removeMadeCopy();
         throw;
     }
-    if (!changed) {
+    if (!rewritten.done) {
         removeMadeCopy();
         return false;
     }
+    if (otherNames)
+        *otherNames = rewritten.otherNames;
     if (backupError != 0 && backupSkipped)
         backupSkipped(backupPath, backupError);
     if (makeBackup && backupDir && backupError == 0 && backupAt)

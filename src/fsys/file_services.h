@@ -172,6 +172,56 @@ public:
     virtual int close() = 0;
 };
 
+// What a look at a file's first bytes found; `error` is the system's error
+// code where the head is Head::unreadable, else 0.
+struct HeadSeen {
+    Head head = Head::noFile;
+    int error = 0;
+};
+
+// A file's first bytes: none when it is no regular file, or could not be
+// read (then `error` is the system's error code).
+struct BytesRead {
+    std::optional<std::string> bytes;
+    int error = 0;
+};
+
+// The first bytes and, where they begin with the prefix asked about, what
+// the head check says of the file (Head::differs otherwise).
+struct BytesAndHead {
+    std::optional<std::string> bytes;
+    Head head = Head::differs;
+    int error = 0;
+};
+
+// A backup copy: made (and what it is, for removeCopy), or the system's
+// error code that kept it from being made (kErrorExists: something stands
+// under its name already).
+struct CopyMade {
+    bool made = false;
+    int whyNot = 0;
+    FileId id;
+};
+
+// A rewrite without the prefix: whether it was made, and how many other
+// names (hard links) the old file had, which keep the old content.
+struct Rewritten {
+    bool done = false;
+    std::uint64_t otherNames = 0;
+};
+
+// The backup folder, or the system's error code that keeps it from being used.
+struct BackupDirOpened {
+    FolderPtr dir;
+    int whyNot = 0;
+};
+
+// Every access of a run to the disk: one implementation a platform, and an
+// in-memory one for the tests. Names are turned into descriptors by the
+// walk and the few calls for the names a user typed; a file is changed only
+// through a file opened for that change (openForChange). Results come back
+// as values; every call throws IoError when the process has no file
+// descriptor (handle) left.
 class FileServices {
 public:
     virtual ~FileServices() = default;
@@ -220,109 +270,89 @@ public:
     // content begins with `prefix`: noFile when it is no regular file (or a
     // link that may not be followed), otherwise whether it matches. Reads
     // only the prefix; the size is looked at only when it matches.
-    // `unreadable`, without an exception, when the file cannot be opened or
-    // read; `readError` (if given) then gets the system's error code.
-    virtual Head headMatches(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
-                             int* readError = nullptr) const = 0;
+    // Head::unreadable, with the system's reason, when the file cannot be
+    // opened or read.
+    virtual HeadSeen headMatches(const FileRef& file, const std::string& prefix,
+                                 std::uint64_t sizeLimit) const = 0;
 
     // The first `count` bytes of `file`, fewer when it is shorter; opened as
-    // headMatches opens it. Nothing when it is no regular file (or a link that
-    // may not be followed) or cannot be opened or read; in the last case
-    // `readError` (if given) gets the system's error code, otherwise 0.
-    virtual std::optional<std::string> readPrefix(const FileRef& file, std::size_t count,
-                                                  int* readError = nullptr) const = 0;
+    // headMatches opens it. No bytes when it is no regular file (or a link
+    // that may not be followed) or cannot be opened or read (with the reason).
+    virtual BytesRead readPrefix(const FileRef& file, std::size_t count) const = 0;
     // As readPrefix, for a look at the first bytes that only some bytes make
     // worth a second one: the type of what stands there may be asked only
     // when `matter` says the bytes do, or when the read fails. Bytes that do
     // not matter may then come from a FIFO or device swapped in since the
     // walk, and must be taken as telling nothing.
-    virtual std::optional<std::string> peekPrefix(const FileRef& file, std::size_t count,
-                                                  bool (*matter)(std::string_view bytes),
-                                                  int* readError = nullptr) const
-    {
-        (void)matter;
-        return readPrefix(file, count, readError);
-    }
+    virtual BytesRead peekPrefix(const FileRef& file, std::size_t count,
+                                 bool (*matter)(std::string_view bytes)) const = 0;
     // peekPrefix, and where the bytes it gives begin with `prefix`, what
-    // headMatches(file, prefix, sizeLimit, readError) says of the file, in
-    // `head` (Head::differs otherwise): where the platform can, one opening
-    // answers both. Without an implementation: the two calls.
-    virtual std::optional<std::string> peekPrefixAndHead(const FileRef& file, std::size_t count,
-                                                         bool (*matter)(std::string_view bytes),
-                                                         const std::string& prefix, std::uint64_t sizeLimit,
-                                                         Head& head, int* readError = nullptr) const;
+    // headMatches(file, prefix, sizeLimit) says of the file: where the
+    // platform can, one opening answers both.
+    virtual BytesAndHead peekPrefixAndHead(const FileRef& file, std::size_t count,
+                                           bool (*matter)(std::string_view bytes), const std::string& prefix,
+                                           std::uint64_t sizeLimit) const = 0;
 
     // The entry that holds `file`: its own, or where a link under its name
     // leads (as the other calls follow it). Nothing when it cannot be reached.
     virtual std::optional<EntryId> realEntry(const FileRef& file) const = 0;
 
-    // Copies `source` to `backupName` in the folder that holds the source's
-    // name, unless that name exists (a link planted there counts as existing
-    // and is not followed). The copy is complete or absent, has the source's
-    // owner and group where they can be set and only its owner's read and
-    // write bits, and keeps its holes; with ModTime::kept it also gets the
-    // source's modification time. Returns whether a copy was made; when none
-    // was, `whyNot` (if given) gets the system's error code: kErrorExists when
-    // something stands under the name already. When one was, `made` (if
-    // given) gets the copy's identity, for removeCopy.
-    virtual bool copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime,
-                              int* whyNot = nullptr, FileId* made = nullptr) const = 0;
-
-    // Removes `copyName` from the folder that holds `source`'s name, only
-    // while that name still holds the copy `made` (never a file that stands
-    // there in its place). Best effort: whether it went is not reported.
-    virtual void removeCopy(const FileRef& source, const std::string& copyName, const FileId& made) const = 0;
-
-    // Whether `otherName` in the folder that holds `file`'s name is a regular
-    // file (not followed when it is a link) with the same bytes as `file`.
-    // False when either cannot be read.
-    virtual bool sameContent(const FileRef& file, const std::string& otherName) const = 0;
-
-    // Rewrites `file` without `prefix` at its start, and without every
-    // further repetition of it that follows there, provided it still begins
-    // with `prefix`, through a temporary file beside it that is
-    // renamed over it when complete; owner, group and permission bits are
-    // kept, holes too, and with ModTime::kept the modification time. A link
-    // stays a link; the file it leads to (where the link rules allow) is
-    // rewritten in its own folder. The ACL and the extended attributes are
-    // kept too (not file capabilities; on Windows the security descriptor,
-    // attributes and alternate data streams). A read-only file, or one beside which no
-    // temporary file can be made, is refused with IoError. False, changing
-    // nothing, when the file no longer begins with `prefix`, is gone, or is
-    // no longer a regular file. When it was rewritten, `otherNames` (if given)
-    // gets how many other names (hard links) the old file had: they keep the
-    // old content, as a rewrite that never leaves a half-written file gives
-    // the name a new file of its own.
-    virtual bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
-                            std::uint64_t* otherNames = nullptr) const = 0;
-
-    // One change to a file through one opening: openForChange opens `file`
-    // for reading as dropPrefix would, and the calls below confirm its head,
-    // copy it and rewrite it through that descriptor, each as its namesake
-    // above does (a file that could not be opened gets the answer that its
-    // namesake gives such a file). Pass them only what this object's
-    // openForChange made. Without an implementation each forwards to its
-    // namesake, which opens the file anew.
-    virtual std::unique_ptr<OpenFile> openForChange(const FileRef& file) const;
+    // The only way to change a file: openForChange opens `file` for reading
+    // (by its name, or where a link under that name leads, under the link
+    // rules), and the calls below confirm its head, copy it and rewrite it
+    // through that one opening. Pass them only what this object's
+    // openForChange made. One that could not be opened gets the answer that
+    // a missing file gets, or, for a rewrite, IoError with the reason.
+    virtual std::unique_ptr<OpenFile> openForChange(const FileRef& file) const = 0;
+    // headMatches, on the opened file.
     virtual Head openHeadMatches(const OpenFile& open, const std::string& prefix,
-                                 std::uint64_t sizeLimit) const;
-    virtual bool copyOpenIfAbsent(const OpenFile& open, const std::string& backupName, ModTime modTime,
-                                  int* whyNot = nullptr, FileId* made = nullptr) const;
-    virtual bool copyOpenToBackupDir(const OpenFile& open, const BackupPlace& place, ModTime modTime,
-                                     int* whyNot = nullptr, FileId* made = nullptr) const;
-    virtual bool dropOpenPrefix(const OpenFile& open, const std::string& prefix, ModTime modTime,
-                                std::uint64_t* otherNames = nullptr) const;
+                                 std::uint64_t sizeLimit) const = 0;
+
+    // Copies the opened file to `place` (beside the file, in the folder that
+    // holds its name, when place.dir is null; else below the backup folder,
+    // the folders on the way made where missing, the runner's for the owner
+    // alone), unless that name exists (a link planted there counts as
+    // existing and is not followed). The copy is complete or absent, has the
+    // source's owner and group where they can be set and only its owner's
+    // read and write bits, and keeps its holes; with ModTime::kept it also
+    // gets the source's modification time. Below a backup folder: EPERM for
+    // a folder on the way that breaks the backup folder's rule (see
+    // openBackupDir), ELOOP for a link there.
+    virtual CopyMade copyOpen(const OpenFile& open, const BackupPlace& place, ModTime modTime) const = 0;
+
+    // Removes the copy at `place` (as copyOpen places it for `source`) only
+    // while its name still holds the copy `made` (never a file that stands
+    // there in its place). Best effort: whether it went is not reported.
+    virtual void removeCopy(const FileRef& source, const BackupPlace& place, const FileId& made) const = 0;
+
+    // Whether what stands at `place` (as copyOpen places it for `file`) is a
+    // regular file (not followed when it is a link) with the same bytes as
+    // `file`. False when either cannot be read.
+    virtual bool sameContent(const FileRef& file, const BackupPlace& place) const = 0;
+
+    // Rewrites the opened file without `prefix` at its start, and without
+    // every further repetition of it that follows there, provided it still
+    // begins with `prefix`, through a new file beside it that is put in its
+    // place when complete; owner, group and permission bits are kept, holes
+    // too, and with ModTime::kept the modification time. A link stays a link;
+    // the file it leads to (where the link rules allow) is rewritten in its
+    // own folder. The ACL and the extended attributes are kept too (not file
+    // capabilities; on Windows the security descriptor, attributes and
+    // alternate data streams). A read-only file, or one beside which no new
+    // file can be made, is refused with IoError. Not done, changing nothing,
+    // when the file no longer begins with `prefix`, is gone, or is no longer
+    // a regular file. A rewrite gives the name a new file of its own: other
+    // names (hard links) keep the old content.
+    virtual Rewritten dropOpenPrefix(const OpenFile& open, const std::string& prefix,
+                                     ModTime modTime) const = 0;
 
     // The bytes of the small file `name` in `folder`: nothing when it is
     // missing, a link (never followed), anything but a regular file (a pipe
     // is never waited on), larger than `sizeLimit` bytes, or unreadable. For
     // the settings files a project keeps in its folders, which whoever can
-    // write the tree may have planted. Without an implementation: nothing.
-    virtual std::optional<std::string> readSmallFile(const Folder& /*folder*/, const std::string& /*name*/,
-                                                     std::size_t /*sizeLimit*/) const
-    {
-        return std::nullopt;
-    }
+    // write the tree may have planted.
+    virtual std::optional<std::string> readSmallFile(const Folder& folder, const std::string& name,
+                                                     std::size_t sizeLimit) const = 0;
 
     // Makes the report log `name` in `folder` anew. On POSIX: a new file put
     // in the place of the old one at once (never written through), its
@@ -341,41 +371,42 @@ public:
     // a time from the backup folder's descriptor. Platforms without them
     // refuse them (kErrorNotSupported).
 
-    // The backup folder `path`, a link there followed (the user named it).
-    // Null, with `whyNot` set, when it cannot be opened or is refused by the
-    // rule above (EPERM).
-    virtual FolderPtr openBackupDir(const std::string& path, int* whyNot) const;
+    // The backup folder `path`, reached one name at a time with every folder
+    // on the way judged (root's or the runner's, writable by nobody else, or
+    // sticky with an entry of root's or the runner's; links only of root or
+    // the runner); a missing one is made. No folder, with the reason (EPERM:
+    // refused by the rule above), when it cannot be used.
+    virtual BackupDirOpened openBackupDir(const std::string& path) const = 0;
     // The names of the folders from the root of the file system down to
     // `folder`, as the system places it (links on the way resolved): where
     // its files' backups go below a backup folder, so that trees named in
     // different runs, or spelt differently, share one place and two trees
     // never share one. Nothing when it cannot be told.
-    virtual std::optional<std::vector<std::string>> placeOf(const Folder& folder) const;
-    // copyIfAbsent with the copy made at `place`: the folders on the way are
-    // made where missing (the runner's, for the owner alone). EPERM for a
-    // folder on the way that breaks the rule above, ELOOP for a link there.
-    virtual bool copyToBackupDir(const FileRef& source, const BackupPlace& place, ModTime modTime,
-                                 int* whyNot = nullptr, FileId* made = nullptr) const;
+    virtual std::optional<std::vector<std::string>> placeOf(const Folder& folder) const = 0;
     // Whether the backup at `place` (beside `file` when place.dir is null,
     // under the name place.name) is what the run made of `file`: a regular
     // file (a link there is not) owned by the file's owner or by the runner
-    // (one that another user planted is not), holding `prefix`, once or more, and then
-    // exactly the bytes of `file`, compared through descriptors. BackupStep::remove then
-    // removes the backup through its folder's descriptor, only while its
-    // name still holds the file compared. BackupStep::restore first writes
-    // the backup's bytes to a new file beside `file`, checked again against
-    // `file` once written, gives it the file's owner, group, ACL, attributes
-    // and mode and the backup's modification time, and puts it under the
-    // file's name only while that still holds the file compared (`other`
-    // otherwise, and both stay). IoError when a step fails.
+    // (one that another user planted is not), holding `prefix`, once or
+    // more, and then exactly the bytes of `file`, compared through
+    // descriptors. BackupStep::remove then removes the backup through its
+    // folder's descriptor, only while its name still holds the file
+    // compared. BackupStep::restore first writes the backup's bytes to a new
+    // file beside `file`, checked again against `file` once written, gives
+    // it the file's owner, group, ACL, attributes and mode and the backup's
+    // modification time, and puts it under the file's name only while that
+    // still holds the file compared (`other` otherwise, and both stay).
+    // IoError when a step fails.
     virtual BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
-                                    BackupStep step) const;
+                                    BackupStep step) const = 0;
     // Whether matchBackup can take BackupStep::restore here.
-    virtual bool restores() const { return false; }
-    // removeCopy and sameContent at `place`.
-    virtual void removeFromBackupDir(const BackupPlace& place, const FileId& made) const;
-    virtual bool sameContentInBackupDir(const FileRef& file, const BackupPlace& place) const;
+    virtual bool restores() const = 0;
 };
+
+// peekPrefixAndHead for services that have no one opening to answer both:
+// peekPrefix, then headMatches where the bytes begin with `prefix`.
+BytesAndHead peekThenHead(const FileServices& services, const FileRef& file, std::size_t count,
+                          bool (*matter)(std::string_view bytes), const std::string& prefix,
+                          std::uint64_t sizeLimit);
 
 // The services of this platform.
 std::unique_ptr<FileServices> makeFileServices(FollowLinks followLinks = FollowLinks::yes);

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "fsys/fsys.h"
-#include "fsys/io_error.h"
 
 namespace sorvane::fsys {
 
@@ -60,81 +59,6 @@ std::string BackupPlace::path() const
     for (const std::string& folder : folders)
         out += base::kSeparator + folder;
     return out + base::kSeparator + name;
-}
-
-// Platforms without backup folders refuse them.
-FolderPtr FileServices::openBackupDir(const std::string& /*path*/, int* whyNot) const
-{
-    if (whyNot)
-        *whyNot = kErrorNotSupported;
-    return nullptr;
-}
-
-std::optional<std::vector<std::string>> FileServices::placeOf(const Folder& /*folder*/) const
-{
-    return std::nullopt;
-}
-
-std::optional<std::string> FileServices::peekPrefixAndHead(const FileRef& file, std::size_t count,
-                                                           bool (*matter)(std::string_view bytes),
-                                                           const std::string& prefix, std::uint64_t sizeLimit,
-                                                           Head& head, int* readError) const
-{
-    head = Head::differs;
-    std::optional<std::string> bytes = peekPrefix(file, count, matter, readError);
-    if (bytes && bytes->compare(0, prefix.size(), prefix) == 0)
-        head = headMatches(file, prefix, sizeLimit, readError);
-    return bytes;
-}
-
-std::unique_ptr<OpenFile> FileServices::openForChange(const FileRef& file) const
-{
-    return std::make_unique<OpenFile>(file);
-}
-
-Head FileServices::openHeadMatches(const OpenFile& open, const std::string& prefix,
-                                   std::uint64_t sizeLimit) const
-{
-    return headMatches(open.file(), prefix, sizeLimit);
-}
-
-bool FileServices::copyOpenIfAbsent(const OpenFile& open, const std::string& backupName, ModTime modTime,
-                                    int* whyNot, FileId* made) const
-{
-    return copyIfAbsent(open.file(), backupName, modTime, whyNot, made);
-}
-
-bool FileServices::copyOpenToBackupDir(const OpenFile& open, const BackupPlace& place, ModTime modTime,
-                                       int* whyNot, FileId* made) const
-{
-    return copyToBackupDir(open.file(), place, modTime, whyNot, made);
-}
-
-bool FileServices::dropOpenPrefix(const OpenFile& open, const std::string& prefix, ModTime modTime,
-                                  std::uint64_t* otherNames) const
-{
-    return dropPrefix(open.file(), prefix, modTime, otherNames);
-}
-
-bool FileServices::copyToBackupDir(const FileRef& /*source*/, const BackupPlace& /*place*/,
-                                   ModTime /*modTime*/, int* whyNot, FileId* /*made*/) const
-{
-    if (whyNot)
-        *whyNot = kErrorNotSupported;
-    return false;
-}
-
-BackupMatch FileServices::matchBackup(const FileRef& /*file*/, const BackupPlace& /*place*/,
-                                      const std::string& /*prefix*/, BackupStep /*step*/) const
-{
-    return BackupMatch::none;
-}
-
-void FileServices::removeFromBackupDir(const BackupPlace& /*place*/, const FileId& /*made*/) const {}
-
-bool FileServices::sameContentInBackupDir(const FileRef& /*file*/, const BackupPlace& /*place*/) const
-{
-    return false;
 }
 
 } // namespace sorvane::fsys

@@ -160,11 +160,11 @@ private:
     {
         if (setup_.backupDir.empty() || !(backupMode() || (strip_ && setup_.makeBackup)))
             return;
-        int whyNot = 0;
-        backup_.dir = services_.openBackupDir(setup_.backupDir, &whyNot);
+        const fsys::BackupDirOpened opened = services_.openBackupDir(setup_.backupDir);
+        backup_.dir = opened.dir;
         if (!backup_.dir)
             throw NamedPathError(text::kBackupDirUnusable, setup_.backupDir, std::string(),
-                                 fsys::systemMessage(whyNot));
+                                 fsys::systemMessage(opened.whyNot));
         const fsys::FileId dir = backup_.dir->id();
         const std::vector<fsys::FileId> dirHolders = services_.holders(*backup_.dir);
         for (const Item& item : items_) {

@@ -766,7 +766,7 @@ TEST(LinkAnswers, AreTrustedOnlyForTheSameLink)
         std::filesystem::remove(link);
         EXPECT_EQ(::symlink(target.c_str(), link.c_str()), 0);
         const fsys::FileRef file = services->openNamedFile(link);
-        return services->readPrefix(file, 3).value_or("none");
+        return services->readPrefix(file, 3).bytes.value_or("none");
     };
     EXPECT_EQ(headOf("one/x.php"), "one");
     EXPECT_EQ(headOf("two/x.php"), "two");

@@ -181,38 +181,43 @@ fsys::FolderPtr MemoryDisk::openSubfolder(const fsys::FolderPtr& parent, const s
     return folderAt(parent, name, childPath(parent->path(), name));
 }
 
-fsys::Head MemoryDisk::headMatches(const fsys::FileRef& file, const std::string& prefix,
-                                   std::uint64_t sizeLimit, int* readError) const
+fsys::HeadSeen MemoryDisk::headMatches(const fsys::FileRef& file, const std::string& prefix,
+                                       std::uint64_t sizeLimit) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const Entry* entry = file.folder ? find(pathOf(file)) : nullptr;
     if (!entry || entry->folder)
-        return fsys::Head::noFile;
-    if (entry->file.readError != 0) {
-        if (readError)
-            *readError = entry->file.readError;
-        return fsys::Head::unreadable;
-    }
+        return {fsys::Head::noFile, 0};
+    if (entry->file.readError != 0)
+        return {fsys::Head::unreadable, entry->file.readError};
     const std::string& content = entry->file.content;
-    return content.rfind(prefix, 0) == 0 && content.size() < sizeLimit ? fsys::Head::matches
-                                                                       : fsys::Head::differs;
+    return {content.rfind(prefix, 0) == 0 && content.size() < sizeLimit ? fsys::Head::matches
+                                                                        : fsys::Head::differs,
+            0};
 }
 
-std::optional<std::string> MemoryDisk::readPrefix(const fsys::FileRef& file, std::size_t count,
-                                                  int* readError) const
+fsys::BytesRead MemoryDisk::readPrefix(const fsys::FileRef& file, std::size_t count) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (readError)
-        *readError = 0;
     const Entry* entry = file.folder ? find(pathOf(file)) : nullptr;
     if (!entry || entry->folder)
-        return std::nullopt;
-    if (entry->file.readError != 0) {
-        if (readError)
-            *readError = entry->file.readError;
-        return std::nullopt;
-    }
-    return entry->file.content.substr(0, count);
+        return {};
+    if (entry->file.readError != 0)
+        return {std::nullopt, entry->file.readError};
+    return {entry->file.content.substr(0, count), 0};
+}
+
+fsys::BytesRead MemoryDisk::peekPrefix(const fsys::FileRef& file, std::size_t count,
+                                       bool (* /*matter*/)(std::string_view bytes)) const
+{
+    return readPrefix(file, count);
+}
+
+fsys::BytesAndHead MemoryDisk::peekPrefixAndHead(const fsys::FileRef& file, std::size_t count,
+                                                 bool (*matter)(std::string_view bytes),
+                                                 const std::string& prefix, std::uint64_t sizeLimit) const
+{
+    return fsys::peekThenHead(*this, file, count, matter, prefix, sizeLimit);
 }
 
 std::optional<fsys::EntryId> MemoryDisk::realEntry(const fsys::FileRef& file) const
@@ -223,56 +228,75 @@ std::optional<fsys::EntryId> MemoryDisk::realEntry(const fsys::FileRef& file) co
     return fsys::EntryId{file.folder->id(), file.name};
 }
 
-bool MemoryDisk::copyIfAbsent(const fsys::FileRef& source, const std::string& backupName,
-                              fsys::ModTime /*modTime*/, int* whyNot, fsys::FileId* made) const
+std::unique_ptr<fsys::OpenFile> MemoryDisk::openForChange(const fsys::FileRef& file) const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const Entry* original = find(pathOf(source));
-    const std::string path = childPath(source.folder->path(), backupName);
-    int error = 0;
-    if (find(path))
-        error = fsys::kErrorExists;
-    else if (!original || original->folder)
-        error = ENOENT;
-    else
-        error = original->file.copyError;
-    if (whyNot)
-        *whyNot = error;
-    if (error != 0)
-        return false;
-    const std::string content = original->file.content;
-    Entry& copy = make(path, false);
-    copy.file = File{content};
-    if (made)
-        *made = fsys::FileId{1, copy.inode};
-    return true;
+    return std::make_unique<fsys::OpenFile>(file);
 }
 
-void MemoryDisk::removeCopy(const fsys::FileRef& source, const std::string& copyName,
+fsys::Head MemoryDisk::openHeadMatches(const fsys::OpenFile& open, const std::string& prefix,
+                                       std::uint64_t sizeLimit) const
+{
+    return headMatches(open.file(), prefix, sizeLimit).head;
+}
+
+fsys::CopyMade MemoryDisk::copyOpen(const fsys::OpenFile& open, const fsys::BackupPlace& place,
+                                    fsys::ModTime /*modTime*/) const
+{
+    fsys::CopyMade copy;
+    if (place.dir) {
+        copy.whyNot = fsys::kErrorNotSupported;
+        return copy;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    const fsys::FileRef& source = open.file();
+    const Entry* original = find(pathOf(source));
+    const std::string path = childPath(source.folder->path(), place.name);
+    if (find(path))
+        copy.whyNot = fsys::kErrorExists;
+    else if (!original || original->folder)
+        copy.whyNot = ENOENT;
+    else
+        copy.whyNot = original->file.copyError;
+    if (copy.whyNot != 0)
+        return copy;
+    const std::string content = original->file.content;
+    Entry& made = make(path, false);
+    made.file = File{content};
+    copy.made = true;
+    copy.id = fsys::FileId{1, made.inode};
+    return copy;
+}
+
+void MemoryDisk::removeCopy(const fsys::FileRef& source, const fsys::BackupPlace& place,
                             const fsys::FileId& made) const
 {
+    if (place.dir)
+        return;
     std::lock_guard<std::mutex> lock(mutex_);
-    const std::string path = childPath(source.folder->path(), copyName);
+    const std::string path = childPath(source.folder->path(), place.name);
     const Entry* copy = find(path);
     if (copy && copy->inode == made.inode)
         entries_.erase(path);
 }
 
-bool MemoryDisk::sameContent(const fsys::FileRef& file, const std::string& otherName) const
+bool MemoryDisk::sameContent(const fsys::FileRef& file, const fsys::BackupPlace& place) const
 {
+    if (place.dir)
+        return false;
     std::lock_guard<std::mutex> lock(mutex_);
     const Entry* one = find(pathOf(file));
-    const Entry* other = find(childPath(file.folder->path(), otherName));
+    const Entry* other = find(childPath(file.folder->path(), place.name));
     return one && other && !one->folder && !other->folder && one->file.content == other->file.content;
 }
 
-bool MemoryDisk::dropPrefix(const fsys::FileRef& file, const std::string& prefix, fsys::ModTime /*modTime*/,
-                            std::uint64_t* otherNames) const
+fsys::Rewritten MemoryDisk::dropOpenPrefix(const fsys::OpenFile& open, const std::string& prefix,
+                                           fsys::ModTime /*modTime*/) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    const fsys::FileRef& file = open.file();
     Entry* entry = file.folder ? find(pathOf(file)) : nullptr;
     if (!entry || entry->folder || entry->file.content.rfind(prefix, 0) != 0)
-        return false;
+        return {};
     if (entry->file.rewriteError != 0)
         throw fsys::IoError("rewrite", file.path, entry->file.rewriteError);
     std::string& content = entry->file.content;
@@ -280,9 +304,30 @@ bool MemoryDisk::dropPrefix(const fsys::FileRef& file, const std::string& prefix
     while (!prefix.empty() && content.compare(start, prefix.size(), prefix) == 0)
         start += prefix.size();
     content.erase(0, start);
-    if (otherNames)
-        *otherNames = 0;
-    return true;
+    return {true, 0};
+}
+
+std::optional<std::string> MemoryDisk::readSmallFile(const fsys::Folder& /*folder*/,
+                                                     const std::string& /*name*/,
+                                                     std::size_t /*sizeLimit*/) const
+{
+    return std::nullopt;
+}
+
+fsys::BackupDirOpened MemoryDisk::openBackupDir(const std::string& /*path*/) const
+{
+    return {nullptr, fsys::kErrorNotSupported};
+}
+
+std::optional<std::vector<std::string>> MemoryDisk::placeOf(const fsys::Folder& /*folder*/) const
+{
+    return std::nullopt;
+}
+
+fsys::BackupMatch MemoryDisk::matchBackup(const fsys::FileRef& /*file*/, const fsys::BackupPlace& /*place*/,
+                                          const std::string& /*prefix*/, fsys::BackupStep /*step*/) const
+{
+    return fsys::BackupMatch::none;
 }
 
 std::unique_ptr<fsys::LogFile> MemoryDisk::createLog(const fsys::Folder& folder,

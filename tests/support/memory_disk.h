@@ -51,20 +51,36 @@ public:
                              bool hiddenFolders) const override;
     std::vector<fsys::FileId> holders(const fsys::Folder& folder) const override;
     fsys::FolderPtr openSubfolder(const fsys::FolderPtr& parent, const std::string& name) const override;
-    fsys::Head headMatches(const fsys::FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
-                           int* readError = nullptr) const override;
-    std::optional<std::string> readPrefix(const fsys::FileRef& file, std::size_t count,
-                                          int* readError = nullptr) const override;
+    fsys::HeadSeen headMatches(const fsys::FileRef& file, const std::string& prefix,
+                               std::uint64_t sizeLimit) const override;
+    fsys::BytesRead readPrefix(const fsys::FileRef& file, std::size_t count) const override;
+    fsys::BytesRead peekPrefix(const fsys::FileRef& file, std::size_t count,
+                               bool (*matter)(std::string_view bytes)) const override;
+    fsys::BytesAndHead peekPrefixAndHead(const fsys::FileRef& file, std::size_t count,
+                                         bool (*matter)(std::string_view bytes), const std::string& prefix,
+                                         std::uint64_t sizeLimit) const override;
     std::optional<fsys::EntryId> realEntry(const fsys::FileRef& file) const override;
-    bool copyIfAbsent(const fsys::FileRef& source, const std::string& backupName, fsys::ModTime modTime,
-                      int* whyNot = nullptr, fsys::FileId* made = nullptr) const override;
-    void removeCopy(const fsys::FileRef& source, const std::string& copyName,
+    // A file is opened anew by its path for each step of a change.
+    std::unique_ptr<fsys::OpenFile> openForChange(const fsys::FileRef& file) const override;
+    fsys::Head openHeadMatches(const fsys::OpenFile& open, const std::string& prefix,
+                               std::uint64_t sizeLimit) const override;
+    // Beside the file only: no backup folders.
+    fsys::CopyMade copyOpen(const fsys::OpenFile& open, const fsys::BackupPlace& place,
+                            fsys::ModTime modTime) const override;
+    void removeCopy(const fsys::FileRef& source, const fsys::BackupPlace& place,
                     const fsys::FileId& made) const override;
-    bool sameContent(const fsys::FileRef& file, const std::string& otherName) const override;
-    bool dropPrefix(const fsys::FileRef& file, const std::string& prefix, fsys::ModTime modTime,
-                    std::uint64_t* otherNames = nullptr) const override;
+    bool sameContent(const fsys::FileRef& file, const fsys::BackupPlace& place) const override;
+    fsys::Rewritten dropOpenPrefix(const fsys::OpenFile& open, const std::string& prefix,
+                                   fsys::ModTime modTime) const override;
+    std::optional<std::string> readSmallFile(const fsys::Folder& folder, const std::string& name,
+                                             std::size_t sizeLimit) const override;
     std::unique_ptr<fsys::LogFile> createLog(const fsys::Folder& folder,
                                              const std::string& name) const override;
+    fsys::BackupDirOpened openBackupDir(const std::string& path) const override;
+    std::optional<std::vector<std::string>> placeOf(const fsys::Folder& folder) const override;
+    fsys::BackupMatch matchBackup(const fsys::FileRef& file, const fsys::BackupPlace& place,
+                                  const std::string& prefix, fsys::BackupStep step) const override;
+    bool restores() const override { return false; }
 
 private:
     class Log;

@@ -190,15 +190,16 @@ UniqueFd PosixServices::openBackupWay(const std::string& path, int& error) const
     return current;
 }
 
-FolderPtr PosixServices::openBackupDir(const std::string& path, int* whyNot) const
+BackupDirOpened PosixServices::openBackupDir(const std::string& path) const
 {
-    int error = ENOENT;
-    UniqueFd fd = path.empty() ? UniqueFd() : openBackupWay(path, error);
-    if (fd.valid())
-        return makeFolder(nullptr, path, std::move(fd), false, true);
-    if (whyNot)
-        *whyNot = error;
-    return nullptr;
+    BackupDirOpened opened;
+    opened.whyNot = ENOENT;
+    UniqueFd fd = path.empty() ? UniqueFd() : openBackupWay(path, opened.whyNot);
+    if (fd.valid()) {
+        opened.dir = makeFolder(nullptr, path, std::move(fd), false, true);
+        opened.whyNot = 0;
+    }
+    return opened;
 }
 
 std::optional<std::vector<std::string>> PosixServices::placeOf(const Folder& folder) const
@@ -275,42 +276,6 @@ UniqueFd PosixServices::openPlace(const BackupPlace& place, bool make) const
         here = std::move(next);
     }
     return here;
-}
-
-bool PosixServices::copyToBackupDir(const FileRef& source, const BackupPlace& place, ModTime modTime,
-                                    int* whyNot, FileId* made) const
-{
-    return copyOpenToBackupDir(*openForChange(source), place, modTime, whyNot, made);
-}
-
-bool PosixServices::copyOpenToBackupDir(const OpenFile& source, const BackupPlace& place, ModTime modTime,
-                                        int* whyNot, FileId* made) const
-{
-    UniqueFd dir;
-    if (place.name.empty() || place.name.find('/') != std::string::npos)
-        errno = EINVAL;
-    else
-        dir = openPlace(place, true);
-    if (!dir.valid()) {
-        if (whyNot)
-            *whyNot = errno;
-        return false;
-    }
-    return copyInto(source, dir.get(), place.name, modTime, whyNot, made);
-}
-
-void PosixServices::removeFromBackupDir(const BackupPlace& place, const FileId& made) const
-{
-    const UniqueFd dir = openPlace(place, false);
-    if (dir.valid() && place.name.find('/') == std::string::npos)
-        removeAt(dir.get(), place.name, made);
-}
-
-bool PosixServices::sameContentInBackupDir(const FileRef& file, const BackupPlace& place) const
-{
-    const UniqueFd dir = openPlace(place, false);
-    return dir.valid() && place.name.find('/') == std::string::npos &&
-           sameContentAt(file, dir.get(), place.name);
 }
 
 // The backup is compared and removed through descriptors: its folder's, held

@@ -215,8 +215,16 @@ Head unreadable(int error, int* readError)
 // or device swapped in after the walk is opened without waiting and never
 // read past the prefix; the type and the size are asked for only when
 // the first bytes are the prefix, or fewer than asked for.
-Head PosixServices::headMatches(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
-                                int* readError) const
+HeadSeen PosixServices::headMatches(const FileRef& file, const std::string& prefix,
+                                    std::uint64_t sizeLimit) const
+{
+    HeadSeen seen;
+    seen.head = headCheck(file, prefix, sizeLimit, &seen.error);
+    return seen;
+}
+
+Head PosixServices::headCheck(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
+                              int* readError) const
 {
     char head[kLongestPrefix];
     if (!file.folder)
@@ -295,8 +303,8 @@ const std::string* firstBytes(const PosixOpenFile& open, const std::string& pref
 
 // Copies the open file from `skip` on to the empty file `to`: from the bytes
 // read already where they hold the whole file, otherwise from the disk.
-int copyOpen(const PosixCalls& calls, const PosixOpenFile& open, std::uint64_t skip, int to,
-             const std::string& subject)
+int copyOpened(const PosixCalls& calls, const PosixOpenFile& open, std::uint64_t skip, int to,
+               const std::string& subject)
 {
     if (open.head && open.whole)
         return copyBytes(calls, std::string_view(*open.head).substr(static_cast<std::size_t>(skip)), to,
@@ -354,29 +362,28 @@ Head PosixServices::openHeadMatches(const OpenFile& openFile, const std::string&
     return static_cast<std::uint64_t>(open.st.st_size) < sizeLimit ? Head::matches : Head::differs;
 }
 
-std::optional<std::string> PosixServices::readPrefix(const FileRef& file, std::size_t count,
-                                                     int* readError) const
+BytesRead PosixServices::readPrefix(const FileRef& file, std::size_t count) const
 {
-    return peekPrefix(file, count, nullptr, readError);
+    return peekPrefix(file, count, nullptr);
 }
 
-std::optional<std::string> PosixServices::peekPrefix(const FileRef& file, std::size_t count,
-                                                     bool (*matter)(std::string_view bytes),
-                                                     int* readError) const
+BytesRead PosixServices::peekPrefix(const FileRef& file, std::size_t count,
+                                    bool (*matter)(std::string_view bytes)) const
 {
-    return peek(file, count, matter, nullptr, readError);
+    BytesRead read;
+    read.bytes = peek(file, count, matter, nullptr, &read.error);
+    return read;
 }
 
-std::optional<std::string> PosixServices::peekPrefixAndHead(const FileRef& file, std::size_t count,
-                                                            bool (*matter)(std::string_view bytes),
-                                                            const std::string& prefix,
-                                                            std::uint64_t sizeLimit, Head& head,
-                                                            int* readError) const
+BytesAndHead PosixServices::peekPrefixAndHead(const FileRef& file, std::size_t count,
+                                              bool (*matter)(std::string_view bytes),
+                                              const std::string& prefix, std::uint64_t sizeLimit) const
 {
     PrefixJudged judged{prefix, sizeLimit, Head::differs};
-    std::optional<std::string> bytes = peek(file, count, matter, &judged, readError);
-    head = judged.head;
-    return bytes;
+    BytesAndHead read;
+    read.bytes = peek(file, count, matter, &judged, &read.error);
+    read.head = judged.head;
+    return read;
 }
 
 // Opened where it stands (openWhereItStands), as the head check does.
@@ -468,27 +475,26 @@ std::optional<EntryId> PosixServices::realEntry(const FileRef& file) const
                    location.name};
 }
 
-bool PosixServices::copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime,
-                                 int* whyNot, FileId* made) const
+CopyMade PosixServices::copyOpen(const OpenFile& source, const BackupPlace& place, ModTime modTime) const
 {
-    return copyOpenIfAbsent(*openForChange(source), backupName, modTime, whyNot, made);
-}
-
-bool PosixServices::copyOpenIfAbsent(const OpenFile& source, const std::string& backupName, ModTime modTime,
-                                     int* whyNot, FileId* made) const
-{
-    if (!source.file().folder || backupName.find('/') != std::string::npos) {
-        if (whyNot)
-            *whyNot = ENOENT; // the backup name would lie in a folder of its own
-        return false;
+    CopyMade copy;
+    if (!source.file().folder || place.name.empty() || place.name.find('/') != std::string::npos) {
+        copy.whyNot = place.dir ? EINVAL : ENOENT; // the backup name would lie in a folder of its own
+        return copy;
     }
-    const FolderFd dir = descriptorOf(*source.file().folder);
-    if (!dir) {
-        if (whyNot)
-            *whyNot = errno;
-        return false;
+    FolderFd beside;
+    UniqueFd below;
+    if (place.dir)
+        below = openPlace(place, true);
+    else
+        beside = descriptorOf(*source.file().folder);
+    const int dirFd = place.dir ? below.get() : beside ? beside->get() : -1;
+    if (dirFd < 0) {
+        copy.whyNot = errno;
+        return copy;
     }
-    return copyInto(source, dir->get(), backupName, modTime, whyNot, made);
+    copy.made = copyInto(source, dirFd, place.name, modTime, &copy.whyNot, &copy.id);
+    return copy;
 }
 
 bool PosixServices::copyInto(const OpenFile& source, int dirFd, const std::string& backupName,
@@ -525,7 +531,7 @@ bool PosixServices::copyInto(const OpenFile& source, int dirFd, const std::strin
     if (error == 0 && (copy.st_mode & 07777) != mode)
         error = calls_.fchmod(temporary.fd(), mode, path) != 0 ? errno : 0;
     if (error == 0)
-        error = copyOpen(calls_, open, 0, temporary.fd(), path);
+        error = copyOpened(calls_, open, 0, temporary.fd(), path);
     if (error == 0)
         error = carryOverModTime(calls_, temporary.fd(), st, modTime, path);
     if (error == 0)
@@ -537,13 +543,17 @@ bool PosixServices::copyInto(const OpenFile& source, int dirFd, const std::strin
     return true;
 }
 
-void PosixServices::removeCopy(const FileRef& source, const std::string& copyName, const FileId& made) const
+void PosixServices::removeCopy(const FileRef& source, const BackupPlace& place, const FileId& made) const
 {
-    if (!source.folder || copyName.find('/') != std::string::npos)
+    if (!source.folder || place.name.find('/') != std::string::npos)
         return;
-    const FolderFd dir = descriptorOf(*source.folder);
-    if (dir)
-        removeAt(dir->get(), copyName, made);
+    if (place.dir) {
+        const UniqueFd dir = openPlace(place, false);
+        if (dir.valid())
+            removeAt(dir.get(), place.name, made);
+    } else if (const FolderFd dir = descriptorOf(*source.folder)) {
+        removeAt(dir->get(), place.name, made);
+    }
 }
 
 void PosixServices::removeAt(int dirFd, const std::string& copyName, const FileId& made) const
@@ -555,12 +565,16 @@ void PosixServices::removeAt(int dirFd, const std::string& copyName, const FileI
         ::unlinkat(dirFd, copyName.c_str(), 0);
 }
 
-bool PosixServices::sameContent(const FileRef& file, const std::string& otherName) const
+bool PosixServices::sameContent(const FileRef& file, const BackupPlace& place) const
 {
-    if (!file.folder || otherName.find('/') != std::string::npos)
+    if (!file.folder || place.name.find('/') != std::string::npos)
         return false;
+    if (place.dir) {
+        const UniqueFd dir = openPlace(place, false);
+        return dir.valid() && sameContentAt(file, dir.get(), place.name);
+    }
     const FolderFd dir = descriptorOf(*file.folder);
-    return dir && sameContentAt(file, dir->get(), otherName);
+    return dir && sameContentAt(file, dir->get(), place.name);
 }
 
 bool PosixServices::sameContentAt(const FileRef& file, int dirFd, const std::string& otherName) const
@@ -577,22 +591,17 @@ bool PosixServices::sameContentAt(const FileRef& file, int dirFd, const std::str
     return restIsEqual(first.get(), second.get());
 }
 
-bool PosixServices::dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
-                               std::uint64_t* otherNames) const
+Rewritten PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::string& prefix,
+                                        ModTime modTime) const
 {
-    return dropOpenPrefix(*openForChange(file), prefix, modTime, otherNames);
-}
-
-bool PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::string& prefix, ModTime modTime,
-                                   std::uint64_t* otherNames) const
-{
+    Rewritten rewritten;
     const auto& open = static_cast<const PosixOpenFile&>(openFile);
     const std::string& name = open.file().path;
     const Holder& holder = open.holder;
     if (!open.fd.valid()) {
         const int error = open.error;
         if (error == ENOENT || error == EINVAL || error == ELOOP || error == EPERM)
-            return false; // gone, no longer a regular file, or a link that may not be followed
+            return rewritten; // gone, no longer a regular file, or a link that may not be followed
         throw IoError("open", name, error);
     }
     const UniqueFd& source = open.fd;
@@ -600,7 +609,7 @@ bool PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::string& 
     requireWritable(holder, st, name);
 
     if (prefix.empty())
-        return false;
+        return rewritten;
     const std::string* head = firstBytes(open, prefix);
     if (!head)
         throw IoError("read", name, errno);
@@ -622,20 +631,20 @@ bool PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::string& 
         chunk = &more;
     }
     if (skip == 0)
-        return false; // changed since it was looked at
+        return rewritten; // changed since it was looked at
 
     // No temporary file, no change: a file is never rewritten in place, where
     // an interruption would leave it neither old nor new.
     AtomicFile temporary(calls_, holder.fd, name, creationMode(st.st_mode));
     if (!temporary.created())
         throw IoError("create temporary file for", name, errno);
-    if (int error = copyOpen(calls_, open, skip, temporary.fd(), name))
+    if (int error = copyOpened(calls_, open, skip, temporary.fd(), name))
         throw IoError("write", name, error);
     if (!replaceWith(holder, temporary, source.get(), st, modTime == ModTime::kept ? &st : nullptr, name))
-        return false;
-    if (otherNames)
-        *otherNames = st.st_nlink > 1 ? static_cast<std::uint64_t>(st.st_nlink - 1) : 0;
-    return true;
+        return rewritten;
+    rewritten.done = true;
+    rewritten.otherNames = st.st_nlink > 1 ? static_cast<std::uint64_t>(st.st_nlink - 1) : 0;
+    return rewritten;
 }
 
 void PosixServices::requireWritable(const Holder& holder, const struct stat& st,

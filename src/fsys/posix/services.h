@@ -138,45 +138,30 @@ public:
                        bool hiddenFolders) const override;
     FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const override;
     std::vector<FileId> holders(const Folder& folder) const override;
-    Head headMatches(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
-                     int* readError) const override;
-    std::optional<std::string> readPrefix(const FileRef& file, std::size_t count,
-                                          int* readError) const override;
-    std::optional<std::string> peekPrefix(const FileRef& file, std::size_t count,
-                                          bool (*matter)(std::string_view bytes),
-                                          int* readError) const override;
-    std::optional<std::string> peekPrefixAndHead(const FileRef& file, std::size_t count,
-                                                 bool (*matter)(std::string_view bytes),
-                                                 const std::string& prefix, std::uint64_t sizeLimit,
-                                                 Head& head, int* readError) const override;
+    HeadSeen headMatches(const FileRef& file, const std::string& prefix,
+                         std::uint64_t sizeLimit) const override;
+    BytesRead readPrefix(const FileRef& file, std::size_t count) const override;
+    BytesRead peekPrefix(const FileRef& file, std::size_t count,
+                         bool (*matter)(std::string_view bytes)) const override;
+    BytesAndHead peekPrefixAndHead(const FileRef& file, std::size_t count,
+                                   bool (*matter)(std::string_view bytes), const std::string& prefix,
+                                   std::uint64_t sizeLimit) const override;
     std::optional<EntryId> realEntry(const FileRef& file) const override;
-    bool copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime, int* whyNot,
-                      FileId* made) const override;
-    void removeCopy(const FileRef& source, const std::string& copyName, const FileId& made) const override;
-    bool sameContent(const FileRef& file, const std::string& otherName) const override;
-    bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
-                    std::uint64_t* otherNames) const override;
     std::unique_ptr<OpenFile> openForChange(const FileRef& file) const override;
     Head openHeadMatches(const OpenFile& open, const std::string& prefix,
                          std::uint64_t sizeLimit) const override;
-    bool copyOpenIfAbsent(const OpenFile& open, const std::string& backupName, ModTime modTime, int* whyNot,
-                          FileId* made) const override;
-    bool dropOpenPrefix(const OpenFile& open, const std::string& prefix, ModTime modTime,
-                        std::uint64_t* otherNames) const override;
+    CopyMade copyOpen(const OpenFile& open, const BackupPlace& place, ModTime modTime) const override;
+    void removeCopy(const FileRef& source, const BackupPlace& place, const FileId& made) const override;
+    bool sameContent(const FileRef& file, const BackupPlace& place) const override;
+    Rewritten dropOpenPrefix(const OpenFile& open, const std::string& prefix, ModTime modTime) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
     std::optional<std::string> readSmallFile(const Folder& folder, const std::string& name,
                                              std::size_t sizeLimit) const override;
     void startRun() const override { links_.clear(); }
 
     // backup_dir.cpp: backups kept apart from the tree.
-    FolderPtr openBackupDir(const std::string& path, int* whyNot) const override;
+    BackupDirOpened openBackupDir(const std::string& path) const override;
     std::optional<std::vector<std::string>> placeOf(const Folder& folder) const override;
-    bool copyToBackupDir(const FileRef& source, const BackupPlace& place, ModTime modTime, int* whyNot,
-                         FileId* made) const override;
-    bool copyOpenToBackupDir(const OpenFile& open, const BackupPlace& place, ModTime modTime, int* whyNot,
-                             FileId* made) const override;
-    void removeFromBackupDir(const BackupPlace& place, const FileId& made) const override;
-    bool sameContentInBackupDir(const FileRef& file, const BackupPlace& place) const override;
     BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
                             BackupStep step) const override;
     bool restores() const override { return true; }
@@ -193,8 +178,8 @@ public:
     // (see backup_dir.cpp); -1 with `error` set (EPERM: a step refused).
     UniqueFd openBackupWay(const std::string& path, int& error) const;
 
-    // changes.cpp: the steps of copyOpenIfAbsent, removeCopy and sameContent
-    // in the folder `dirFd`, wherever that is.
+    // changes.cpp: the steps of copyOpen, removeCopy and sameContent in the
+    // folder `dirFd`, wherever that is.
     bool copyInto(const OpenFile& source, int dirFd, const std::string& backupName, ModTime modTime,
                   int* whyNot, FileId* made) const;
     void removeAt(int dirFd, const std::string& copyName, const FileId& made) const;
@@ -290,6 +275,9 @@ private:
         std::uint64_t sizeLimit;
         Head head;
     };
+    // headMatches, with the system's reason in `readError` (if given).
+    Head headCheck(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
+                   int* readError) const;
     // peekPrefix, and with `judged` the head check of peekPrefixAndHead.
     std::optional<std::string> peek(const FileRef& file, std::size_t count,
                                     bool (*matter)(std::string_view bytes), PrefixJudged* judged,

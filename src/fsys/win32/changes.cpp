@@ -145,8 +145,8 @@ FileId idOfHandle(const BY_HANDLE_FILE_INFORMATION& info)
 
 } // namespace
 
-Head Win32Services::headMatches(const FileRef& fileRef, const std::string& prefix, std::uint64_t sizeLimit,
-                                int* readError) const
+Head Win32Services::headCheck(const FileRef& fileRef, const std::string& prefix, std::uint64_t sizeLimit,
+                              int* readError) const
 {
     HeldFolder folder;
     const std::wstring path = pathToOpen(fileRef, folder);
@@ -174,8 +174,8 @@ Head Win32Services::headMatches(const FileRef& fileRef, const std::string& prefi
     return got == head.size() && head == prefix ? Head::matches : Head::differs;
 }
 
-std::optional<std::string> Win32Services::readPrefix(const FileRef& fileRef, std::size_t count,
-                                                     int* readError) const
+std::optional<std::string> Win32Services::readBytes(const FileRef& fileRef, std::size_t count,
+                                                    int* readError) const
 {
     if (readError)
         *readError = 0;
@@ -225,8 +225,8 @@ std::optional<EntryId> Win32Services::realEntry(const FileRef& file) const
     return EntryId{idOfHandle(info), narrow(path.substr(parent.size() + (parent.back() == L'\\' ? 0 : 1)))};
 }
 
-bool Win32Services::copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime /*modTime*/,
-                                 int* whyNot, FileId* made) const
+bool Win32Services::copyBeside(const FileRef& source, const std::string& backupName, int* whyNot,
+                               FileId* made) const
 {
     const auto fail = [whyNot](DWORD error) {
         if (whyNot)
@@ -274,7 +274,7 @@ bool Win32Services::copyIfAbsent(const FileRef& source, const std::string& backu
     return fail(ERROR_FILE_EXISTS);
 }
 
-void Win32Services::removeCopy(const FileRef& source, const std::string& copyName, const FileId& made) const
+void Win32Services::removeBeside(const FileRef& source, const std::string& copyName, const FileId& made) const
 {
     if (!source.folder || copyName.find_first_of("\\/") != std::string::npos)
         return;
@@ -302,7 +302,7 @@ void Win32Services::removeCopy(const FileRef& source, const std::string& copyNam
     ::SetFileInformationByHandle(copy.get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-bool Win32Services::sameContent(const FileRef& file, const std::string& otherName) const
+bool Win32Services::sameBeside(const FileRef& file, const std::string& otherName) const
 {
     if (otherName.find_first_of("\\/") != std::string::npos)
         return false;
@@ -339,8 +339,8 @@ bool Win32Services::sameContent(const FileRef& file, const std::string& otherNam
     }
 }
 
-bool Win32Services::dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
-                               std::uint64_t* otherNames) const
+bool Win32Services::rewrite(const FileRef& file, const std::string& prefix, ModTime modTime,
+                            std::uint64_t* otherNames) const
 {
     const std::string& name = file.path;
     HeldFolder folder; // held until the new content is in place
@@ -407,6 +407,96 @@ bool Win32Services::dropPrefix(const FileRef& file, const std::string& prefix, M
     if (otherNames)
         *otherNames = info.nNumberOfLinks > 1 ? info.nNumberOfLinks - 1 : 0;
     return true;
+}
+
+HeadSeen Win32Services::headMatches(const FileRef& file, const std::string& prefix,
+                                    std::uint64_t sizeLimit) const
+{
+    HeadSeen seen;
+    seen.head = headCheck(file, prefix, sizeLimit, &seen.error);
+    return seen;
+}
+
+BytesRead Win32Services::readPrefix(const FileRef& file, std::size_t count) const
+{
+    BytesRead read;
+    read.bytes = readBytes(file, count, &read.error);
+    return read;
+}
+
+BytesRead Win32Services::peekPrefix(const FileRef& file, std::size_t count,
+                                    bool (* /*matter*/)(std::string_view bytes)) const
+{
+    return readPrefix(file, count);
+}
+
+BytesAndHead Win32Services::peekPrefixAndHead(const FileRef& file, std::size_t count,
+                                              bool (*matter)(std::string_view bytes),
+                                              const std::string& prefix, std::uint64_t sizeLimit) const
+{
+    return peekThenHead(*this, file, count, matter, prefix, sizeLimit);
+}
+
+std::unique_ptr<OpenFile> Win32Services::openForChange(const FileRef& file) const
+{
+    return std::make_unique<OpenFile>(file);
+}
+
+Head Win32Services::openHeadMatches(const OpenFile& open, const std::string& prefix,
+                                    std::uint64_t sizeLimit) const
+{
+    return headCheck(open.file(), prefix, sizeLimit, nullptr);
+}
+
+CopyMade Win32Services::copyOpen(const OpenFile& open, const BackupPlace& place, ModTime /*modTime*/) const
+{
+    CopyMade copy;
+    if (place.dir)
+        copy.whyNot = kErrorNotSupported;
+    else
+        copy.made = copyBeside(open.file(), place.name, &copy.whyNot, &copy.id);
+    return copy;
+}
+
+void Win32Services::removeCopy(const FileRef& source, const BackupPlace& place, const FileId& made) const
+{
+    if (!place.dir)
+        removeBeside(source, place.name, made);
+}
+
+bool Win32Services::sameContent(const FileRef& file, const BackupPlace& place) const
+{
+    return !place.dir && sameBeside(file, place.name);
+}
+
+Rewritten Win32Services::dropOpenPrefix(const OpenFile& open, const std::string& prefix,
+                                        ModTime modTime) const
+{
+    Rewritten rewritten;
+    rewritten.done = rewrite(open.file(), prefix, modTime, &rewritten.otherNames);
+    return rewritten;
+}
+
+std::optional<std::string> Win32Services::readSmallFile(const Folder& /*folder*/, const std::string& /*name*/,
+                                                        std::size_t /*sizeLimit*/) const
+{
+    return std::nullopt;
+}
+
+BackupDirOpened Win32Services::openBackupDir(const std::string& /*path*/) const
+{
+    return {nullptr, kErrorNotSupported};
+}
+
+std::optional<std::vector<std::string>> Win32Services::placeOf(const Folder& /*folder*/) const
+{
+    return std::nullopt;
+}
+
+BackupMatch Win32Services::matchBackup(const FileRef& /*file*/, const BackupPlace& /*place*/,
+                                       const std::string& /*prefix*/, BackupStep /*step*/) const
+{
+    return BackupMatch::none;
 }
 
 std::unique_ptr<LogFile> Win32Services::createLog(const Folder& folder, const std::string& name) const

@@ -101,18 +101,33 @@ public:
                        bool hiddenFolders) const override;
     FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const override;
     std::vector<FileId> holders(const Folder& folder) const override;
-    Head headMatches(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
-                     int* readError) const override;
-    std::optional<std::string> readPrefix(const FileRef& file, std::size_t count,
-                                          int* readError) const override;
+    HeadSeen headMatches(const FileRef& file, const std::string& prefix,
+                         std::uint64_t sizeLimit) const override;
+    BytesRead readPrefix(const FileRef& file, std::size_t count) const override;
+    BytesRead peekPrefix(const FileRef& file, std::size_t count,
+                         bool (*matter)(std::string_view bytes)) const override;
+    BytesAndHead peekPrefixAndHead(const FileRef& file, std::size_t count,
+                                   bool (*matter)(std::string_view bytes), const std::string& prefix,
+                                   std::uint64_t sizeLimit) const override;
     std::optional<EntryId> realEntry(const FileRef& file) const override;
-    bool copyIfAbsent(const FileRef& source, const std::string& backupName, ModTime modTime, int* whyNot,
-                      FileId* made) const override;
-    void removeCopy(const FileRef& source, const std::string& copyName, const FileId& made) const override;
-    bool sameContent(const FileRef& file, const std::string& otherName) const override;
-    bool dropPrefix(const FileRef& file, const std::string& prefix, ModTime modTime,
-                    std::uint64_t* otherNames) const override;
+    // A file is opened anew by its path for each step of a change.
+    std::unique_ptr<OpenFile> openForChange(const FileRef& file) const override;
+    Head openHeadMatches(const OpenFile& open, const std::string& prefix,
+                         std::uint64_t sizeLimit) const override;
+    // Beside the file only: backup folders are not supported here.
+    CopyMade copyOpen(const OpenFile& open, const BackupPlace& place, ModTime modTime) const override;
+    void removeCopy(const FileRef& source, const BackupPlace& place, const FileId& made) const override;
+    bool sameContent(const FileRef& file, const BackupPlace& place) const override;
+    Rewritten dropOpenPrefix(const OpenFile& open, const std::string& prefix, ModTime modTime) const override;
+    std::optional<std::string> readSmallFile(const Folder& folder, const std::string& name,
+                                             std::size_t sizeLimit) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
+    // No backup folders and no restore here: refused, kErrorNotSupported.
+    BackupDirOpened openBackupDir(const std::string& path) const override;
+    std::optional<std::vector<std::string>> placeOf(const Folder& folder) const override;
+    BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
+                            BackupStep step) const override;
+    bool restores() const override { return false; }
 
     // Whether the reparse point `path` may be followed: its owner is the
     // runner or owns what it leads to.
@@ -131,6 +146,16 @@ public:
     std::wstring pathToOpen(const FileRef& file, HeldFolder& folder) const;
 
 private:
+    // changes.cpp: the steps of a change, each opening the file by its path.
+    Head headCheck(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
+                   int* readError) const;
+    std::optional<std::string> readBytes(const FileRef& file, std::size_t count, int* readError) const;
+    bool copyBeside(const FileRef& source, const std::string& backupName, int* whyNot, FileId* made) const;
+    void removeBeside(const FileRef& source, const std::string& copyName, const FileId& made) const;
+    bool sameBeside(const FileRef& file, const std::string& otherName) const;
+    bool rewrite(const FileRef& file, const std::string& prefix, ModTime modTime,
+                 std::uint64_t* otherNames) const;
+
     // The entries of `folder` whose names answer to `patterns` and that pass
     // `mask` (an entry is skipped when it carries any of hidden, system,
     // volume label and directory that the mask lacks), in the order the file
