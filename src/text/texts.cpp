@@ -87,21 +87,36 @@ std::string foundText(std::uint64_t files, std::uint64_t dirs, In in)
            formatPlural(NP_("в %1 каталоге", "в %1 каталогах"), dirs, {std::to_string(dirs)});
 }
 
+// The final texts have one Russian form for every count, the report log's
+// line: the window's status, the command line's last line and the log's last
+// line read the same. Other languages give the count its form.
 std::string finalText(std::uint32_t changed, In in)
 {
-    // TRANSLATORS: %1 is the number of files changed.
-    return format(N_("Поиск завершен. Найдено и поправленно %1 файлов"), {std::to_string(changed)}, in);
+    constexpr char kText[] = "Поиск завершен. Найдено и поправленно %1 файлов";
+    if (in == In::sourceLanguage)
+        return substitute(kText, {std::to_string(changed)});
+    // TRANSLATORS: %1 is the number of files changed. The Russian text keeps
+    // one form for every count.
+    return formatPlural(NP_("Поиск завершен. Найдено и поправленно %1 файлов",
+                            "Поиск завершен. Найдено и поправленно %1 файлов"),
+                        changed, {std::to_string(changed)});
 }
 
 std::string finalText(std::uint32_t changed, std::uint32_t withoutBackup, std::uint32_t unreadable, In in)
 {
-    std::string text =
-        withoutBackup == 0
-            ? finalText(changed, in)
-            // TRANSLATORS: %1 files changed, %2 of them without a new backup copy.
-            : format(N_("Поиск завершен. Найдено и поправленно %1 файлов, из них без новой копии: %2"),
-                     {std::to_string(changed), std::to_string(withoutBackup)}, in);
-    return text + unreadableSuffix(unreadable, in);
+    if (withoutBackup == 0)
+        return finalText(changed, in) + unreadableSuffix(unreadable, in);
+    constexpr char kText[] = "Поиск завершен. Найдено и поправленно %1 файлов, из них без новой копии: %2";
+    const std::initializer_list<std::string> args = {std::to_string(changed), std::to_string(withoutBackup)};
+    if (in == In::sourceLanguage)
+        return substitute(kText, args) + unreadableSuffix(unreadable, in);
+    return formatPlural(
+               // TRANSLATORS: %1 files changed, %2 of them without a new backup copy;
+               // the form follows %1. The Russian text keeps one form for every count.
+               NP_("Поиск завершен. Найдено и поправленно %1 файлов, из них без новой копии: %2",
+                   "Поиск завершен. Найдено и поправленно %1 файлов, из них без новой копии: %2"),
+               changed, args) +
+           unreadableSuffix(unreadable, in);
 }
 
 std::string unreadableSuffix(std::uint64_t unreadable, In in)
