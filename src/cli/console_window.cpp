@@ -155,6 +155,14 @@ void ConsoleWindow::notRestored(const std::string& path, const std::string& back
     printPair("not-restored", path, "backup", backup);
 }
 
+void ConsoleWindow::backupOutdated(const std::string& path, const std::string& backup)
+{
+    printError(options_.restore
+                   ? text::cli::notRestoredChangedSince(text::shownPath(path), text::shownPath(backup))
+                   : text::cli::outdatedBackup(text::shownPath(backup), text::shownPath(path)));
+    printPair("outdated-backup", backup, "file", path);
+}
+
 void ConsoleWindow::printPair(std::string_view type, const std::string& path, std::string_view otherName,
                               const std::string& other)
 {

@@ -141,7 +141,10 @@ std::string summaryObject(const Summary& summary)
     } else if (summary.backups) {
         appendMember(out, "backups", summary.backupsFound);
         appendMember(out, "not_backups", summary.notBackups);
-    } else {
+    }
+    if (summary.backups && summary.outdated != 0)
+        appendMember(out, "outdated", summary.outdated);
+    if (!summary.backups) {
         appendMember(out, "directories", summary.directories);
         appendMember(out, summary.check ? "marked" : "changed",
                      summary.check ? summary.marked : summary.changed);

@@ -134,9 +134,11 @@ struct BackupPlace {
 
 // What stands under a backup's name (see FileServices::matchBackup).
 enum class BackupMatch {
-    none,    // nothing, or there is no file it could be the backup of
-    other,   // something that is not the backup of the file
-    matches, // the file's own backup
+    none,     // nothing, or there is no file it could be the backup of
+    other,    // something that is not the backup of the file
+    outdated, // a regular file that begins with the mark, but whose rest is not
+              // the file's bytes: most likely its backup, and the file changed since
+    matches,  // the file's own backup
 };
 
 // What matchBackup does with a backup that matches.
@@ -359,7 +361,8 @@ public:
     // Whether the backup at `place` (beside `file` when place.dir is null,
     // under the name place.name) is what the run made of `file`: a regular
     // file (a link there is not) holding `prefix`, once or more, and then
-    // exactly the bytes of `file`, compared through descriptors. BackupStep::remove then
+    // exactly the bytes of `file`, compared through descriptors (`outdated`
+    // when only the first holds). BackupStep::remove then
     // removes the backup through its folder's descriptor, only while its
     // name still holds the file compared. BackupStep::restore first writes
     // the backup's bytes to a new file beside `file`, checked again against

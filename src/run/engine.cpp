@@ -484,6 +484,10 @@ private:
                 observer_.restoreFound(file.path, backup, setup_.mode == RunMode::restore);
             else
                 observer_.backupFound(file.path, backup, setup_.mode == RunMode::removeBackups);
+        } else if (match == fsys::BackupMatch::outdated) {
+            ++summary_.notBackups;
+            ++summary_.outdated;
+            observer_.backupOutdated(file.path, backup);
         } else if (match == fsys::BackupMatch::other) {
             ++summary_.notBackups;
             if (restoreMode())

@@ -351,6 +351,57 @@ std::string notSupported(const std::string& option)
     return format(N_("параметр %1 в этой системе не поддерживается"), {option});
 }
 
+std::string outdatedBackup(const std::string& backup, const std::string& file)
+{
+    // TRANSLATORS: --remove-backups: %1 is a file named as the backup copy of
+    // the file %2; it begins with the mark, but %2 was changed after the copy
+    // was made, so the copy is kept.
+    return format(
+        N_("%1 - копия более старой версии файла %2, он изменен после копии: копия оставлена как есть"),
+        {backup, file});
+}
+
+std::string notRestoredChangedSince(const std::string& file, const std::string& backup)
+{
+    // TRANSLATORS: --restore: %1 is a file, %2 its backup copy; %1 was changed
+    // after the copy was made, so neither was touched.
+    return format(N_("%1 не восстановлен из %2: файл изменен после копии"), {file, backup});
+}
+
+std::string backupsSummary(bool restore, bool listing, std::uint64_t taken, std::uint64_t left,
+                           const std::string& backupDir)
+{
+    if (taken == 0 && left == 0) {
+        if (!backupDir.empty()) {
+            // TRANSLATORS: --remove-backups, --restore: %1 is the backup folder
+            // (--backup-dir); no file of the PATHs has a backup copy there.
+            return format(N_("Ни у одного файла нет копии в %1"), {backupDir});
+        }
+        // TRANSLATORS: --remove-backups, --restore without --backup-dir.
+        return tr(N_("Ни у одного файла нет копии рядом с ним; копии, сделанные с --backup-dir, ищутся "
+                     "только с тем же --backup-dir"));
+    }
+    const std::initializer_list<std::string> args = {std::to_string(taken), std::to_string(left)};
+    if (restore) {
+        if (listing) {
+            // TRANSLATORS: --restore --check: %1 files would get their backup
+            // copy's bytes back, %2 would be left (see the lines above).
+            return format(N_("Можно восстановить файлов: %1, будет оставлено: %2"), args);
+        }
+        // TRANSLATORS: --restore: %1 files got their backup copy's bytes back,
+        // %2 were left (see the lines above).
+        return format(N_("Восстановлено файлов: %1, оставлено: %2"), args);
+    }
+    if (listing) {
+        // TRANSLATORS: --remove-backups --check: %1 backup copies would be
+        // removed, %2 files under a backup copy's name would be left.
+        return format(N_("Можно удалить копий: %1, будет оставлено: %2"), args);
+    }
+    // TRANSLATORS: --remove-backups: %1 backup copies removed, %2 files under
+    // a backup copy's name left (see the lines above).
+    return format(N_("Удалено копий: %1, оставлено: %2"), args);
+}
+
 std::string backupRemoved(const std::string& backup)
 {
     // TRANSLATORS: %1 is a backup copy that Sorvane made and now removed.

@@ -146,6 +146,18 @@ std::string notABackup(const std::string& backup, const std::string& file);
 // left alone (the file changed since, is a link, or that is no backup).
 std::string restored(const std::string& file);
 std::string notRestored(const std::string& file, const std::string& backup);
+// The backup modes: what stands under the backup's name begins with the
+// mark, but the file changed since (it is no longer the backup's bytes
+// without the mark); both are left alone.
+std::string outdatedBackup(const std::string& backup, const std::string& file);
+std::string notRestoredChangedSince(const std::string& file, const std::string& backup);
+// The last line of --remove-backups and --restore (`listing`: with --check):
+// how many backups were taken (removed, or files restored) and how many files
+// under a backup's name were left. When neither happened, that no file has a
+// backup: in `backupDir`, or beside it (empty `backupDir`), with a hint that
+// backups made into a backup folder are found only with that folder named.
+std::string backupsSummary(bool restore, bool listing, std::uint64_t taken, std::uint64_t left,
+                           const std::string& backupDir);
 // An option this system has no way to carry out.
 std::string notSupported(const std::string& option);
 // "Не удалось обработать файлов: N" (after a run with --keep-going)
