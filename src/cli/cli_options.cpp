@@ -2,8 +2,10 @@
 
 #include <optional>
 
+#include "cli/exclude_file.h"
 #include "fileops/read_ahead.h"
 #include "fsys/charset_settings.h"
+#include "text/encoding.h"
 #include "text/texts.h"
 
 namespace sorvane::cli {
@@ -162,6 +164,8 @@ public:
         } else if (std::string* slot = valueSlot(options_, name)) {
             *slot = std::move(value);
         } else if (std::vector<std::string>* list = listSlot(options_, name)) {
+            if (name == "--exclude" && isNegated(value))
+                return fail(text::cli::negatedExclude(name, text::shownPath(value)));
             list->push_back(std::move(value));
         } else {
             options_.paths.push_back({std::move(value), *pathSlot(name)});

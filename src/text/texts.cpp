@@ -421,6 +421,16 @@ std::string unreadableExcludeFile(const std::string& fileName)
     return format(N_("не удается прочитать файл шаблонов: %1"), {fileName});
 }
 
+std::string negatedExclude(const std::string& where, const std::string& pattern)
+{
+    // TRANSLATORS: %1 is "--exclude" or a file of patterns and its line
+    // ("ignore.txt:3"), %2 the pattern. A .gitignore line "!name" takes an
+    // exclusion back; Sorvane's excludes only leave files out.
+    return format(N_("%1: шаблон %2 начинается с \"!\": отмену исключения, как в .gitignore, Sorvane не "
+                     "поддерживает; уберите эту строку или сузьте другие шаблоны"),
+                  {where, pattern});
+}
+
 std::string otherMarkNote(const std::string& path, const std::string& markName)
 {
     // TRANSLATORS: %1 is the file's path, %2 the mark's name ("UTF-16 LE", ...).

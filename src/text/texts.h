@@ -135,6 +135,9 @@ std::string inputUnreadable(const std::string& reason);
 std::string outputUnwritable(const std::string& reason);
 // "не удается прочитать файл шаблонов: X"
 std::string unreadableExcludeFile(const std::string& fileName);
+// An exclude pattern that begins with "!" (a .gitignore line that takes an
+// exclusion back); `where` is "--exclude" or the pattern file and its line.
+std::string negatedExclude(const std::string& where, const std::string& pattern);
 // The note on a file that begins with another byte order mark ("UTF-16 LE", ...).
 std::string otherMarkNote(const std::string& path, const std::string& markName);
 std::string seeHelp(const std::string& program);
