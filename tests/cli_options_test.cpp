@@ -155,6 +155,47 @@ TEST(CliOptions, OutputFormats)
     }
 }
 
+// --types that cannot mean what was typed: refused, with the ";" that
+// separates patterns and the --types text that was most likely meant; what a
+// name may hold (a blank between words, a dot without a wildcard) is taken.
+TEST(CliOptions, MistypedTypesAreUsageErrorsThatShowTheMeantText)
+{
+    const std::string separated = "запятая и пробел не разделяют шаблоны, их разделяет \";\": --types ";
+    const std::string braces = "фигурные скобки не раскрываются, шаблоны перечисляются через \";\": --types ";
+    struct Case {
+        const char* types;
+        std::string error; // empty: taken
+    } cases[] = {
+        {"*.php,*.phtml", "шаблон типов \"*.php,*.phtml\": " + separated + "'*.php;*.phtml'"},
+        {"*.php, *.phtml", "шаблон типов \"*.php, *.phtml\": " + separated + "'*.php;*.phtml'"},
+        {"*.php *.phtml", "шаблон типов \"*.php *.phtml\": " + separated + "'*.php;*.phtml'"},
+        {"*.php\t.inc", "шаблон типов \"*.php\\t.inc\": " + separated + "'*.php;.inc'"},
+        {"php,phtml", "шаблон типов \"php,phtml\": " + separated + "'*.php;*.phtml'"},
+        {"php phtml", "шаблон типов \"php phtml\": " + separated + "'*.php;*.phtml'"},
+        {"*.inc;*.php,*.phtml", "шаблон типов \"*.php,*.phtml\": " + separated + "'*.inc;*.php;*.phtml'"},
+        {"{*.php,*.phtml}", "шаблон типов \"{*.php,*.phtml}\": " + braces + "'*.php;*.phtml'"},
+        {"*.{php,inc}", "шаблон типов \"*.{php,inc}\": " + braces + "'*.php;*.inc'"},
+        {"php", "шаблон типов \"php\" без \"*\", \"?\" и точки выбрал бы только файлы с именем ровно php; "
+                "расширение пишется так: --types '*.php' (несколько шаблонов - через \";\")"},
+        {"*.php; php", "шаблон типов \"php\" без \"*\", \"?\" и точки выбрал бы только файлы с именем ровно "
+                       "php; расширение пишется так: --types '*.php' (несколько шаблонов - через \";\")"},
+        {"*.php;*.phtml", ""},
+        {"*.php; *.inc;", ""}, // blanks around ";" and an empty item
+        {".php", ""},          // a dot: may be a name (".htaccess"); told if it takes no file
+        {".htaccess", ""},
+        {"my file.php", ""}, // a name with a blank
+        {"Makefile*", ""},   // a name without a dot, with a wildcard
+        {"{a}.php", ""},     // braces without a comma are a name's own
+        {"*", ""},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseOptions({"--check", "--types", c.types, "."});
+        EXPECT_EQ(parsed.error, c.error) << c.types;
+        const auto filter = parseOptions({"--filter", "--types", c.types});
+        EXPECT_EQ(filter.error, c.error) << "--filter " << c.types;
+    }
+}
+
 TEST(CliOptions, UsageErrors)
 {
     struct Case {

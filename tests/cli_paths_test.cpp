@@ -231,6 +231,45 @@ TEST_F(CliPaths, ANegatedPatternIsAUsageError)
     EXPECT_EQ(r.exitStatus, 1) << r.err;
 }
 
+// A mistyped --types ends a --check with exit status 2, before anything is
+// walked, so that CI cannot pass on it; a pattern that takes no file of any
+// named tree is a warning, and the run goes on.
+TEST_F(CliPaths, MistypedAndUnmatchedTypesAreTold)
+{
+    CommandResult r = runSorvaneCli({"--check", "--types", "*.php,*.inc", site});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("sorvane-cli: шаблон типов \"*.php,*.inc\": "), 0u) << r.err;
+    EXPECT_EQ(runSorvaneCli({"--types", "php", site}).exitStatus, 2);
+    EXPECT_EQ(readFile(site + "/index.php"), kBom + "index");
+
+    struct Case {
+        std::vector<std::string> args; // before the trees
+        std::string err;
+    } cases[] = {
+        {{"--types", "*.php;*.phtml;.inc"},
+         "шаблон типов \"*.phtml\" не выбрал ни одного файла\n"
+         "шаблон типов \".inc\" не выбрал ни одного файла; может быть, имелся в виду \"*.inc\"\n"},
+        {{"--types", "*.php;UTIL.PHP"}, ""}, // letters regardless of case
+        {{"--types", "*.php;x.php", "--exclude", "x.php"},
+         "шаблон типов \"x.php\" не выбрал ни одного файла\n"},
+        {{"-q", "--types", "*.php;*.phtml"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> args{"--check"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {site + "/lib", site + "/vendor"});
+        r = runSorvaneCli(args);
+        EXPECT_EQ(r.exitStatus, 1) << r.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+    // Named files are taken whatever the types: no tree, no warning.
+    r = runSorvaneCli({"--check", "--types", "*.phtml", site + "/index.php"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(CliPaths, AnUnreadablePatternFileIsAUsageError)
 {
     CommandResult r = runSorvaneCli({"--exclude-from", dir / "none.txt", site});

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "cli/exclude_file.h"
+#include "cli/types_typos.h"
 #include "fileops/read_ahead.h"
 #include "fsys/charset_settings.h"
 #include "text/encoding.h"
@@ -287,6 +288,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         parser.fail(text::cli::conflictingOptions(
             "--no-backup",
             options.removeBackups ? "--remove-backups" : (options.restore ? "--restore" : "--backup-dir")));
+    if (parsed.error.empty()) {
+        if (std::string mistake = typesMistake(options.types); !mistake.empty())
+            parser.fail(std::move(mistake));
+    }
     return parsed;
 }
 

@@ -66,6 +66,10 @@ public:
     // an older `path`, which changed since. Both are left alone.
     virtual void backupOutdated(const std::string& /*path*/, const std::string& /*backup*/) {}
 
+    // A pattern of the types took no file in any named tree (told once the
+    // trees are walked, when a tree was named).
+    virtual void typeUnmatched(const std::string& /*pattern*/) {}
+
     // A file was changed without a new backup copy; `warning` says which and why.
     virtual void backupSkipped(const std::string& /*warning*/) {}
     // With keep-going: a file failed; `error` names it and the reason.

@@ -421,6 +421,46 @@ std::string unreadableExcludeFile(const std::string& fileName)
     return format(N_("не удается прочитать файл шаблонов: %1"), {fileName});
 }
 
+std::string typesSeparatedWrongly(const std::string& pattern, const std::string& suggestion)
+{
+    // TRANSLATORS: %1 is a pattern of --types such as "*.php,*.phtml"; %2 the
+    // --types text it most likely meant ("*.php;*.phtml").
+    return format(N_("шаблон типов \"%1\": запятая и пробел не разделяют шаблоны, их разделяет \";\": "
+                     "--types '%2'"),
+                  {pattern, suggestion});
+}
+
+std::string typesInBraces(const std::string& pattern, const std::string& suggestion)
+{
+    // TRANSLATORS: %1 is a pattern of --types such as "{*.php,*.phtml}"; %2
+    // the --types text it most likely meant ("*.php;*.phtml").
+    return format(N_("шаблон типов \"%1\": фигурные скобки не раскрываются, шаблоны перечисляются через "
+                     "\";\": --types '%2'"),
+                  {pattern, suggestion});
+}
+
+std::string typesWithoutWildcard(const std::string& pattern, const std::string& suggestion)
+{
+    // TRANSLATORS: %1 is a pattern of --types without "*", "?" or a dot, such
+    // as "php"; %2 the --types text it most likely meant ("*.php").
+    return format(N_("шаблон типов \"%1\" без \"*\", \"?\" и точки выбрал бы только файлы с именем "
+                     "ровно %1; расширение пишется так: --types '%2' (несколько шаблонов - через \";\")"),
+                  {pattern, suggestion});
+}
+
+std::string typeUnmatched(const std::string& pattern, const std::string& suggestion)
+{
+    if (!suggestion.empty()) {
+        // TRANSLATORS: a warning; %1 is a pattern of --types such as ".php"
+        // that took no file, %2 what it may have meant ("*.php").
+        return format(N_("шаблон типов \"%1\" не выбрал ни одного файла; может быть, имелся в виду \"%2\""),
+                      {pattern, suggestion});
+    }
+    // TRANSLATORS: a warning; %1 is a pattern of --types that took no file
+    // in any of the directories named.
+    return format(N_("шаблон типов \"%1\" не выбрал ни одного файла"), {pattern});
+}
+
 std::string negatedExclude(const std::string& where, const std::string& pattern)
 {
     // TRANSLATORS: %1 is "--exclude" or a file of patterns and its line

@@ -135,6 +135,15 @@ std::string inputUnreadable(const std::string& reason);
 std::string outputUnwritable(const std::string& reason);
 // "не удается прочитать файл шаблонов: X"
 std::string unreadableExcludeFile(const std::string& fileName);
+// A --types pattern that cannot mean what was typed, with the --types text
+// that it most likely meant (`suggestion`): globs joined by a comma or a
+// blank, globs in braces, a word without a wildcard or a dot.
+std::string typesSeparatedWrongly(const std::string& pattern, const std::string& suggestion);
+std::string typesInBraces(const std::string& pattern, const std::string& suggestion);
+std::string typesWithoutWildcard(const std::string& pattern, const std::string& suggestion);
+// A warning: the pattern took no file in any named tree; `suggestion`, when
+// not empty, is what it may have meant ("*.php" for ".php").
+std::string typeUnmatched(const std::string& pattern, const std::string& suggestion);
 // An exclude pattern that begins with "!" (a .gitignore line that takes an
 // exclusion back); `where` is "--exclude" or the pattern file and its line.
 std::string negatedExclude(const std::string& where, const std::string& pattern);
