@@ -294,6 +294,20 @@ std::string unknownOption(const std::string& option)
     return format(N_("неизвестный параметр: %1"), {option});
 }
 
+std::string unknownOptionMeant(const std::string& option, const std::string& meant)
+{
+    // TRANSLATORS: %1 is an option the program does not know, %2 the
+    // option of the program whose name is nearest to it.
+    return format(N_("неизвестный параметр: %1 (может быть, %2?)"), {option, meant});
+}
+
+std::string ambiguousOption(const std::string& option, const std::string& candidates)
+{
+    // TRANSLATORS: %1 is the beginning of a long option typed, %2 the
+    // options it could be the beginning of ("--report, --restore").
+    return format(N_("параметр %1 неоднозначен: %2"), {option, candidates});
+}
+
 std::string missingValue(const std::string& option)
 {
     return format(N_("параметру %1 нужно значение"), {option});

@@ -122,6 +122,10 @@ std::string markKept(const std::string& path);
 // "неизвестный параметр: X" and friends, prefixed by the program name.
 std::string badJobs(const std::string& value, unsigned mostJobs);
 std::string unknownOption(const std::string& option);
+// The same, with the option most likely meant.
+std::string unknownOptionMeant(const std::string& option, const std::string& meant);
+// A shortened long option that begins more than one; `candidates` lists them.
+std::string ambiguousOption(const std::string& option, const std::string& candidates);
 std::string missingValue(const std::string& option);
 // "лишний аргумент: X": a path beyond the ones a program takes.
 std::string extraArgument(const std::string& argument);
