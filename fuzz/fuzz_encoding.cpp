@@ -6,9 +6,12 @@
 //    Windows-1251 byte, or "?" where the code page lacks it;
 //  - the input read as Windows-1251 bytes, decoded to UTF-8, encodes back to
 //    the same bytes;
-//  - shownPath and loggedPath give valid UTF-8 without a control byte, from
-//    which the escapes lead back to the input's exact bytes; loggedPath's text
-//    encodes to Windows-1251 without a single replacement.
+//  - shownPath and loggedPath give valid UTF-8 without a control byte and
+//    without a character that reorders, hides or breaks a line (the
+//    bidirectional controls, zero-width characters, the line and paragraph
+//    separators, listed here by hand), from which the escapes lead back to the
+//    input's exact bytes; loggedPath's text encodes to Windows-1251 without a
+//    single replacement.
 
 #include <algorithm>
 #include <cerrno>
@@ -142,11 +145,25 @@ std::string unescaped(const std::string& shown)
     return bytes;
 }
 
+bool isLineTrick(std::uint32_t cp)
+{
+    return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069) || cp == 0x061C || cp == 0xFEFF || cp == 0x2060;
+}
+
 void checkEscapedPaths(const std::string& input)
 {
     for (const std::string& shown : {sorvane::text::shownPath(input), sorvane::text::loggedPath(input)}) {
-        if (!isValidUtf8(shown))
+        std::string utf32;
+        if (!utf8ToUtf32().convert(shown, utf32))
             std::abort();
+        for (std::size_t i = 0; i + 4 <= utf32.size(); i += 4) {
+            std::uint32_t cp = 0;
+            for (std::size_t k = 4; k-- > 0;)
+                cp = (cp << 8) | static_cast<unsigned char>(utf32[i + k]);
+            if (isLineTrick(cp))
+                std::abort();
+        }
         for (char c : shown) {
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
                 std::abort();

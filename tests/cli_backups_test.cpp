@@ -225,28 +225,49 @@ TEST_F(CliBackupDir, RemoveBackupsRemovesSorvanesOwnBackupsAndNothingElse)
         int exitStatus;
         std::vector<std::string> left; // below site, besides the files
         std::string err;               // a part of standard error; "@" stands for dir
+        std::string summary;           // the last line of standard output
     };
     const std::string siteLib = site + "/lib";
+    const std::string changedSince =
+        "@/site/lib/util.php.backup.bak - копия более старой версии файла "
+        "@/site/lib/util.php, он изменен после копии: копия оставлена как есть\n";
     const Case cases[] = {
-        {"both backups go", {}, [] {}, 0, {}, ""},
+        {"both backups go", {}, [] {}, 0, {}, "", "Удалено копий: 2, оставлено: 0"},
         {"--check lists them and removes nothing",
          {"--check"},
          [] {},
          0,
          {"index.php.backup.bak", "lib/util.php.backup.bak"},
-         ""},
-        {"a file changed since keeps its backup",
+         "",
+         "Можно удалить копий: 2, будет оставлено: 0"},
+        {"a file changed since keeps its backup, and is told so",
          {},
          [&] { writeFile(siteLib + "/util.php", "util, edited"); },
          1,
          {"lib/util.php.backup.bak"},
-         "@/site/lib/util.php.backup.bak - не копия файла @/site/lib/util.php, сделанная Sorvane"},
+         changedSince,
+         "Удалено копий: 1, оставлено: 1"},
+        {"a file cut shorter since: the same",
+         {},
+         [&] { writeFile(siteLib + "/util.php", "u"); },
+         1,
+         {"lib/util.php.backup.bak"},
+         changedSince,
+         "Удалено копий: 1, оставлено: 1"},
+        {"a file that is its backup now, mark and all: the same",
+         {},
+         [&] { writeFile(siteLib + "/util.php", kBom + "util"); },
+         1,
+         {"lib/util.php.backup.bak"},
+         changedSince,
+         "Удалено копий: 1, оставлено: 1"},
         {"a user's own file under the name stays",
          {},
          [&] { writeFile(siteLib + "/db.php.backup.bak", "the user's"); },
          1,
          {"lib/db.php.backup.bak"},
-         "@/site/lib/db.php.backup.bak - не копия файла @/site/lib/db.php"},
+         "@/site/lib/db.php.backup.bak - не копия файла @/site/lib/db.php",
+         "Удалено копий: 2, оставлено: 1"},
         {"a link under the name stays, and what it leads to",
          {},
          [&] {
@@ -255,19 +276,23 @@ TEST_F(CliBackupDir, RemoveBackupsRemovesSorvanesOwnBackupsAndNothingElse)
          },
          1,
          {"lib/db.php.backup.bak"},
-         "@/site/lib/db.php.backup.bak - не копия файла"},
+         "@/site/lib/db.php.backup.bak - не копия файла",
+         "Удалено копий: 2, оставлено: 1"},
         {"a backup without its file is no backup of anything: not even looked at",
          {},
          [&] { writeFile(siteLib + "/gone.php.backup.bak", kBom + "gone"); },
          0,
          {"lib/gone.php.backup.bak"},
-         ""},
-        {"another extension: other backups",
+         "",
+         "Удалено копий: 2, оставлено: 0"},
+        {"another extension: other backups, none of them there",
          {"--backup-ext", "orig"},
          [] {},
          0,
          {"index.php.backup.bak", "lib/util.php.backup.bak"},
-         ""},
+         "",
+         "Ни у одного файла нет копии рядом с ним; копии, сделанные с --backup-dir, ищутся только с тем же "
+         "--backup-dir"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -281,6 +306,9 @@ TEST_F(CliBackupDir, RemoveBackupsRemovesSorvanesOwnBackupsAndNothingElse)
         CommandResult r = runSorvaneCli(args);
         EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
         EXPECT_NE(r.err.find(at(c.err)), std::string::npos) << r.err;
+        ASSERT_FALSE(r.out.empty());
+        const std::size_t lastLine = r.out.rfind('\n', r.out.size() - 2);
+        EXPECT_EQ(r.out.substr(lastLine == std::string::npos ? 0 : lastLine + 1), c.summary + "\n");
         std::vector<std::string> left;
         for (const std::string& name : listDir(site))
             if (name.find(".backup.") != std::string::npos)
@@ -308,7 +336,18 @@ TEST_F(CliBackupDir, RemoveBackupsUnderTheBackupFolderAndTellsEach)
     EXPECT_EQ(listDir(place + "/site/lib"), std::vector<std::string>());
     EXPECT_EQ(listDir(place + "/site"), (std::vector<std::string>{"index.php.backup.bak", "lib"}));
     r = runSorvaneCli({"--remove-backups", "--backup-dir", bak, dir / "a.php"});
-    EXPECT_EQ(r.out, at("Удалена копия: ^/a.php.backup.bak\n"));
+    EXPECT_EQ(r.out, at("Удалена копия: ^/a.php.backup.bak\nУдалено копий: 1, оставлено: 0\n"));
+    // Backups made under a backup folder are not looked for beside the files,
+    // and the run says that it found none, and where it looked.
+    writeFile(site + "/lib/new.php", kBom + "new");
+    ASSERT_EQ(runSorvaneCli({"-q", "--backup-dir", bak, site + "/lib/new.php"}).exitStatus, 0);
+    r = runSorvaneCli({"--remove-backups", site + "/lib/new.php"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Ни у одного файла нет копии рядом с ним; копии, сделанные с --backup-dir, ищутся только "
+              "с тем же --backup-dir\n");
+    r = runSorvaneCli({"--remove-backups", "--backup-dir", bak, dir / "a.php"});
+    EXPECT_EQ(r.out, at("Ни у одного файла нет копии в @/bak\n"));
     EXPECT_TRUE(exists(site + "/index.php.backup.bak"));
     r = runSorvaneCli({"--remove-backups", "--no-backup", site});
     EXPECT_EQ(r.exitStatus, 2);

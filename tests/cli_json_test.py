@@ -38,7 +38,9 @@ def main():
         root = os.fsencode(tmp)
         tree = root + b"/t"
         os.mkdir(tree)
-        names = [b'q"uote\\.php', b"new\nline.php", b"caf\xe9.php", b"\xd0\x96.php"]
+        names = [b'q"uote\\.php', b"new\nline.php", b"caf\xe9.php", b"\xd0\x96.php",
+                 # kept exact; the line breaks are escaped, or splitlines above would cut the line
+                 b"rtl\xe2\x80\xaegnp.php", b"line\xe2\x80\xa8sep.php", b"nel\xc2\x85.php"]
         for name in names:
             with open(tree + b"/" + name, "wb") as f:
                 f.write(BOM + b"<?php")
@@ -48,10 +50,10 @@ def main():
 
         status, records, _ = run("--check", "--json", tree)
         expect("check: exit status", status, 1)
-        expect("check: types", [r["type"] for r in records], ["marked"] * 4 + ["summary"])
+        expect("check: types", [r["type"] for r in records], ["marked"] * 7 + ["summary"])
         expect("check: paths", [path_bytes(r) for r in records[:-1]], marked)
         expect("check: summary", records[-1],
-               {"type": "summary", "mode": "check", "files": 5, "directories": 1, "marked": 4, "other_marks": 0,
+               {"type": "summary", "mode": "check", "files": 8, "directories": 1, "marked": 7, "other_marks": 0,
                 "exit_status": 1})
         latin = next(r for r in records if r.get("path_base64"))
         expect("a name that is not UTF-8 is shown escaped", latin["path"], os.fsdecode(tree) + "/caf\\xe9.php")
@@ -67,7 +69,7 @@ def main():
         summary = records[-1]
         expect("failed run: summary",
                {k: summary[k] for k in ("type", "mode", "files", "directories", "changed", "exit_status")},
-               {"type": "summary", "mode": "strip", "files": 6, "directories": 1, "changed": 4, "exit_status": 3})
+               {"type": "summary", "mode": "strip", "files": 9, "directories": 1, "changed": 7, "exit_status": 3})
         first, second = summary["error"].split("\n")
         expect("failed run: the error", first, "Ошибка при обработке каталога: " + os.fsdecode(tree) + ".")
         expect("failed run: the file that failed", second.startswith(os.fsdecode(readonly) + ": "), True)

@@ -104,6 +104,11 @@ std::vector<Case> cases()
          "Поиск завершен. Найдено и поправленно 2 файлов\n",
          "Found 3 files in 2 directories\nRemoving the BOM from the file: site/a.php\n"
          "Removing the BOM from the file: site/lib/b.php\nSearch finished. Found and fixed 2 files\n"},
+        {{"--no-backup", "site/lib"},
+         "Найден 1 файл в 1 каталоге\nУдаляем BOM из файла: site/lib/b.php\n"
+         "Поиск завершен. Найдено и поправленно 1 файлов\n",
+         "Found 1 file in 1 directory\nRemoving the BOM from the file: site/lib/b.php\n"
+         "Search finished. Found and fixed 1 file\n"},
         {{"--no-backup", "one.txt"}, "Файл one.txt успешно изменен\n", "File one.txt changed successfully\n"},
         {{"ro"},
          "Найден 1 файл в 1 каталоге\nОшибка при обработке каталога: ro.\nro/a.php: @.\n",

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+
+#include "text/texts.h"
+
 using sorvane::cli::OutputFormat;
 using sorvane::cli::parseOptions;
 using sorvane::run::NamedPath;
@@ -153,6 +158,106 @@ TEST(CliOptions, OutputFormats)
         EXPECT_EQ(parsed.error, "") << c.args[0];
         EXPECT_EQ(parsed.options.output, c.format) << c.args[0];
     }
+}
+
+// --types that cannot mean what was typed: refused, with the ";" that
+// separates patterns and the --types text that was most likely meant; what a
+// name may hold (a blank between words, a dot without a wildcard) is taken.
+TEST(CliOptions, MistypedTypesAreUsageErrorsThatShowTheMeantText)
+{
+    const std::string separated = "запятая и пробел не разделяют шаблоны, их разделяет \";\": --types ";
+    const std::string braces = "фигурные скобки не раскрываются, шаблоны перечисляются через \";\": --types ";
+    struct Case {
+        const char* types;
+        std::string error; // empty: taken
+    } cases[] = {
+        {"*.php,*.phtml", "шаблон типов \"*.php,*.phtml\": " + separated + "'*.php;*.phtml'"},
+        {"*.php, *.phtml", "шаблон типов \"*.php, *.phtml\": " + separated + "'*.php;*.phtml'"},
+        {"*.php *.phtml", "шаблон типов \"*.php *.phtml\": " + separated + "'*.php;*.phtml'"},
+        {"*.php\t.inc", "шаблон типов \"*.php\\t.inc\": " + separated + "'*.php;.inc'"},
+        {"php,phtml", "шаблон типов \"php,phtml\": " + separated + "'*.php;*.phtml'"},
+        {"php phtml", "шаблон типов \"php phtml\": " + separated + "'*.php;*.phtml'"},
+        {"*.inc;*.php,*.phtml", "шаблон типов \"*.php,*.phtml\": " + separated + "'*.inc;*.php;*.phtml'"},
+        {"{*.php,*.phtml}", "шаблон типов \"{*.php,*.phtml}\": " + braces + "'*.php;*.phtml'"},
+        {"*.{php,inc}", "шаблон типов \"*.{php,inc}\": " + braces + "'*.php;*.inc'"},
+        {"php", "шаблон типов \"php\" без \"*\", \"?\" и точки выбрал бы только файлы с именем ровно php; "
+                "расширение пишется так: --types '*.php' (несколько шаблонов - через \";\")"},
+        {"*.php; php", "шаблон типов \"php\" без \"*\", \"?\" и точки выбрал бы только файлы с именем ровно "
+                       "php; расширение пишется так: --types '*.php' (несколько шаблонов - через \";\")"},
+        {"*.php;*.phtml", ""},
+        {"*.php; *.inc;", ""}, // blanks around ";" and an empty item
+        {".php", ""},          // a dot: may be a name (".htaccess"); told if it takes no file
+        {".htaccess", ""},
+        {"my file.php", ""}, // a name with a blank
+        {"Makefile*", ""},   // a name without a dot, with a wildcard
+        {"{a}.php", ""},     // braces without a comma are a name's own
+        {"*", ""},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseOptions({"--check", "--types", c.types, "."});
+        EXPECT_EQ(parsed.error, c.error) << c.types;
+        const auto filter = parseOptions({"--filter", "--types", c.types});
+        EXPECT_EQ(filter.error, c.error) << "--filter " << c.types;
+    }
+}
+
+// A long option may be shortened as getopt_long allows: to a beginning that
+// only it has; a beginning several have, and a name near one, are told.
+TEST(CliOptions, ShortenedLongOptionsAndTheNearestToAnUnknownOne)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--chec", "."}, ""},
+        {{"--exclude-f", "list.txt", "."}, ""},
+        {{"--typ=*.inc", "."}, ""},
+        {{"--filt"}, ""},
+        {{"--re", "."}, "параметр --re неоднозначен: --remove-backups, --restore, --report"},
+        {{"--no", "."}, "параметр --no неоднозначен: --no-backup, --no-follow"},
+        {{"--fil", "."}, "параметр --fil неоднозначен: --file, --filter"},
+        {{"--chekc", "."}, "неизвестный параметр: --chekc (может быть, --check?)"},
+        {{"--versoin"}, "неизвестный параметр: --versoin (может быть, --version?)"},
+        {{"--exlcude=vendor", "."}, "неизвестный параметр: --exlcude=vendor (может быть, --exclude?)"},
+        {{"--dri", "."}, "неизвестный параметр: --dri (может быть, --dir?)"},
+        {{"--bogus", "."}, "неизвестный параметр: --bogus"}, // nothing near it
+        {{"--jso=1", "."}, "неизвестный параметр: --jso=1"}, // a flag takes no value
+        {{"--=x", "."}, "неизвестный параметр: --=x"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseOptions(c.args);
+        EXPECT_EQ(parsed.error, c.error) << c.args[0];
+    }
+    // What the shortened names stand for.
+    auto parsed =
+        parseOptions({"--chec", "--exclude-f", "list.txt", "--typ=*.inc", "--no-f", "--jo", "3", "."});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_TRUE(parsed.options.check);
+    EXPECT_EQ(parsed.options.excludeFiles, std::vector<std::string>{"list.txt"});
+    EXPECT_EQ(parsed.options.types, "*.inc");
+    EXPECT_TRUE(parsed.options.noFollow);
+    EXPECT_EQ(parsed.options.jobs, 3u);
+    EXPECT_EQ(parseOptions({"--filt", "--pa", "a.php"}).options.filterPath,
+              std::optional<std::string>("a.php"));
+}
+
+// The list that shortened names are looked up in holds every long option of
+// --help and nothing else: a missing "--file" would let "--file" be taken as
+// the beginning of "--filter".
+TEST(CliOptions, TheLongOptionsAreThoseOfTheHelp)
+{
+    const std::string help = sorvane::text::cli::usage("sorvane-cli", "bak", "*.php");
+    std::set<std::string> inHelp;
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+        std::size_t end = at + 2;
+        while (end < help.size() && (std::isalnum(static_cast<unsigned char>(help[end])) || help[end] == '-'))
+            ++end;
+        if (end > at + 2 && (at == 0 || help[at - 1] == ' ' || help[at - 1] == '\n'))
+            inHelp.insert(help.substr(at, end - at));
+    }
+    const std::vector<std::string> names = sorvane::cli::longOptionNames();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), inHelp);
+    EXPECT_EQ(names.size(), inHelp.size()) << "each once";
 }
 
 TEST(CliOptions, UsageErrors)

@@ -127,6 +127,7 @@ TEST_F(CliPaths, EachNamedTreeGetsTheReportLogOfARunOverItAlone)
 TEST_F(CliPaths, ExcludesAndHiddenDirectories)
 {
     writeFile(dir / "patterns.txt", "# generated\r\nvendor\r\n\r\n*.INC\n");
+    writeFile(dir / "dot-slash.txt", "./vendor/pkg\n");
     struct Case {
         const char* what;
         std::vector<std::string> args; // "@" stands for dir
@@ -165,6 +166,12 @@ TEST_F(CliPaths, ExcludesAndHiddenDirectories)
         {"a glob ending in a slash matches folders only",
          {"--exclude", "*.php/", "--exclude", "pkg/", "@/site"},
          {"site/index.php", "site/lib/util.php"}},
+        {"a leading ./ is the named tree's own folder, as a leading / is",
+         {"--exclude", "./vendor", "--exclude", "./lib/", "@/site"},
+         {"site/index.php"}},
+        {"and from a file as well",
+         {"--exclude-from", "@/dot-slash.txt", "@/site"},
+         {"site/index.php", "site/lib/util.php"}},
         {"paths below each named tree, and named paths are never matched against them",
          {"--exclude", "pkg/x.php", "--exclude", "lib/util.php", "@/site/vendor", "@/site/lib/util.php"},
          {"site/lib/util.php"}},
@@ -185,6 +192,82 @@ TEST_F(CliPaths, HiddenNeverTakesSorvanesOwnTemporaryFiles)
     writeFile(site + "/.cache/.sorvane-tmp-Ab12Cd", kBom + "left by a killed run");
     CommandResult r = runSorvaneCli({"--check", "--hidden", "--types", "*", site + "/.cache"});
     EXPECT_EQ(r.out, site + "/.cache/h.php\nПроверен 1 файл, начинаются с BOM: 1\n");
+}
+
+// A "!" line of a .gitignore takes an exclusion back; Sorvane's excludes only
+// leave out, so it refuses such a pattern rather than read it as a name and
+// leave out the very file the line meant to keep.
+TEST_F(CliPaths, ANegatedPatternIsAUsageError)
+{
+    writeFile(dir / "ignore", "# keep one\n*.php\n!index.php\n");
+    struct Case {
+        std::vector<std::string> args; // before the tree; "@" stands for dir
+        std::string err;
+    } cases[] = {
+        {{"--exclude-from", "@/ignore"},
+         "sorvane-cli: @/ignore:3: шаблон !index.php начинается с \"!\": отмену исключения, как в "
+         ".gitignore, "
+         "Sorvane не поддерживает; уберите эту строку или сузьте другие шаблоны\n"},
+        {{"--exclude", "!index.php"},
+         "sorvane-cli: --exclude: шаблон !index.php начинается с \"!\": отмену исключения, как в .gitignore, "
+         "Sorvane не поддерживает; уберите эту строку или сузьте другие шаблоны\n"},
+        {{"--filter", "--path", "index.php", "--exclude=!x"},
+         "sorvane-cli: --exclude: шаблон !x начинается с"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> args;
+        for (const std::string& a : c.args)
+            args.push_back(at(a));
+        if (args.front() != "--filter")
+            args.push_back(site);
+        CommandResult r = runSorvaneCli(args);
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_EQ(r.err.find(at(c.err)), 0u) << r.err;
+        EXPECT_EQ(readFile(site + "/index.php"), kBom + "index");
+    }
+    // A "!" that does not begin the pattern is a name's own.
+    CommandResult r = runSorvaneCli({"--check", "--exclude", "a!b", site});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+}
+
+// A mistyped --types ends a --check with exit status 2, before anything is
+// walked, so that CI cannot pass on it; a pattern that takes no file of any
+// named tree is a warning, and the run goes on.
+TEST_F(CliPaths, MistypedAndUnmatchedTypesAreTold)
+{
+    CommandResult r = runSorvaneCli({"--check", "--types", "*.php,*.inc", site});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("sorvane-cli: шаблон типов \"*.php,*.inc\": "), 0u) << r.err;
+    EXPECT_EQ(runSorvaneCli({"--types", "php", site}).exitStatus, 2);
+    EXPECT_EQ(readFile(site + "/index.php"), kBom + "index");
+
+    struct Case {
+        std::vector<std::string> args; // before the trees
+        std::string err;
+    } cases[] = {
+        {{"--types", "*.php;*.phtml;.inc"},
+         "шаблон типов \"*.phtml\" не выбрал ни одного файла\n"
+         "шаблон типов \".inc\" не выбрал ни одного файла; может быть, имелся в виду \"*.inc\"\n"},
+        {{"--types", "*.php;UTIL.PHP"}, ""}, // letters regardless of case
+        {{"--types", "*.php;x.php", "--exclude", "x.php"},
+         "шаблон типов \"x.php\" не выбрал ни одного файла\n"},
+        {{"-q", "--types", "*.php;*.phtml"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> args{"--check"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {site + "/lib", site + "/vendor"});
+        r = runSorvaneCli(args);
+        EXPECT_EQ(r.exitStatus, 1) << r.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+    // Named files are taken whatever the types: no tree, no warning.
+    r = runSorvaneCli({"--check", "--types", "*.phtml", site + "/index.php"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(CliPaths, AnUnreadablePatternFileIsAUsageError)

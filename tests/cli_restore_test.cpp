@@ -77,18 +77,36 @@ TEST_F(CliRestore, EachFileGetsItsBackupBackOnlyWhenNothingChangedSince)
     };
     const std::string lib = site + "/lib";
     const std::string restoredBoth = "Восстановлен из копии: @/site/index.php\n"
-                                     "Восстановлен из копии: @/site/lib/util.php\n";
+                                     "Восстановлен из копии: @/site/lib/util.php\n"
+                                     "Восстановлено файлов: 2, оставлено: 0\n";
+    const std::string oneOfTwo = "Восстановлено файлов: 1, оставлено: 1\n";
+    const std::string noneBeside =
+        "Ни у одного файла нет копии рядом с ним; копии, сделанные с --backup-dir, "
+        "ищутся только с тем же --backup-dir\n";
+    const std::string changedSince = "@/site/lib/util.php не восстановлен из @/site/lib/util.php.backup.bak: "
+                                     "файл изменен после копии\n";
+    // The old text, for what is not the backup of the file as it is.
     const std::string notUtil = "@/site/lib/util.php не восстановлен из @/site/lib/util.php.backup.bak: ";
     const Case cases[] = {
         {"beside the files", false, {}, [] {}, 0, restoredBoth, "", kBom + "index", kBom + "util", {}},
         {"under --backup-dir", true, {}, [] {}, 0, restoredBoth, "", kBom + "index", kBom + "util", {}},
-        {"a file edited since stays, and so does its backup",
+        {"a file edited to be longer: the same",
+         false,
+         {},
+         [&] { writeFile(lib + "/util.php", kBom + "util and more"); },
+         1,
+         "Восстановлен из копии: @/site/index.php\n" + oneOfTwo,
+         changedSince,
+         kBom + "index",
+         kBom + "util and more",
+         {"lib/util.php.backup.bak"}},
+        {"a file edited since stays, and so does its backup, and the run says why",
          false,
          {},
          [&] { writeFile(lib + "/util.php", "util, edited"); },
          1,
-         "Восстановлен из копии: @/site/index.php\n",
-         notUtil,
+         "Восстановлен из копии: @/site/index.php\n" + oneOfTwo,
+         changedSince,
          kBom + "index",
          "util, edited",
          {"lib/util.php.backup.bak"}},
@@ -97,7 +115,7 @@ TEST_F(CliRestore, EachFileGetsItsBackupBackOnlyWhenNothingChangedSince)
          {},
          [&] { writeFile(lib + "/util.php.backup.bak", "util"); },
          1,
-         "Восстановлен из копии: @/site/index.php\n",
+         "Восстановлен из копии: @/site/index.php\n" + oneOfTwo,
          notUtil,
          kBom + "index",
          "util",
@@ -112,7 +130,7 @@ TEST_F(CliRestore, EachFileGetsItsBackupBackOnlyWhenNothingChangedSince)
                        0);
          },
          1,
-         "Восстановлен из копии: @/site/index.php\n",
+         "Восстановлен из копии: @/site/index.php\n" + oneOfTwo,
          notUtil,
          kBom + "index",
          "util",
@@ -126,12 +144,12 @@ TEST_F(CliRestore, EachFileGetsItsBackupBackOnlyWhenNothingChangedSince)
              ASSERT_EQ(::symlink((dir / "elsewhere/util").c_str(), (lib + "/util.php").c_str()), 0);
          },
          1,
-         "Восстановлен из копии: @/site/index.php\n",
+         "Восстановлен из копии: @/site/index.php\n" + oneOfTwo,
          notUtil,
          kBom + "index",
          "util",
          {"lib/util.php.backup.bak"}},
-        {"no backup: nothing to restore, nothing said",
+        {"no backup: nothing to restore, and the run says so",
          false,
          {},
          [&] {
@@ -139,7 +157,7 @@ TEST_F(CliRestore, EachFileGetsItsBackupBackOnlyWhenNothingChangedSince)
              ASSERT_EQ(::unlink((lib + "/util.php.backup.bak").c_str()), 0);
          },
          0,
-         "",
+         noneBeside,
          "",
          "index",
          "util",
@@ -149,7 +167,7 @@ TEST_F(CliRestore, EachFileGetsItsBackupBackOnlyWhenNothingChangedSince)
          {"--check"},
          [] {},
          0,
-         "@/site/index.php\n@/site/lib/util.php\n",
+         "@/site/index.php\n@/site/lib/util.php\nМожно восстановить файлов: 2, будет оставлено: 0\n",
          "",
          "index",
          "util",
@@ -159,8 +177,8 @@ TEST_F(CliRestore, EachFileGetsItsBackupBackOnlyWhenNothingChangedSince)
          {"--check"},
          [&] { writeFile(lib + "/util.php", "util, edited"); },
          1,
-         "@/site/index.php\n",
-         "@/site/lib/util.php не восстановлен из ^/site/lib/util.php.backup.bak: ",
+         "@/site/index.php\nМожно восстановить файлов: 1, будет оставлено: 1\n",
+         "@/site/lib/util.php не восстановлен из ^/site/lib/util.php.backup.bak: файл изменен после копии\n",
          "index",
          "util, edited",
          {"index.php.backup.bak", "lib/util.php.backup.bak"}},
@@ -169,7 +187,7 @@ TEST_F(CliRestore, EachFileGetsItsBackupBackOnlyWhenNothingChangedSince)
          {"--types", "util.*"},
          [] {},
          0,
-         "Восстановлен из копии: @/site/lib/util.php\n",
+         "Восстановлен из копии: @/site/lib/util.php\nВосстановлено файлов: 1, оставлено: 0\n",
          "",
          "index",
          kBom + "util",
@@ -179,7 +197,7 @@ TEST_F(CliRestore, EachFileGetsItsBackupBackOnlyWhenNothingChangedSince)
          {"--exclude", "lib"},
          [] {},
          0,
-         "Восстановлен из копии: @/site/index.php\n",
+         "Восстановлен из копии: @/site/index.php\nВосстановлено файлов: 1, оставлено: 0\n",
          "",
          kBom + "index",
          "util",
@@ -189,7 +207,7 @@ TEST_F(CliRestore, EachFileGetsItsBackupBackOnlyWhenNothingChangedSince)
          {"--backup-ext", "orig"},
          [] {},
          0,
-         "",
+         noneBeside,
          "",
          "index",
          "util",
@@ -290,16 +308,36 @@ TEST_F(CliRestore, JsonTellsEachFileAndCountsThem)
     writeFile(site + "/lib/util.php", "util, edited");
     CommandResult r = runSorvaneCli({"--json", "--restore", "--backup-dir", bak, site});
     EXPECT_EQ(r.exitStatus, 1) << r.err;
-    EXPECT_EQ(r.out, at("{\"type\":\"restored\",\"path\":\"@/site/index.php\",\"backup\":\"^/site/"
-                        "index.php.backup.bak\"}\n"
-                        "{\"type\":\"not-restored\",\"path\":\"@/site/lib/util.php\",\"backup\":\"^/site/lib/"
-                        "util.php.backup.bak\"}\n"
-                        "{\"type\":\"summary\",\"mode\":\"restore\",\"files\":3,\"restored\":1,"
-                        "\"not_restored\":1,\"exit_status\":1}\n"));
+    EXPECT_EQ(r.out,
+              at("{\"type\":\"restored\",\"path\":\"@/site/index.php\",\"backup\":\"^/site/"
+                 "index.php.backup.bak\"}\n"
+                 "{\"type\":\"outdated-backup\",\"path\":\"^/site/lib/util.php.backup.bak\",\"file\":\"@/"
+                 "site/lib/util.php\"}\n"
+                 "{\"type\":\"summary\",\"mode\":\"restore\",\"files\":3,\"restored\":1,"
+                 "\"not_restored\":1,\"outdated\":1,\"exit_status\":1}\n"));
     r = runSorvaneCli({"--json", "--check", "--restore", "--backup-dir", bak, site + "/lib/db.php"});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "{\"type\":\"summary\",\"mode\":\"list-restore\",\"files\":1,\"restorable\":0,"
                      "\"not_restorable\":0,\"exit_status\":0}\n");
+}
+
+// Backups made under a backup folder are found only with that folder named:
+// without it the run finds none, and says so instead of ending silently.
+TEST_F(CliRestore, BackupsUnderABackupFolderNotNamedAgainAreToldAbout)
+{
+    stripRun(true);
+    CommandResult r = runSorvaneCli({"--restore", site});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Ни у одного файла нет копии рядом с ним; копии, сделанные с --backup-dir, ищутся только с "
+              "тем же --backup-dir\n");
+    EXPECT_EQ(readFile(site + "/index.php"), "index");
+    r = runSorvaneCli({"--restore", "--backup-dir", bak, site + "/lib/db.php"});
+    EXPECT_EQ(r.out, at("Ни у одного файла нет копии в @/bak\n"));
+    r = runSorvaneCli({"--json", "--restore", site});
+    EXPECT_EQ(r.out, "{\"type\":\"summary\",\"mode\":\"restore\",\"files\":3,\"restored\":0,"
+                     "\"not_restored\":0,\"exit_status\":0}\n");
+    EXPECT_EQ(runSorvaneCli({"-q", "--restore", site}).out, "");
 }
 
 TEST_F(CliRestore, OptionsThatMeanSomethingElseAreRefused)

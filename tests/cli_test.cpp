@@ -135,6 +135,10 @@ TEST_F(Cli, NamesAreShownEscapedButUsedAsTheyAre)
         {"cr\rhere.php", "cr\\rhere.php"},       // would overwrite the line on a terminal
         {"esc\x1b[31m.php", "esc\\x1b[31m.php"}, // a terminal escape sequence
         {"файл.php", "файл.php"},                // valid UTF-8 stays as it is
+        // would show as "invoicephp.exe": the override reverses what follows
+        {"invoice\u202Eexe.php", "invoice\\xe2\\x80\\xaeexe.php"},
+        {"zero\u200Bwidth.php", "zero\\xe2\\x80\\x8bwidth.php"}, // looks like "zerowidth.php"
+        {"line\u2028sep.php", "line\\xe2\\x80\\xa8sep.php"},     // a line end to some viewers
     };
     for (const Case& c : cases) {
         const std::string name = dir / c.name;

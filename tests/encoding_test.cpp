@@ -97,6 +97,54 @@ TEST(ShownPath, EscapesWhatWouldBreakALineAndKeepsTheRest)
         EXPECT_EQ(shownPath(c.bytes), c.shown) << c.shown;
 }
 
+// Characters a terminal acts on without drawing them: each is escaped per UTF-8
+// byte, on the screen and in the report log alike, while their neighbours in
+// the code space stay as they are (the table's ends are where an off-by-one hides).
+TEST(ShownPath, EscapesFormatCharactersAndLineSeparators)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"right-to-left override", "invoice\u202Egnp.php", "invoice\\xe2\\x80\\xaegnp.php"},
+        {"left-to-right embedding", "a\u202Ab", "a\\xe2\\x80\\xaab"},
+        {"pop directional isolate", "a\u2069b", "a\\xe2\\x81\\xa9b"},
+        {"right-to-left isolate", "a\u2067b", "a\\xe2\\x81\\xa7b"},
+        {"left-to-right mark", "a\u200Eb", "a\\xe2\\x80\\x8eb"},
+        {"Arabic letter mark", "a\u061Cb", "a\\xd8\\x9cb"},
+        {"zero width space", "ind\u200Bex.php", "ind\\xe2\\x80\\x8bex.php"},
+        {"word joiner", "a\u2060b", "a\\xe2\\x81\\xa0b"},
+        {"invisible plus, last of its range", "a\u2064b", "a\\xe2\\x81\\xa4b"},
+        {"nominal digit shapes, last of its range", "a\u206Fb", "a\\xe2\\x81\\xafb"},
+        {"a mark inside a name", "a\uFEFFb", "a\\xef\\xbb\\xbfb"},
+        {"soft hyphen", "a\u00ADb", "a\\xc2\\xadb"},
+        {"Mongolian vowel separator", "a\u180Eb", "a\\xe1\\xa0\\x8eb"},
+        {"interlinear annotation", "a\uFFF9b\uFFFB", "a\\xef\\xbf\\xb9b\\xef\\xbf\\xbb"},
+        {"line separator", "a\u2028b", "a\\xe2\\x80\\xa8b"},
+        {"paragraph separator", "a\u2029b", "a\\xe2\\x80\\xa9b"},
+        {"Kaithi number sign, four bytes", "a\U000110BDb", "a\\xf0\\x91\\x82\\xbdb"},
+        {"musical begin beam", "a\U0001D173b", "a\\xf0\\x9d\\x85\\xb3b"},
+        {"language tag", "a\U000E0001b", "a\\xf3\\xa0\\x80\\x81b"},
+        {"last tag character", "a\U000E007Fb", "a\\xf3\\xa0\\x81\\xbfb"},
+        // Just outside the ranges: drawn characters stay.
+        {"en dash before the zero width space", "a\u2013b", "a\u2013b"},
+        {"ellipsis after the line separators", "a\u2026b", "a\u2026b"},
+        {"narrow no-break space after the overrides", "a\u202Fb", "a\u202Fb"},
+        {"unassigned U+2065 between two ranges", "a\u2065b", "a\u2065b"},
+        {"replacement character after the annotations", "a\uFFFDb", "a\uFFFDb"},
+        {"the soft hyphen's neighbours", "\u00AC\u00AE", "\u00AC\u00AE"},
+        {"tag range's next code point", "a\U000E0080b", "a\U000E0080b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shownPath(c.bytes), c.shown) << c.what;
+        // The report log escapes them too, even the soft hyphen that Windows-1251 could hold.
+        if (c.shown != c.bytes) {
+            EXPECT_EQ(loggedPath(c.bytes), c.shown) << c.what;
+        }
+    }
+}
+
 TEST(LoggedPath, EncodesEveryNameInWindows1251Whole)
 {
     struct Case {

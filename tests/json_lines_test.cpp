@@ -34,6 +34,9 @@ TEST(JsonLines, QuotedEscapesWhatJsonNeedsAndBytesThatAreNotUtf8)
         {"caf\xE9", "\"caf\\\\xe9\"", false},
         {"\xED\xA0\x80", "\"\\\\xed\\\\xa0\\\\x80\"", false}, // an encoded surrogate is not UTF-8
         {"\xD0", "\"\\\\xd0\"", false},                       // cut short
+        // Line ends to some readers, escaped; format characters pass as they are.
+        {"a\u2028b\u2029c\u0085d", "\"a\\u2028b\\u2029c\\u0085d\"", true},
+        {"x\u202Ey\u200Bz", "\"x\u202Ey\u200Bz\"", true},
     };
     for (const Case& c : cases) {
         bool exact = true;

@@ -297,6 +297,38 @@ TEST_F(Translation, CountedTextsTakeTheFormOfTheirCount)
     }
 }
 
+// The final texts: English gives the count its form; Russian, in the window
+// and on the terminal, reads as the report log's fixed line, which stays as it is.
+TEST_F(Translation, FinalTextsTakeTheCountsFormInEnglishAndKeepTheLogsLine)
+{
+    namespace text = sorvane::text;
+    struct Case {
+        std::uint32_t n;
+        std::string english;
+    } cases[] = {
+        {0, "0 files"}, {1, "1 file"}, {2, "2 files"}, {5, "5 files"}, {11, "11 files"}, {21, "21 files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        const std::string n = std::to_string(c.n);
+        const std::string log = "Поиск завершен. Найдено и поправленно " + n + " файлов";
+        const std::string logWithout = log + ", из них без новой копии: 1";
+        text::chooseLanguage({"en_US"});
+        EXPECT_EQ(text::finalText(c.n), "Search finished. Found and fixed " + c.english);
+        EXPECT_EQ(text::finalText(c.n, 1, 0),
+                  "Search finished. Found and fixed " + c.english + ", 1 of them without a new backup copy");
+        EXPECT_EQ(text::finalText(c.n, 0, 2),
+                  "Search finished. Found and fixed " + c.english + ", files not read: 2");
+        EXPECT_EQ(text::finalText(c.n, text::In::sourceLanguage), log);
+        EXPECT_EQ(text::finalText(c.n, 1, 0, text::In::sourceLanguage), logWithout);
+        for (const Strings& russian : {Strings{"ru_RU"}, Strings{}}) {
+            text::chooseLanguage(russian);
+            EXPECT_EQ(text::finalText(c.n), log);
+            EXPECT_EQ(text::finalText(c.n, 1, 0), logWithout);
+        }
+    }
+}
+
 TEST(Format, ReplacesEachPlaceholderOnce)
 {
     using sorvane::text::format;

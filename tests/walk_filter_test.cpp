@@ -60,6 +60,18 @@ TEST(PathGlobs, ChooseNamesPathsAndFoldersOnly)
         {"a/vendor/", "a", "vendor", false, false},
         {"a/vendor", "", "a", true, false},
         {"/", "", "x", true, false}, // a lone "/" is a name that never occurs
+        // A leading "./" anchors at the tree as "/" does, rather than match nothing.
+        {"./vendor", "", "vendor", true, true},
+        {"./vendor", "a", "vendor", true, false},
+        {"./vendor/", "", "vendor", false, false},
+        {"./vendor/pkg", "vendor", "pkg", true, true},
+        {"././vendor", "", "vendor", true, true},
+        {"./*.min.php", "", "app.min.php", false, true},
+        {"./*.min.php", "lib", "app.min.php", false, false},
+        {".//vendor", "", "vendor", true, true},
+        {"./", "", "x", true, false},
+        {"./", "", ".", true, false},
+        {".vendor", "", ".vendor", true, true}, // a name that begins with "." is a name
     };
     for (const Case& c : cases) {
         WalkFilter filter;
@@ -74,6 +86,9 @@ TEST(PathGlobs, ChooseNamesPathsAndFoldersOnly)
     EXPECT_FALSE(names.hasPathGlobs());
     names.excludes.push_back("app/cache");
     EXPECT_TRUE(names.hasPathGlobs());
+    WalkFilter fromTree;
+    fromTree.excludes = {"./vendor"};
+    EXPECT_TRUE(fromTree.hasPathGlobs());
 }
 
 // A name alone (a git filter's %f) decides as the walk of a tree would.

@@ -10,6 +10,7 @@
 #include "run/error_display.h"
 #include "run/engine.h"
 #include "run/run_error.h"
+#include "text/encoding.h"
 #include "text/texts.h"
 #include "text/translation.h"
 
@@ -37,6 +38,7 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
         s.restore = options.restore;
         s.backupsFound = summary.backups;
         s.notBackups = summary.notBackups;
+        s.outdated = summary.outdated;
         s.files = summary.files;
         s.directories = summary.dirs;
         s.changed = summary.changed;
@@ -48,7 +50,12 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
         s.exitStatus = exitStatus;
         s.error = error;
         window.printRecord(std::string(), json::summaryObject(s));
-    } else if (options.check && !options.removeBackups && !options.restore && error.empty()) {
+    } else if (!error.empty()) {
+        return;
+    } else if (options.removeBackups || options.restore) {
+        window.printLine(text::cli::backupsSummary(options.restore, options.check, summary.backups,
+                                                   summary.notBackups, text::shownPath(options.backupDir)));
+    } else if (options.check) {
         window.printLine(text::cli::checkSummary(summary.files, summary.marked, summary.unreadable));
     }
 }

@@ -1,9 +1,14 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
+#include "cli/exclude_file.h"
+#include "cli/types_typos.h"
 #include "fileops/read_ahead.h"
 #include "fsys/charset_settings.h"
+#include "text/encoding.h"
 #include "text/texts.h"
 
 namespace sorvane::cli {
@@ -104,6 +109,75 @@ std::string backupExtensionOption(std::string value)
     return value;
 }
 
+// Every long option, for shortened names and for the nearest to an unknown one.
+constexpr const char* kLongOptions[] = {
+    "--file",    "--dir",       "--no-backup",    "--backup-ext",   "--backup-dir",   "--remove-backups",
+    "--restore", "--types",     "--exclude",      "--exclude-from", "--hidden",       "--keep-mtime",
+    "--report",  "--check",     "--exit-changed", "--keep-going",   "--editorconfig", "--null",
+    "--json",    "--no-follow", "--filter",       "--path",         "--jobs",         "--quiet",
+    "--verbose", "--help",      "--version",
+};
+
+// The number of single-byte edits (a byte added, dropped, changed, or two
+// side by side swapped) that make `from` into `to`.
+std::size_t editDistance(const std::string& from, const std::string& to)
+{
+    std::vector<std::vector<std::size_t>> d(from.size() + 1, std::vector<std::size_t>(to.size() + 1));
+    for (std::size_t i = 0; i <= from.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= to.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= from.size(); ++i) {
+        for (std::size_t j = 1; j <= to.size(); ++j) {
+            const std::size_t change = from[i - 1] == to[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[from.size()][to.size()];
+}
+
+// The long option `name` stands for: itself when it is one, else the one
+// option it begins (as getopt_long takes "--chec" for "--check"). Sets
+// `error` when it begins several, or none and an option is near enough to be
+// what was meant; returns `name` as it is when it begins none.
+std::string longOption(const std::string& name, const std::string& shown, std::string& error)
+{
+    if (name.size() <= 2) // "--=x"
+        return name;
+    std::vector<std::string> begun;
+    for (const char* option : kLongOptions) {
+        if (name == option)
+            return name;
+        if (std::string_view(option).compare(0, name.size(), name) == 0)
+            begun.push_back(option);
+    }
+    if (begun.size() == 1)
+        return begun.front();
+    if (begun.size() > 1) {
+        std::string list;
+        for (const std::string& option : begun)
+            list += (list.empty() ? "" : ", ") + option;
+        error = text::cli::ambiguousOption(name, list);
+        return name;
+    }
+    // Two edits at most, and fewer than half the option's letters: "--chekc"
+    // is --check, "--bogus" is nothing.
+    const char* nearest = nullptr;
+    std::size_t best = 3;
+    for (const char* option : kLongOptions) {
+        const std::size_t distance = editDistance(name, option);
+        if (distance < best && 2 * distance < std::char_traits<char>::length(option) - 2) {
+            best = distance;
+            nearest = option;
+        }
+    }
+    if (nearest)
+        error = text::cli::unknownOptionMeant(shown, nearest);
+    return name;
+}
+
 bool takesValue(Options& options, const std::string& name)
 {
     return name == "-j" || name == "--jobs" || name == "--path" || valueSlot(options, name) ||
@@ -162,6 +236,8 @@ public:
         } else if (std::string* slot = valueSlot(options_, name)) {
             *slot = std::move(value);
         } else if (std::vector<std::string>* list = listSlot(options_, name)) {
+            if (name == "--exclude" && isNegated(value))
+                return fail(text::cli::negatedExclude(name, text::shownPath(value)));
             list->push_back(std::move(value));
         } else {
             options_.paths.push_back({std::move(value), *pathSlot(name)});
@@ -217,6 +293,11 @@ private:
 
 } // namespace
 
+std::vector<std::string> longOptionNames()
+{
+    return std::vector<std::string>(std::begin(kLongOptions), std::end(kLongOptions));
+}
+
 ParsedOptions parseOptions(const std::vector<std::string>& args)
 {
     ParsedOptions parsed;
@@ -237,7 +318,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         if (arg.compare(0, 2, "--") == 0) {
             // --name, --name=value or --name value.
             const std::string::size_type equals = arg.find('=');
-            const std::string name = arg.substr(0, equals);
+            std::string error;
+            const std::string name = longOption(arg.substr(0, equals), arg, error);
+            if (!error.empty()) {
+                parser.fail(std::move(error));
+                return parsed;
+            }
             if (takesValue(options, name)) {
                 if (equals == std::string::npos && i + 1 >= args.size()) {
                     parser.fail(text::cli::missingValue(name));
@@ -283,6 +369,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         parser.fail(text::cli::conflictingOptions(
             "--no-backup",
             options.removeBackups ? "--remove-backups" : (options.restore ? "--restore" : "--backup-dir")));
+    if (parsed.error.empty()) {
+        if (std::string mistake = typesMistake(options.types); !mistake.empty())
+            parser.fail(std::move(mistake));
+    }
     return parsed;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/console_window.h"
 
 #include "cli/json_lines.h"
+#include "cli/types_typos.h"
 
 #include <cerrno>
 #include "text/encoding.h"
@@ -161,6 +162,20 @@ void ConsoleWindow::notRestored(const std::string& path, const std::string& back
 {
     printError(text::cli::notRestored(text::shownPath(path), text::shownPath(backup)));
     printPair("not-restored", path, "backup", backup);
+}
+
+void ConsoleWindow::backupOutdated(const std::string& path, const std::string& backup)
+{
+    printError(options_.restore
+                   ? text::cli::notRestoredChangedSince(text::shownPath(path), text::shownPath(backup))
+                   : text::cli::outdatedBackup(text::shownPath(backup), text::shownPath(path)));
+    printPair("outdated-backup", backup, "file", path);
+}
+
+void ConsoleWindow::typeUnmatched(const std::string& pattern)
+{
+    if (!options_.quiet)
+        printError(text::cli::typeUnmatched(text::shownPath(pattern), unmatchedTypeSuggestion(pattern)));
 }
 
 void ConsoleWindow::printPair(std::string_view type, const std::string& path, std::string_view otherName,

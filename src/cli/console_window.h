@@ -43,6 +43,8 @@ public:
     void notABackup(const std::string& path, const std::string& backup) override;
     void restoreFound(const std::string& path, const std::string& backup, bool restored) override;
     void notRestored(const std::string& path, const std::string& backup) override;
+    void backupOutdated(const std::string& path, const std::string& backup) override;
+    void typeUnmatched(const std::string& pattern) override;
 
     // One machine-readable record on standard output: the path ended by NUL
     // (-0) or the JSON object as one line (--json).

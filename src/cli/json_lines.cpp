@@ -23,6 +23,21 @@ std::size_t validSequenceLength(std::string_view bytes, std::size_t pos)
     return base::isSurrogate(codePoint) ? 0 : length;
 }
 
+// The escape of a character that JSON may hold as it is but that readers of
+// JSON Lines may take for a line end (NEL and the line and paragraph
+// separators; Python's str.splitlines does), or null. Escaped, the name
+// decodes to the same characters: it stays exact.
+const char* lineBreakEscape(std::string_view sequence)
+{
+    if (sequence == "\xC2\x85")
+        return "\\u0085";
+    if (sequence == "\xE2\x80\xA8")
+        return "\\u2028";
+    if (sequence == "\xE2\x80\xA9")
+        return "\\u2029";
+    return nullptr;
+}
+
 void appendMember(std::string& out, const char* name, std::uint64_t value)
 {
     out += ",\"";
@@ -56,6 +71,8 @@ std::string quoted(std::string_view bytes, bool& exact)
             out += "\\t";
         } else if (byte < 0x20) {
             appendEscapedByte(out, "\\u00", byte);
+        } else if (const char* escape = lineBreakEscape(bytes.substr(pos, length))) {
+            out += escape;
         } else {
             out.append(bytes.substr(pos, length));
         }
@@ -124,7 +141,10 @@ std::string summaryObject(const Summary& summary)
     } else if (summary.backups) {
         appendMember(out, "backups", summary.backupsFound);
         appendMember(out, "not_backups", summary.notBackups);
-    } else {
+    }
+    if (summary.backups && summary.outdated != 0)
+        appendMember(out, "outdated", summary.outdated);
+    if (!summary.backups) {
         appendMember(out, "directories", summary.directories);
         appendMember(out, summary.check ? "marked" : "changed",
                      summary.check ? summary.marked : summary.changed);

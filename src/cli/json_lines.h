@@ -38,7 +38,8 @@ struct Summary {
     bool backups = false;         // --remove-backups: mode "remove-backups" (with check: "list-backups")
     std::uint64_t backupsFound = 0;
     std::uint64_t notBackups = 0;
-    bool restore = false; // --restore (with backups set): mode "restore" (with check: "list-restore")
+    std::uint64_t outdated = 0; // of notBackups, backups whose file changed since; a member only when not 0
+    bool restore = false;       // --restore (with backups set): mode "restore" (with check: "list-restore")
     std::optional<std::uint64_t> kept; // with --editorconfig: files that keep their mark
     int exitStatus = 0;
     std::string error; // the error message, empty when the run ended well

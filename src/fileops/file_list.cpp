@@ -97,6 +97,11 @@ void FileList::sortByFolder()
     });
 }
 
+std::string_view FileList::name(std::size_t index) const
+{
+    return recordAt((*starts_)[index]).name;
+}
+
 fsys::FileRef FileList::operator[](std::size_t index) const
 {
     fsys::FileRef file;

@@ -42,6 +42,8 @@ public:
     // The same, into `file` (whose strings' room is used again).
     void fileInto(std::size_t index, fsys::FileRef& file) const;
     std::string path(std::size_t index) const;
+    // The name alone of the file at `index`, valid while the list lives.
+    std::string_view name(std::size_t index) const;
     // The same, into `out` (whose room is used again).
     void writePath(std::size_t index, std::string& out) const;
     // The head of the file at `index` as read when it was added, if it was.

@@ -29,7 +29,14 @@ Glob parse(std::string_view glob)
         parsed.foldersOnly = true;
         glob.remove_suffix(1);
     }
-    parsed.againstPath = glob.find('/') != std::string_view::npos;
+    // "./vendor" is the vendor folder of the tree, as "/vendor" is: a path
+    // that begins with "./" would otherwise match no path below the tree.
+    bool fromTree = false;
+    while (glob.size() > 2 && glob.compare(0, 2, "./") == 0) {
+        glob.remove_prefix(2);
+        fromTree = true;
+    }
+    parsed.againstPath = fromTree || glob.find('/') != std::string_view::npos;
     if (parsed.againstPath && glob.front() == '/')
         glob.remove_prefix(1);
     parsed.text = glob;

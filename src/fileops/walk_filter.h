@@ -16,7 +16,8 @@ namespace sorvane::fileops {
 //   name, at any depth ("vendor", "*.min.php");
 // - with a "/" elsewhere it is matched against the path below the named tree,
 //   names joined by "/" ("vendor/pkg", "/cache", "lib/*/tests"); a leading "/"
-//   changes nothing, '*' and '?' never match a "/", and "**" as a whole part
+//   changes nothing, nor does a leading "./" ("./vendor" is "/vendor", the
+//   tree's own), '*' and '?' never match a "/", and "**" as a whole part
 //   matches any number of folders ("**/tests", "app/**/cache");
 // - a "/" at its end matches folders only ("build/").
 struct WalkFilter {

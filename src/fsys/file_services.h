@@ -134,9 +134,11 @@ struct BackupPlace {
 
 // What stands under a backup's name (see FileServices::matchBackup).
 enum class BackupMatch {
-    none,    // nothing, or there is no file it could be the backup of
-    other,   // something that is not the backup of the file
-    matches, // the file's own backup
+    none,     // nothing, or there is no file it could be the backup of
+    other,    // something that is not the backup of the file
+    outdated, // a regular file that begins with the mark, but whose rest is not
+              // the file's bytes: most likely its backup, and the file changed since
+    matches,  // the file's own backup
 };
 
 // What matchBackup does with a backup that matches.
@@ -388,14 +390,14 @@ public:
     // file (a link there is not) owned by the file's owner or by the runner
     // (one that another user planted is not), holding `prefix`, once or
     // more, and then exactly the bytes of `file`, compared through
-    // descriptors. BackupStep::remove then removes the backup through its
-    // folder's descriptor, only while its name still holds the file
-    // compared. BackupStep::restore first writes the backup's bytes to a new
-    // file beside `file`, checked again against `file` once written, gives
-    // it the file's owner, group, ACL, attributes and mode and the backup's
-    // modification time, and puts it under the file's name only while that
-    // still holds the file compared (`other` otherwise, and both stay).
-    // IoError when a step fails.
+    // descriptors (`outdated` when only the first holds). BackupStep::remove
+    // then removes the backup through its folder's descriptor, only while
+    // its name still holds the file compared. BackupStep::restore first
+    // writes the backup's bytes to a new file beside `file`, checked again
+    // against `file` once written, gives it the file's owner, group, ACL,
+    // attributes and mode and the backup's modification time, and puts it
+    // under the file's name only while that still holds the file compared
+    // (`other` otherwise, and both stay). IoError when a step fails.
     virtual BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
                                     BackupStep step) const = 0;
     // Whether matchBackup can take BackupStep::restore here.

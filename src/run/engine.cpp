@@ -239,6 +239,24 @@ private:
             item.dirs = walk.tree.dirs().size();
             walks_.push_back(std::move(walk));
         }
+        if (!order.empty())
+            tellUnmatchedTypes(patterns);
+    }
+
+    // Each pattern of the types that took no file of any walk: a typo
+    // ("*.phpp") would otherwise pass as a tree without such files.
+    void tellUnmatchedTypes(const base::PatternList& patterns)
+    {
+        for (const std::string& pattern : patterns.items()) {
+            bool matched = false;
+            for (std::size_t w = 0; w < walks_.size() && !matched; ++w) {
+                const fileops::FileList& files = walks_[w].tree.files;
+                for (std::size_t i = 0; i < files.size() && !matched; ++i)
+                    matched = base::matchesPattern(pattern, files.name(i));
+            }
+            if (!matched)
+                observer_.typeUnmatched(pattern);
+        }
     }
 
     // A tree whose root another walk reached: its folders and files are
@@ -484,6 +502,10 @@ private:
                 observer_.restoreFound(file.path, backup, setup_.mode == RunMode::restore);
             else
                 observer_.backupFound(file.path, backup, setup_.mode == RunMode::removeBackups);
+        } else if (match == fsys::BackupMatch::outdated) {
+            ++summary_.notBackups;
+            ++summary_.outdated;
+            observer_.backupOutdated(file.path, backup);
         } else if (match == fsys::BackupMatch::other) {
             ++summary_.notBackups;
             if (restoreMode())

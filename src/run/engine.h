@@ -60,6 +60,7 @@ struct RunSummary {
                                      // restore, listRestore: files restored (or to restore)
     std::uint64_t notBackups = 0;    // the backup modes: files under a backup's name left alone, and
                                      // with restore, listRestore: their files
+    std::uint64_t outdated = 0;      // of those, backups whose file changed since (BackupMatch::outdated)
     std::uint64_t kept = 0;          // files that begin with the mark and keep it (editorConfig)
 };
 

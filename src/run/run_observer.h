@@ -64,6 +64,14 @@ public:
     // `backup` are left alone: the file changed since, is a link, or that is
     // not its backup.
     virtual void notRestored(const std::string& /*path*/, const std::string& /*backup*/) {}
+    // The backup modes: what stands under the backup's name of `path` begins
+    // with the mark but does not hold `path`'s bytes after it: the backup of
+    // an older `path`, which changed since. Both are left alone.
+    virtual void backupOutdated(const std::string& /*path*/, const std::string& /*backup*/) {}
+
+    // A pattern of the types took no file in any named tree (told once the
+    // trees are walked, when a tree was named).
+    virtual void typeUnmatched(const std::string& /*pattern*/) {}
 
     // A file was changed without a new backup copy; `warning` says which and why.
     virtual void backupSkipped(const std::string& /*warning*/) {}

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "base/separator.h"
 #include "base/utf8.h"
+#include "text/format_characters.h"
 
 namespace sorvane::text {
 
@@ -106,6 +108,20 @@ bool isControl(char32_t cp)
     return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
 }
 
+// A character that a terminal or a viewer acts on without drawing it: a
+// bidirectional control would reorder the rest of the line, a zero-width one
+// makes two names look alike, a line or paragraph separator breaks the line.
+bool isInvisibleFormat(char32_t cp)
+{
+    if (cp < kFormatCharacters[0].first)
+        return false;
+    const auto* const end = std::end(kFormatCharacters);
+    const auto* const range =
+        std::upper_bound(std::begin(kFormatCharacters), end, cp,
+                         [](char32_t c, const CodePointRange& r) { return c < r.first; });
+    return cp <= std::prev(range)->last;
+}
+
 void appendEscaped(std::string& out, unsigned char byte)
 {
     static const char kHex[] = "0123456789abcdef";
@@ -150,7 +166,7 @@ template <typename Keep> std::string escapedPath(std::string_view bytes, Keep ke
             pos += sequence.size();
             if (cp == '\\' && base::kSeparator != '\\')
                 out += "\\\\";
-            else if (isControl(cp) || !keep(cp))
+            else if (isControl(cp) || isInvisibleFormat(cp) || !keep(cp))
                 appendEscaped(out, sequence);
             else
                 out.append(sequence);

@@ -15,10 +15,13 @@ std::string toDisplayable(std::string_view bytes);
 
 // A path as it is shown in a window, on the console and in the report log:
 // valid UTF-8 in which control characters (C0, DEL, C1) appear as "\n", "\r",
-// "\t" or "\xHH" per byte, and every byte that is not valid UTF-8 as "\xHH",
-// so a name can neither split nor forge a line and the shown form still leads
-// to the file. A backslash is shown doubled where it is not the separator
-// (POSIX), so the escapes cannot be mistaken for a name's own characters.
+// "\t" or "\xHH" per byte, format characters (Unicode category Cf: the
+// bidirectional controls, zero-width characters, ...) and the line and
+// paragraph separators as "\xHH" per UTF-8 byte, and every byte that is not
+// valid UTF-8 as "\xHH", so a name can neither split, forge nor reorder a line,
+// nor pass for another name, and the shown form still leads to the file. A
+// backslash is shown doubled where it is not the separator (POSIX), so the
+// escapes cannot be mistaken for a name's own characters.
 std::string shownPath(std::string_view bytes);
 
 // shownPath for the report log: characters that Windows-1251 cannot hold are

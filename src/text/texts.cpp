@@ -87,21 +87,36 @@ std::string foundText(std::uint64_t files, std::uint64_t dirs, In in)
            formatPlural(NP_("в %1 каталоге", "в %1 каталогах"), dirs, {std::to_string(dirs)});
 }
 
+// The final texts have one Russian form for every count, the report log's
+// line: the window's status, the command line's last line and the log's last
+// line read the same. Other languages give the count its form.
 std::string finalText(std::uint32_t changed, In in)
 {
-    // TRANSLATORS: %1 is the number of files changed.
-    return format(N_("Поиск завершен. Найдено и поправленно %1 файлов"), {std::to_string(changed)}, in);
+    constexpr char kText[] = "Поиск завершен. Найдено и поправленно %1 файлов";
+    if (in == In::sourceLanguage)
+        return substitute(kText, {std::to_string(changed)});
+    // TRANSLATORS: %1 is the number of files changed. The Russian text keeps
+    // one form for every count.
+    return formatPlural(NP_("Поиск завершен. Найдено и поправленно %1 файлов",
+                            "Поиск завершен. Найдено и поправленно %1 файлов"),
+                        changed, {std::to_string(changed)});
 }
 
 std::string finalText(std::uint32_t changed, std::uint32_t withoutBackup, std::uint32_t unreadable, In in)
 {
-    std::string text =
-        withoutBackup == 0
-            ? finalText(changed, in)
-            // TRANSLATORS: %1 files changed, %2 of them without a new backup copy.
-            : format(N_("Поиск завершен. Найдено и поправленно %1 файлов, из них без новой копии: %2"),
-                     {std::to_string(changed), std::to_string(withoutBackup)}, in);
-    return text + unreadableSuffix(unreadable, in);
+    if (withoutBackup == 0)
+        return finalText(changed, in) + unreadableSuffix(unreadable, in);
+    constexpr char kText[] = "Поиск завершен. Найдено и поправленно %1 файлов, из них без новой копии: %2";
+    const std::initializer_list<std::string> args = {std::to_string(changed), std::to_string(withoutBackup)};
+    if (in == In::sourceLanguage)
+        return substitute(kText, args) + unreadableSuffix(unreadable, in);
+    return formatPlural(
+               // TRANSLATORS: %1 files changed, %2 of them without a new backup copy;
+               // the form follows %1. The Russian text keeps one form for every count.
+               NP_("Поиск завершен. Найдено и поправленно %1 файлов, из них без новой копии: %2",
+                   "Поиск завершен. Найдено и поправленно %1 файлов, из них без новой копии: %2"),
+               changed, args) +
+           unreadableSuffix(unreadable, in);
 }
 
 std::string unreadableSuffix(std::uint64_t unreadable, In in)
@@ -286,6 +301,20 @@ std::string unknownOption(const std::string& option)
     return format(N_("неизвестный параметр: %1"), {option});
 }
 
+std::string unknownOptionMeant(const std::string& option, const std::string& meant)
+{
+    // TRANSLATORS: %1 is an option the program does not know, %2 the
+    // option of the program whose name is nearest to it.
+    return format(N_("неизвестный параметр: %1 (может быть, %2?)"), {option, meant});
+}
+
+std::string ambiguousOption(const std::string& option, const std::string& candidates)
+{
+    // TRANSLATORS: %1 is the beginning of a long option typed, %2 the
+    // options it could be the beginning of ("--report, --restore").
+    return format(N_("параметр %1 неоднозначен: %2"), {option, candidates});
+}
+
 std::string missingValue(const std::string& option)
 {
     return format(N_("параметру %1 нужно значение"), {option});
@@ -343,6 +372,57 @@ std::string notSupported(const std::string& option)
     return format(N_("параметр %1 в этой системе не поддерживается"), {option});
 }
 
+std::string outdatedBackup(const std::string& backup, const std::string& file)
+{
+    // TRANSLATORS: --remove-backups: %1 is a file named as the backup copy of
+    // the file %2; it begins with the mark, but %2 was changed after the copy
+    // was made, so the copy is kept.
+    return format(
+        N_("%1 - копия более старой версии файла %2, он изменен после копии: копия оставлена как есть"),
+        {backup, file});
+}
+
+std::string notRestoredChangedSince(const std::string& file, const std::string& backup)
+{
+    // TRANSLATORS: --restore: %1 is a file, %2 its backup copy; %1 was changed
+    // after the copy was made, so neither was touched.
+    return format(N_("%1 не восстановлен из %2: файл изменен после копии"), {file, backup});
+}
+
+std::string backupsSummary(bool restore, bool listing, std::uint64_t taken, std::uint64_t left,
+                           const std::string& backupDir)
+{
+    if (taken == 0 && left == 0) {
+        if (!backupDir.empty()) {
+            // TRANSLATORS: --remove-backups, --restore: %1 is the backup folder
+            // (--backup-dir); no file of the PATHs has a backup copy there.
+            return format(N_("Ни у одного файла нет копии в %1"), {backupDir});
+        }
+        // TRANSLATORS: --remove-backups, --restore without --backup-dir.
+        return tr(N_("Ни у одного файла нет копии рядом с ним; копии, сделанные с --backup-dir, ищутся "
+                     "только с тем же --backup-dir"));
+    }
+    const std::initializer_list<std::string> args = {std::to_string(taken), std::to_string(left)};
+    if (restore) {
+        if (listing) {
+            // TRANSLATORS: --restore --check: %1 files would get their backup
+            // copy's bytes back, %2 would be left (see the lines above).
+            return format(N_("Можно восстановить файлов: %1, будет оставлено: %2"), args);
+        }
+        // TRANSLATORS: --restore: %1 files got their backup copy's bytes back,
+        // %2 were left (see the lines above).
+        return format(N_("Восстановлено файлов: %1, оставлено: %2"), args);
+    }
+    if (listing) {
+        // TRANSLATORS: --remove-backups --check: %1 backup copies would be
+        // removed, %2 files under a backup copy's name would be left.
+        return format(N_("Можно удалить копий: %1, будет оставлено: %2"), args);
+    }
+    // TRANSLATORS: --remove-backups: %1 backup copies removed, %2 files under
+    // a backup copy's name left (see the lines above).
+    return format(N_("Удалено копий: %1, оставлено: %2"), args);
+}
+
 std::string backupRemoved(const std::string& backup)
 {
     // TRANSLATORS: %1 is a backup copy that Sorvane made and now removed.
@@ -360,6 +440,56 @@ std::string unreadableExcludeFile(const std::string& fileName)
 {
     // TRANSLATORS: %1 is the file named by --exclude-from.
     return format(N_("не удается прочитать файл шаблонов: %1"), {fileName});
+}
+
+std::string typesSeparatedWrongly(const std::string& pattern, const std::string& suggestion)
+{
+    // TRANSLATORS: %1 is a pattern of --types such as "*.php,*.phtml"; %2 the
+    // --types text it most likely meant ("*.php;*.phtml").
+    return format(N_("шаблон типов \"%1\": запятая и пробел не разделяют шаблоны, их разделяет \";\": "
+                     "--types '%2'"),
+                  {pattern, suggestion});
+}
+
+std::string typesInBraces(const std::string& pattern, const std::string& suggestion)
+{
+    // TRANSLATORS: %1 is a pattern of --types such as "{*.php,*.phtml}"; %2
+    // the --types text it most likely meant ("*.php;*.phtml").
+    return format(N_("шаблон типов \"%1\": фигурные скобки не раскрываются, шаблоны перечисляются через "
+                     "\";\": --types '%2'"),
+                  {pattern, suggestion});
+}
+
+std::string typesWithoutWildcard(const std::string& pattern, const std::string& suggestion)
+{
+    // TRANSLATORS: %1 is a pattern of --types without "*", "?" or a dot, such
+    // as "php"; %2 the --types text it most likely meant ("*.php").
+    return format(N_("шаблон типов \"%1\" без \"*\", \"?\" и точки выбрал бы только файлы с именем "
+                     "ровно %1; расширение пишется так: --types '%2' (несколько шаблонов - через \";\")"),
+                  {pattern, suggestion});
+}
+
+std::string typeUnmatched(const std::string& pattern, const std::string& suggestion)
+{
+    if (!suggestion.empty()) {
+        // TRANSLATORS: a warning; %1 is a pattern of --types such as ".php"
+        // that took no file, %2 what it may have meant ("*.php").
+        return format(N_("шаблон типов \"%1\" не выбрал ни одного файла; может быть, имелся в виду \"%2\""),
+                      {pattern, suggestion});
+    }
+    // TRANSLATORS: a warning; %1 is a pattern of --types that took no file
+    // in any of the directories named.
+    return format(N_("шаблон типов \"%1\" не выбрал ни одного файла"), {pattern});
+}
+
+std::string negatedExclude(const std::string& where, const std::string& pattern)
+{
+    // TRANSLATORS: %1 is "--exclude" or a file of patterns and its line
+    // ("ignore.txt:3"), %2 the pattern. A .gitignore line "!name" takes an
+    // exclusion back; Sorvane's excludes only leave files out.
+    return format(N_("%1: шаблон %2 начинается с \"!\": отмену исключения, как в .gitignore, Sorvane не "
+                     "поддерживает; уберите эту строку или сузьте другие шаблоны"),
+                  {where, pattern});
 }
 
 std::string otherMarkNote(const std::string& path, const std::string& markName)

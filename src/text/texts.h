@@ -123,6 +123,10 @@ std::string markKept(const std::string& path);
 // "неизвестный параметр: X" and friends, prefixed by the program name.
 std::string badJobs(const std::string& value, unsigned mostJobs);
 std::string unknownOption(const std::string& option);
+// The same, with the option most likely meant.
+std::string unknownOptionMeant(const std::string& option, const std::string& meant);
+// A shortened long option that begins more than one; `candidates` lists them.
+std::string ambiguousOption(const std::string& option, const std::string& candidates);
 std::string missingValue(const std::string& option);
 // "лишний аргумент: X": a path beyond the ones a program takes.
 std::string extraArgument(const std::string& argument);
@@ -136,6 +140,18 @@ std::string inputUnreadable(const std::string& reason);
 std::string outputUnwritable(const std::string& reason);
 // "не удается прочитать файл шаблонов: X"
 std::string unreadableExcludeFile(const std::string& fileName);
+// A --types pattern that cannot mean what was typed, with the --types text
+// that it most likely meant (`suggestion`): globs joined by a comma or a
+// blank, globs in braces, a word without a wildcard or a dot.
+std::string typesSeparatedWrongly(const std::string& pattern, const std::string& suggestion);
+std::string typesInBraces(const std::string& pattern, const std::string& suggestion);
+std::string typesWithoutWildcard(const std::string& pattern, const std::string& suggestion);
+// A warning: the pattern took no file in any named tree; `suggestion`, when
+// not empty, is what it may have meant ("*.php" for ".php").
+std::string typeUnmatched(const std::string& pattern, const std::string& suggestion);
+// An exclude pattern that begins with "!" (a .gitignore line that takes an
+// exclusion back); `where` is "--exclude" or the pattern file and its line.
+std::string negatedExclude(const std::string& where, const std::string& pattern);
 // The note on a file that begins with another byte order mark ("UTF-16 LE", ...).
 std::string otherMarkNote(const std::string& path, const std::string& markName);
 std::string seeHelp(const std::string& program);
@@ -147,6 +163,18 @@ std::string notABackup(const std::string& backup, const std::string& file);
 // left alone (the file changed since, is a link, or that is no backup).
 std::string restored(const std::string& file);
 std::string notRestored(const std::string& file, const std::string& backup);
+// The backup modes: what stands under the backup's name begins with the
+// mark, but the file changed since (it is no longer the backup's bytes
+// without the mark); both are left alone.
+std::string outdatedBackup(const std::string& backup, const std::string& file);
+std::string notRestoredChangedSince(const std::string& file, const std::string& backup);
+// The last line of --remove-backups and --restore (`listing`: with --check):
+// how many backups were taken (removed, or files restored) and how many files
+// under a backup's name were left. When neither happened, that no file has a
+// backup: in `backupDir`, or beside it (empty `backupDir`), with a hint that
+// backups made into a backup folder are found only with that folder named.
+std::string backupsSummary(bool restore, bool listing, std::uint64_t taken, std::uint64_t left,
+                           const std::string& backupDir);
 // An option this system has no way to carry out.
 std::string notSupported(const std::string& option);
 // "Не удалось обработать файлов: N" (after a run with --keep-going)

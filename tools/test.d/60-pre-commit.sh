@@ -2,8 +2,10 @@
 # The real pre-commit tool on a scratch git repository that uses this project
 # as its hook repository: sorvane-check refuses a commit with a marked file and
 # changes nothing; sorvane-fix strips the mark (no backup), refuses that commit
-# and lets the next one through; the README's configuration with no hook
-# repository (repo: local) refuses a marked file too. Offline: the hook
+# and lets the next one through; a file whose name begins with "-" is a file to
+# both, not an option; sorvane-fix with more options in an entry of the
+# configuration, as the README shows, takes them; the README's configuration
+# with no hook repository (repo: local) refuses a marked file too. Offline: the hook
 # repository is a local clone and the hooks run the sorvane-cli of the build
 # (language: system).
 set -eu
@@ -54,17 +56,22 @@ YAML
     fail "$1: setting up the scratch repository failed: $(cat "$tmp/out")"
 }
 
-# refuses_marked WHAT: in the scratch repository, a commit of a marked file is
-# refused, the file listed and left as it is; once the mark is gone, taken.
+# refuses_marked WHAT: in the scratch repository, a commit of marked files
+# (one named as an option would be) is refused, the files listed and left as
+# they are; once the marks are gone, taken.
 refuses_marked() {
   printf '%s<?php echo 1;\n' "$bom" >"$work/index.php"
+  printf '%s<?php echo 3;\n' "$bom" >"$work/-dash.php"
   printf 'plain\n' >"$work/readme.txt"
-  git -C "$work" add index.php readme.txt
+  git -C "$work" add -- index.php -dash.php readme.txt
   if (cd "$work" && git commit -q -m marked >"$tmp/out" 2>&1); then fail "$1 let a marked file through"; fi
   grep -q "^index.php$" "$tmp/out" || fail "$1 did not name index.php: $(cat "$tmp/out")"
+  grep -q "^-dash.php$" "$tmp/out" || fail "$1 did not name -dash.php: $(cat "$tmp/out")"
   [ "$(head -c 3 "$work/index.php")" = "$bom" ] || fail "$1 changed index.php"
+  [ "$(head -c 3 "$work/-dash.php")" = "$bom" ] || fail "$1 changed -dash.php"
   printf '<?php echo 1;\n' >"$work/index.php"
-  git -C "$work" add index.php
+  printf '<?php echo 3;\n' >"$work/-dash.php"
+  git -C "$work" add -- index.php -dash.php
   (cd "$work" && git commit -q -m clean >"$tmp/out" 2>&1) || fail "$1 refused clean files: $(cat "$tmp/out")"
 }
 
@@ -72,15 +79,32 @@ refuses_marked() {
 scratch sorvane-check
 refuses_marked sorvane-check
 
-# The fix: the mark is stripped, that commit refused, the next one taken.
+# The fix: the marks are stripped, that commit refused, the next one taken.
 scratch sorvane-fix
 printf '%s<?php echo 2;\n' "$bom" >"$work/index.php"
-git -C "$work" add index.php
+printf '%s<?php echo 4;\n' "$bom" >"$work/-dash.php"
+git -C "$work" add -- index.php -dash.php
 if (cd "$work" && git commit -q -m marked >"$tmp/out" 2>&1); then fail "sorvane-fix did not fail after a change"; fi
 [ "$(cat "$work/index.php")" = "<?php echo 2;" ] || fail "sorvane-fix did not strip the mark"
+[ "$(cat "$work/-dash.php")" = "<?php echo 4;" ] || fail "sorvane-fix did not strip -dash.php: $(cat "$tmp/out")"
 [ -z "$(find "$work" -name '*.backup.*')" ] || fail "sorvane-fix left a backup copy"
-git -C "$work" add index.php
+git -C "$work" add -- index.php -dash.php
 (cd "$work" && git commit -q -m stripped >"$tmp/out" 2>&1) || fail "sorvane-fix refused a clean file: $(cat "$tmp/out")"
+
+# More options, as the README shows: an entry of the configuration in place of
+# the hook's, ending with "--" as well.
+scratch fix-options "repos:
+  - repo: $hooks
+    rev: $rev
+    hooks:
+      - id: sorvane-fix
+        entry: sorvane-cli --no-backup --exit-changed --keep-mtime --"
+printf '%s<?php echo 5;\n' "$bom" >"$work/-old.php"
+touch -d '2001-02-03 04:05:06' "$work/-old.php"
+git -C "$work" add -- -old.php
+if (cd "$work" && git commit -q -m marked >"$tmp/out" 2>&1); then fail "fix-options did not fail after a change"; fi
+[ "$(cat "$work/-old.php")" = "<?php echo 5;" ] || fail "fix-options did not strip the mark: $(cat "$tmp/out")"
+[ "$(date -r "$work/-old.php" +%Y)" = 2001 ] || fail "fix-options did not keep the modification time"
 
 # The README's configuration that names the tool with no hook repository
 # (repo: local), as written there.

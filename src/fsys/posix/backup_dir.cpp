@@ -278,6 +278,18 @@ UniqueFd PosixServices::openPlace(const BackupPlace& place, bool make) const
     return here;
 }
 
+namespace {
+
+// Whether the file open as `fd` begins with `prefix` (read at its start,
+// wherever its offset stands).
+bool beginsWith(int fd, const std::string& prefix)
+{
+    std::string head(prefix.size(), '\0');
+    return ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) && head == prefix;
+}
+
+} // namespace
+
 // The backup is compared and removed through descriptors: its folder's, held
 // from the comparison to the removal, and its own. Between the last look at
 // its name and the removal another file could be put under the name only by
@@ -318,15 +330,17 @@ BackupMatch PosixServices::matchBackup(const FileRef& file, const BackupPlace& p
     struct stat st;
     struct stat ost;
     // A run takes every repetition of the mark at the start in one rewrite:
-    // the backup may hold it more than once.
-    // A backup is trusted only when the file's owner or the runner made it:
-    // a file another user planted under its name hands that user nothing,
-    // neither bytes put in the file nor a file removed.
+    // the backup may hold it more than once. A backup is trusted only when
+    // the file's owner or the runner made it: a file another user planted
+    // under its name hands that user nothing, neither bytes put in the file
+    // nor a file removed.
     if (::fstat(backup.get(), &st) != 0 || ::fstat(original.get(), &ost) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_uid != ost.st_uid && st.st_uid != runner_) || st.st_size <= ost.st_size ||
+        (st.st_uid != ost.st_uid && st.st_uid != runner_))
+        return BackupMatch::other;
+    if (st.st_size <= ost.st_size ||
         !prefixesThenRest(backup.get(), original.get(), static_cast<std::uint64_t>(st.st_size - ost.st_size),
                           prefix))
-        return BackupMatch::other;
+        return beginsWith(backup.get(), prefix) ? BackupMatch::outdated : BackupMatch::other;
     if (step == BackupStep::look || step == BackupStep::restorable)
         return BackupMatch::matches;
     if (step == BackupStep::restore &&
