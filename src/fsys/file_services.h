@@ -317,9 +317,12 @@ public:
     // missing, a link (never followed), anything but a regular file (a pipe
     // is never waited on), larger than `sizeLimit` bytes, or unreadable. For
     // the settings files a project keeps in its folders, which whoever can
-    // write the tree may have planted. Without an implementation: nothing.
+    // write the tree may have planted. `id` (if given) gets the identity of
+    // the file read, so that one file under many names is known as one.
+    // Without an implementation: nothing.
     virtual std::optional<std::string> readSmallFile(const Folder& /*folder*/, const std::string& /*name*/,
-                                                     std::size_t /*sizeLimit*/) const
+                                                     std::size_t /*sizeLimit*/,
+                                                     FileId* /*id*/ = nullptr) const
     {
         return std::nullopt;
     }

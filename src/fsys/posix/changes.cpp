@@ -713,12 +713,12 @@ std::unique_ptr<LogFile> PosixServices::createLog(const Folder& folder, const st
 }
 
 std::optional<std::string> PosixServices::readSmallFile(const Folder& folder, const std::string& name,
-                                                        std::size_t sizeLimit) const
+                                                        std::size_t sizeLimit, FileId* id) const
 {
     const FolderFd dir = descriptorOf(folder);
     if (!dir)
         return std::nullopt;
-    return readSmallFileAt(dir->get(), name.c_str(), sizeLimit);
+    return readSmallFileAt(dir->get(), name.c_str(), sizeLimit, id);
 }
 
 } // namespace sorvane::fsys::posix

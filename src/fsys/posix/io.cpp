@@ -115,7 +115,7 @@ bool restIsEqual(int first, int second)
     }
 }
 
-std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::size_t sizeLimit)
+std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::size_t sizeLimit, FileId* id)
 {
     // O_NONBLOCK: a pipe planted under the name opens at once, and fstat
     // then refuses it; O_NOFOLLOW: a link there is never followed.
@@ -134,6 +134,8 @@ std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::siz
     if (got < 0 || static_cast<std::size_t>(got) > sizeLimit)
         return std::nullopt;
     bytes.resize(static_cast<std::size_t>(got));
+    if (id)
+        *id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return bytes;
 }
 

@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include "fsys/fsys.h"
+
 namespace sorvane::fsys::posix {
 
 // Owns a file descriptor and closes it when it goes out of scope.
@@ -55,7 +57,9 @@ bool prefixesThenRest(int longer, int shorter, std::uint64_t extra, const std::s
 // The whole of the regular file `name` in `dirFd` when it has at most
 // `sizeLimit` bytes; nothing when it is missing, a link (not followed),
 // anything else but a regular file (a pipe opens without waiting and is
-// refused), larger, or unreadable. Throws IoError when no descriptor is left.
-std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::size_t sizeLimit);
+// refused), larger, or unreadable. `id` (if given) gets the file's device and
+// inode. Throws IoError when no descriptor is left.
+std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::size_t sizeLimit,
+                                           FileId* id = nullptr);
 
 } // namespace sorvane::fsys::posix

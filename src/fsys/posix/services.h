@@ -158,7 +158,7 @@ public:
                         std::uint64_t* otherNames) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
     std::optional<std::string> readSmallFile(const Folder& folder, const std::string& name,
-                                             std::size_t sizeLimit) const override;
+                                             std::size_t sizeLimit, FileId* id = nullptr) const override;
     void startRun() const override { links_.clear(); }
 
     // backup_dir.cpp: backups kept apart from the tree.
