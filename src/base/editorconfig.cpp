@@ -1,0 +1,773 @@
+#include "base/editorconfig.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+namespace sorvane::base {
+
+namespace {
+
+// The longest section name the EditorConfig library takes; a longer one
+// matches nothing.
+constexpr std::size_t kMostSectionBytes = 4096;
+// The longest line it reads at once; a longer one goes on as the next line.
+constexpr std::size_t kMostLineBytes = 4999;
+constexpr std::size_t kMostKeyBytes = 1024;
+constexpr std::size_t kMostValueBytes = 4096;
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(std::string_view text, std::string_view lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (lowerAscii(text[i]) != lower[i])
+            return false;
+    }
+    return true;
+}
+
+// A glob read into pieces, before it becomes an automaton.
+struct Token {
+    enum Kind {
+        byte,
+        notSlash,
+        star,
+        anyRun,
+        slashAnySlash,
+        set,
+        number,
+        groupOpen,
+        alternative,
+        groupClose
+    };
+    Kind kind = byte;
+    unsigned char value = 0;
+    std::uint32_t index = 0; // set, number
+};
+
+// Atoi's reading of a signed decimal, held within the range of long long.
+long long readInteger(std::string_view text)
+{
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        negative = text[at++] == '-';
+    long long magnitude = 0;
+    constexpr long long kMost = std::numeric_limits<long long>::max() / 10 - 9;
+    for (; at < text.size() && isDigit(text[at]); ++at)
+        magnitude = magnitude > kMost ? magnitude : magnitude * 10 + (text[at] - '0');
+    return negative ? -magnitude : magnitude;
+}
+
+// Whether `text` is "{n1..n2}": two optionally signed decimals.
+bool isNumberRange(std::string_view text, long long& low, long long& high)
+{
+    if (text.size() < 6 || text.front() != '{' || text.back() != '}')
+        return false;
+    const std::string_view inner = text.substr(1, text.size() - 2);
+    const std::size_t dots = inner.find("..");
+    if (dots == std::string_view::npos)
+        return false;
+    const auto isInteger = [](std::string_view part) {
+        std::size_t at = (!part.empty() && (part[0] == '+' || part[0] == '-')) ? 1 : 0;
+        if (at == part.size())
+            return false;
+        for (; at < part.size(); ++at) {
+            if (!isDigit(part[at]))
+                return false;
+        }
+        return true;
+    };
+    const std::string_view first = inner.substr(0, dots);
+    const std::string_view second = inner.substr(dots + 2);
+    if (!isInteger(first) || !isInteger(second))
+        return false;
+    low = readInteger(first);
+    high = readInteger(second);
+    return true;
+}
+
+// Reads a glob into tokens as the EditorConfig library reads it into a
+// regular expression, so that both agree on what each byte means.
+class Tokenizer {
+public:
+    Tokenizer(std::string_view glob, std::vector<EditorConfigGlob::Set>& sets,
+              std::vector<EditorConfigGlob::Number>& numbers)
+        : glob_(glob), sets_(sets), numbers_(numbers)
+    {
+    }
+
+    // False for a glob that matches nothing (a set never closed).
+    bool read(std::vector<Token>& tokens)
+    {
+        // Braces count as such only when every "{" has its "}"; and then
+        // only when they nest, or they are plain bytes all.
+        if (!read(tokens, bracesPaired()))
+            return false;
+        if (!groupsNest(tokens)) {
+            tokens.clear();
+            sets_.clear();
+            numbers_.clear();
+            literal_.clear();
+            return read(tokens, false);
+        }
+        return true;
+    }
+
+private:
+    bool bracesPaired() const
+    {
+        std::size_t open = 0;
+        std::size_t close = 0;
+        for (std::size_t i = 0; i < glob_.size(); ++i) {
+            if (glob_[i] == '\\' && i + 1 < glob_.size())
+                ++i;
+            else if (glob_[i] == '{')
+                ++open;
+            else if (glob_[i] == '}')
+                ++close;
+        }
+        return open == close;
+    }
+
+    static bool groupsNest(const std::vector<Token>& tokens)
+    {
+        std::size_t depth = 0;
+        for (const Token& token : tokens) {
+            if (token.kind == Token::groupOpen)
+                ++depth;
+            else if (token.kind == Token::groupClose && depth-- == 0)
+                return false;
+        }
+        return depth == 0;
+    }
+
+    void push(std::vector<Token>& tokens, Token::Kind kind, unsigned char value = 0, std::uint32_t index = 0)
+    {
+        tokens.push_back(Token{kind, value, index});
+    }
+
+    bool read(std::vector<Token>& tokens, bool braces)
+    {
+        const std::size_t size = glob_.size();
+        std::size_t depth = 0;
+        for (std::size_t i = 0; i < size;) {
+            const char c = glob_[i];
+            switch (c) {
+            case '\\':
+                if (i + 1 < size) {
+                    push(tokens, Token::byte, static_cast<unsigned char>(glob_[i + 1]));
+                    i += 2;
+                } else {
+                    push(tokens, Token::byte, '\\');
+                    ++i;
+                }
+                break;
+            case '?':
+                push(tokens, Token::notSlash);
+                ++i;
+                break;
+            case '*':
+                if (i + 1 < size && glob_[i + 1] == '*') {
+                    push(tokens, Token::anyRun);
+                    i += 2;
+                } else {
+                    push(tokens, Token::star);
+                    ++i;
+                }
+                break;
+            case '[':
+                if (!readSet(tokens, i))
+                    return false;
+                break;
+            case '{':
+                if (braces)
+                    readBrace(tokens, i, depth);
+                else {
+                    push(tokens, Token::byte, '{');
+                    ++i;
+                }
+                break;
+            case '}':
+                if (braces && literal_.count(i) == 0) {
+                    push(tokens, Token::groupClose);
+                    if (depth > 0)
+                        --depth;
+                } else {
+                    push(tokens, Token::byte, '}');
+                }
+                ++i;
+                break;
+            case ',':
+                push(tokens, depth > 0 ? Token::alternative : Token::byte, ',');
+                ++i;
+                break;
+            case '/':
+                if (glob_.substr(i, 4) == "/**/") {
+                    push(tokens, Token::slashAnySlash);
+                    i += 4;
+                } else {
+                    push(tokens, Token::byte, '/');
+                    ++i;
+                }
+                break;
+            default:
+                push(tokens, Token::byte, static_cast<unsigned char>(c));
+                ++i;
+            }
+        }
+        return true;
+    }
+
+    // "[...]" at `i`: a set of bytes, or, when a "/" comes before its "]",
+    // the bytes as they stand.
+    bool readSet(std::vector<Token>& tokens, std::size_t& i)
+    {
+        const std::size_t size = glob_.size();
+        bool slash = false;
+        for (std::size_t at = i; at < size && glob_[at] != ']'; ++at) {
+            if (glob_[at] == '\\' && at + 1 < size)
+                ++at;
+            else if (glob_[at] == '/') {
+                slash = true;
+                break;
+            }
+        }
+        if (slash) {
+            std::size_t end = glob_.find(']', i);
+            end = end == std::string_view::npos ? size : end + 1;
+            push(tokens, Token::byte, '[');
+            for (std::size_t at = i + 1; at < end; ++at) {
+                if (glob_[at] == '\\' && at + 1 < end)
+                    ++at;
+                push(tokens, Token::byte, static_cast<unsigned char>(glob_[at]));
+            }
+            i = end;
+            return true;
+        }
+        std::size_t at = i + 1;
+        const bool negated = at < size && glob_[at] == '!';
+        if (negated)
+            ++at;
+        EditorConfigGlob::Set set;
+        bool first = true;
+        bool haveLast = false; // `last` may start a range
+        unsigned char last = 0;
+        for (;; first = false) {
+            if (at >= size)
+                return false; // never closed: the library's expression fails
+            const char c = glob_[at];
+            if (c == ']' && !first)
+                break;
+            if (c == '-' && haveLast && at + 1 < size && glob_[at + 1] != ']') {
+                std::size_t next = at + 1;
+                if (glob_[next] == '\\' && next + 1 < size)
+                    ++next;
+                const auto high = static_cast<unsigned char>(glob_[next]);
+                for (unsigned b = last; b <= high; ++b)
+                    set.bytes.set(b);
+                haveLast = false;
+                at = next + 1;
+                continue;
+            }
+            if (c == '\\' && at + 1 < size)
+                ++at;
+            last = static_cast<unsigned char>(glob_[at]);
+            set.bytes.set(last);
+            haveLast = true;
+            ++at;
+        }
+        if (negated)
+            set.bytes.flip();
+        sets_.push_back(set);
+        push(tokens, Token::set, 0, static_cast<std::uint32_t>(sets_.size() - 1));
+        i = at + 1;
+        return true;
+    }
+
+    // "{" at `i`: a group of alternatives, a number range, or, when no
+    // comma comes before the first "}", "{" and that "}" as they stand.
+    void readBrace(std::vector<Token>& tokens, std::size_t& i, std::size_t& depth)
+    {
+        const std::size_t size = glob_.size();
+        std::size_t at = i + 1;
+        bool single = true;
+        for (; at < size && !(glob_[at] == '}' && literal_.count(at) == 0); ++at) {
+            if (glob_[at] == '\\' && at + 1 < size)
+                ++at;
+            else if (glob_[at] == ',') {
+                single = false;
+                break;
+            }
+        }
+        if (at >= size)
+            single = false;
+        if (single) {
+            EditorConfigGlob::Number number;
+            if (isNumberRange(glob_.substr(i, at - i + 1), number.low, number.high)) {
+                numbers_.push_back(number);
+                push(tokens, Token::number, 0, static_cast<std::uint32_t>(numbers_.size() - 1));
+                i = at + 1;
+                return;
+            }
+            push(tokens, Token::byte, '{');
+            literal_.insert(at);
+            ++i;
+            return;
+        }
+        push(tokens, Token::groupOpen);
+        ++depth;
+        ++i;
+    }
+
+    std::string_view glob_;
+    std::vector<EditorConfigGlob::Set>& sets_;
+    std::vector<EditorConfigGlob::Number>& numbers_;
+    std::set<std::size_t> literal_; // "}" that close a "{" taken as it stands
+};
+
+// Builds the automaton of a token sequence, from its end backwards, so
+// that each piece knows the state that follows it.
+class Builder {
+public:
+    Builder(const std::vector<Token>& tokens, std::vector<EditorConfigGlob::Node>& nodes)
+        : tokens_(tokens), nodes_(nodes)
+    {
+    }
+
+    std::uint32_t build()
+    {
+        EditorConfigGlob::Node match;
+        match.kind = EditorConfigGlob::Node::match;
+        const std::uint32_t end = add(match);
+        std::size_t at = 0;
+        return sequence(at, end);
+    }
+
+private:
+    using Node = EditorConfigGlob::Node;
+
+    std::uint32_t add(const Node& node)
+    {
+        nodes_.push_back(node);
+        return static_cast<std::uint32_t>(nodes_.size() - 1);
+    }
+
+    // The tokens from `at` up to the end of the current alternative (an
+    // alternative mark, a group's close or the end), leading to `next`.
+    std::uint32_t sequence(std::size_t& at, std::uint32_t next)
+    {
+        std::vector<std::size_t> items; // the first token of each piece
+        while (at < tokens_.size() && tokens_[at].kind != Token::alternative &&
+               tokens_[at].kind != Token::groupClose) {
+            items.push_back(at);
+            if (tokens_[at].kind == Token::groupOpen)
+                at = groupEnd(at);
+            else
+                ++at;
+        }
+        for (std::size_t k = items.size(); k-- > 0;)
+            next = piece(items[k], next);
+        return next;
+    }
+
+    // One past the close of the group that opens at `open`.
+    std::size_t groupEnd(std::size_t open) const
+    {
+        std::size_t depth = 0;
+        for (std::size_t at = open; at < tokens_.size(); ++at) {
+            if (tokens_[at].kind == Token::groupOpen)
+                ++depth;
+            else if (tokens_[at].kind == Token::groupClose && --depth == 0)
+                return at + 1;
+        }
+        return tokens_.size();
+    }
+
+    std::uint32_t piece(std::size_t at, std::uint32_t next)
+    {
+        const Token& token = tokens_[at];
+        Node node;
+        node.out = next;
+        switch (token.kind) {
+        case Token::byte:
+            node.kind = Node::byte;
+            node.value = token.value;
+            return add(node);
+        case Token::notSlash:
+            node.kind = Node::notSlash;
+            return add(node);
+        case Token::star:
+            node.kind = Node::star;
+            return add(node);
+        case Token::anyRun:
+            node.kind = Node::anyRun;
+            return add(node);
+        case Token::slashAnySlash: {
+            // "/" then either nothing more or any run and "/".
+            Node slash;
+            slash.kind = Node::byte;
+            slash.value = '/';
+            slash.out = next;
+            const std::uint32_t closing = add(slash);
+            Node run;
+            run.kind = Node::anyRun;
+            run.out = closing;
+            const std::uint32_t middle = add(run);
+            Node either;
+            either.kind = Node::split;
+            either.out = next;
+            either.out2 = middle;
+            slash.out = add(either);
+            return add(slash);
+        }
+        case Token::set:
+            node.kind = Node::set;
+            node.index = token.index;
+            return add(node);
+        case Token::number:
+            node.kind = Node::number;
+            node.index = token.index;
+            return add(node);
+        case Token::groupOpen: {
+            std::size_t inner = at + 1;
+            std::vector<std::uint32_t> starts;
+            starts.push_back(sequence(inner, next));
+            while (inner < tokens_.size() && tokens_[inner].kind == Token::alternative) {
+                ++inner;
+                starts.push_back(sequence(inner, next));
+            }
+            std::uint32_t first = starts.back();
+            for (std::size_t k = starts.size() - 1; k-- > 0;) {
+                Node either;
+                either.kind = Node::split;
+                either.out = starts[k];
+                either.out2 = first;
+                first = add(either);
+            }
+            return first;
+        }
+        case Token::alternative:
+        case Token::groupClose:
+            break;
+        }
+        return next;
+    }
+
+    const std::vector<Token>& tokens_;
+    std::vector<Node>& nodes_;
+};
+
+// Whether the tokens can match a "/": then the glob cannot be matched
+// against a file's name alone.
+bool reachesAcrossFolders(const std::vector<Token>& tokens, const std::vector<EditorConfigGlob::Set>& sets)
+{
+    for (const Token& token : tokens) {
+        if (token.kind == Token::anyRun || token.kind == Token::slashAnySlash ||
+            (token.kind == Token::byte && token.value == '/') ||
+            (token.kind == Token::set && sets[token.index].bytes.test('/')))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+EditorConfigGlob::EditorConfigGlob(std::string_view section)
+{
+    if (section.size() > kMostSectionBytes) {
+        never_ = true;
+        return;
+    }
+    anchored_ = section.find('/') != std::string_view::npos;
+    std::vector<Token> tokens;
+    std::string glob;
+    if (!anchored_) {
+        Tokenizer alone(section, sets_, numbers_);
+        if (!alone.read(tokens)) {
+            never_ = true;
+            return;
+        }
+        nameOnly_ = !reachesAcrossFolders(tokens, sets_);
+        if (!nameOnly_) {
+            // Matched at any depth: as "**/" before the section.
+            tokens.clear();
+            sets_.clear();
+            numbers_.clear();
+            glob = "**/";
+            glob += section;
+        }
+    } else if (section.front() == '/') {
+        glob = section;
+    } else {
+        glob = "/";
+        glob += section;
+    }
+    if (!nameOnly_) {
+        Tokenizer whole(glob, sets_, numbers_);
+        if (!whole.read(tokens)) {
+            never_ = true;
+            return;
+        }
+    }
+    start_ = Builder(tokens, nodes_).build();
+    nodes_.shrink_to_fit();
+}
+
+bool EditorConfigGlob::matches(std::string_view path) const
+{
+    if (never_)
+        return false;
+    if (nameOnly_) {
+        const std::size_t slash = path.rfind('/');
+        return run(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    }
+    std::string subject;
+    subject.reserve(path.size() + 1);
+    subject += '/';
+    subject += path;
+    return run(subject);
+}
+
+bool EditorConfigGlob::run(std::string_view subject) const
+{
+    const std::size_t size = subject.size();
+    // seen[state] == place + 1: the state is in the list of that place.
+    std::vector<std::size_t> seen(nodes_.size(), 0);
+    std::vector<std::uint32_t> now;
+    std::vector<std::uint32_t> next;
+    std::vector<std::uint32_t> stack;
+    // States a number reaches further on, by the place they are reached at.
+    std::vector<std::vector<std::uint32_t>> later(numbers_.empty() ? 0 : size + 1);
+
+    const auto enter = [&](std::vector<std::uint32_t>& list, std::uint32_t state, std::size_t place) {
+        stack.push_back(state);
+        while (!stack.empty()) {
+            const std::uint32_t at = stack.back();
+            stack.pop_back();
+            if (seen[at] == place + 1)
+                continue;
+            seen[at] = place + 1;
+            const Node& node = nodes_[at];
+            if (node.kind == Node::split) {
+                stack.push_back(node.out2);
+                stack.push_back(node.out);
+                continue;
+            }
+            list.push_back(at);
+            if (node.kind == Node::star || node.kind == Node::anyRun)
+                stack.push_back(node.out);
+        }
+    };
+
+    enter(now, start_, 0);
+    for (std::size_t place = 0; place < size; ++place) {
+        if (!later.empty()) {
+            for (const std::uint32_t state : later[place])
+                enter(now, state, place);
+        }
+        if (now.empty() && later.empty())
+            return false;
+        const auto c = static_cast<unsigned char>(subject[place]);
+        next.clear();
+        for (const std::uint32_t at : now) {
+            const Node& node = nodes_[at];
+            switch (node.kind) {
+            case Node::byte:
+                if (c == node.value)
+                    enter(next, node.out, place + 1);
+                break;
+            case Node::notSlash:
+                if (c != '/')
+                    enter(next, node.out, place + 1);
+                break;
+            case Node::set:
+                if (sets_[node.index].bytes.test(c))
+                    enter(next, node.out, place + 1);
+                break;
+            case Node::star:
+                if (c != '/')
+                    enter(next, at, place + 1);
+                break;
+            case Node::anyRun:
+                enter(next, at, place + 1);
+                break;
+            case Node::number: {
+                // [+-]?digits, not beginning with "0", within the range.
+                const Number& range = numbers_[node.index];
+                std::size_t end = place;
+                if (subject[end] == '+' || subject[end] == '-')
+                    ++end;
+                if (subject[place] == '0')
+                    break;
+                const bool negative = subject[place] == '-';
+                long long magnitude = 0;
+                const long long most = std::max(range.low < 0 ? -range.low : range.low,
+                                                range.high < 0 ? -range.high : range.high);
+                for (; end < size && isDigit(subject[end]); ++end) {
+                    magnitude = magnitude * 10 + (subject[end] - '0');
+                    if (magnitude > most)
+                        break;
+                    const long long value = negative ? -magnitude : magnitude;
+                    if (value >= range.low && value <= range.high)
+                        later[end + 1].push_back(node.out);
+                }
+                break;
+            }
+            case Node::split:
+            case Node::match:
+                break;
+            }
+        }
+        now.swap(next);
+    }
+    if (!later.empty()) {
+        for (const std::uint32_t state : later[size])
+            enter(now, state, size);
+    }
+    for (const std::uint32_t at : now) {
+        if (nodes_[at].kind == Node::match)
+            return true;
+    }
+    return false;
+}
+
+std::size_t EditorConfigGlob::bytes() const
+{
+    return sizeof(*this) + nodes_.capacity() * sizeof(Node) + sets_.capacity() * sizeof(Set) +
+           numbers_.capacity() * sizeof(Number);
+}
+
+std::size_t CharsetRules::bytes() const
+{
+    std::size_t total = sizeof(*this);
+    for (const CharsetSection& section : sections)
+        total += section.glob.bytes() + sizeof(section) - sizeof(section.glob);
+    return total;
+}
+
+namespace {
+
+std::string_view stripEnd(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view stripStart(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
+// Where `c`, or a comment ("#" or ";" after a blank), first stands in
+// `text`; its size when neither does.
+std::size_t findOrComment(std::string_view text, char c)
+{
+    bool afterBlank = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == c || (afterBlank && (text[at] == ';' || text[at] == '#')))
+            return at;
+        afterBlank = isSpace(text[at]);
+    }
+    return text.size();
+}
+
+} // namespace
+
+CharsetRules parseCharsetRules(std::string_view bytes)
+{
+    CharsetRules rules;
+    std::string section;
+    bool inSection = false;       // a section header has been read
+    std::size_t sectionCount = 0; // which header, to tell two with the same glob apart
+    std::size_t lastCounted = 0;  // the header of rules.sections.back()
+    bool first = true;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t take = std::min(kMostLineBytes, bytes.size() - at);
+        const std::size_t newline = bytes.substr(at, take).find('\n');
+        if (newline != std::string_view::npos)
+            take = newline + 1;
+        std::string_view line = bytes.substr(at, take);
+        at += take;
+        // The library reads a line as a C string: it ends at a NUL byte.
+        line = line.substr(0, line.find('\0'));
+        if (first && line.substr(0, 3) == "\xEF\xBB\xBF")
+            line.remove_prefix(3);
+        first = false;
+        line = stripStart(stripEnd(line));
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            const std::string_view rest = line.substr(1);
+            std::size_t close = 0;
+            bool afterBlank = false;
+            for (std::size_t i = 0; i < rest.size(); ++i) {
+                if (afterBlank && (rest[i] == ';' || rest[i] == '#'))
+                    break;
+                if (rest[i] == ']')
+                    close = i;
+                afterBlank = isSpace(rest[i]);
+            }
+            if (rest.empty() || rest[close] != ']') {
+                rules.broken = true;
+                continue;
+            }
+            section.assign(rest.substr(0, close));
+            inSection = !section.empty();
+            ++sectionCount;
+            continue;
+        }
+        std::size_t end = findOrComment(line, '=');
+        if (end == line.size() || line[end] != '=')
+            end = findOrComment(line, ':');
+        if (end == line.size() || (line[end] != '=' && line[end] != ':')) {
+            rules.broken = true;
+            continue;
+        }
+        const std::string_view key = stripEnd(line.substr(0, end));
+        std::string_view value = stripStart(line.substr(end + 1));
+        value = stripEnd(value.substr(0, findOrComment(value, '\0')));
+        if (key.size() > kMostKeyBytes || value.size() > kMostValueBytes)
+            continue;
+        if (!inSection) {
+            // The preamble: only "root" counts there (a section "[]" is
+            // one too, as the library reads it).
+            if (equalsIgnoringCase(key, "root") && equalsIgnoringCase(value, "true")) {
+                rules.root = true;
+                rules.sections.clear();
+            }
+            continue;
+        }
+        if (!equalsIgnoringCase(key, "charset"))
+            continue;
+        const bool mark = equalsIgnoringCase(value, "utf-8-bom");
+        if (!rules.sections.empty() && lastCounted == sectionCount)
+            rules.sections.back().mark = mark;
+        else {
+            rules.sections.push_back(CharsetSection{EditorConfigGlob(section), mark});
+            lastCounted = sectionCount;
+        }
+    }
+    return rules;
+}
+
+} // namespace sorvane::base
