@@ -1,0 +1,225 @@
+#include "fsys/charset_settings.h"
+
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+#include "base/editorconfig.h"
+#include "fsys/io_error.h"
+
+namespace sorvane::fsys {
+
+namespace {
+
+constexpr char kSettingsName[] = ".editorconfig";
+
+using Rules = std::shared_ptr<const base::CharsetRules>;
+
+// A settings file with sections that set a charset, where it stands, and the
+// next such file above it that applies. It stands in the folder `below`
+// above `base` (`below` names the folders from there down to `base`, each
+// followed by "/"; empty for base's own settings).
+struct Link {
+    Rules rules;
+    const Folder* base = nullptr;
+    std::string below;
+    const Link* up = nullptr;
+};
+
+// What applies to the files of one folder: the nearest settings file that
+// sets a charset (the others follow through Link::up), and whether one of
+// the settings files on the way has a syntax error.
+struct Chain {
+    const Link* nearest = nullptr;
+    bool broken = false;
+};
+
+// The settings are read through the run's own folders (FileServices::
+// readSmallFile: never a link, never waiting on a pipe, at most
+// kMostSettingsBytes) and parsed here; nothing is written anywhere.
+//
+// Each folder's chain is its parent's chain and its own settings file, made
+// once and shared: a folder costs one read of its settings file, and a file
+// costs a match of its path against the sections that set a charset on its
+// way up, the deepest and last first, until one matches. Each settings file
+// is parsed once, however many folders hold it (one file under many hard
+// links is one file), and only its charset sections are kept.
+class ParsedSettings final : public CharsetSettings {
+public:
+    explicit ParsedSettings(const FileServices& services) : services_(services) {}
+
+    bool wantsMark(const FileRef& file) override
+    {
+        if (!file.folder)
+            return false;
+        const Chain chain = chainOf(file.folder);
+        if (chain.broken)
+            return false;
+        std::vector<const Folder*> climbed; // file.folder and up, as far as needed
+        std::string path;
+        for (const Link* link = chain.nearest; link; link = link->up) {
+            const auto& sections = link->rules->sections;
+            bool pathMade = false;
+            for (auto section = sections.rbegin(); section != sections.rend(); ++section) {
+                if (section->glob.nameOnly()) {
+                    if (section->glob.matches(file.name))
+                        return section->mark;
+                    continue;
+                }
+                if (!pathMade) {
+                    if (!pathBelow(*link, file, climbed, path))
+                        break;
+                    pathMade = true;
+                }
+                if (section->glob.matches(path))
+                    return section->mark;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Known {
+        FolderPtr folder; // kept, so that no other folder takes its address
+        Chain chain;
+    };
+
+    // The path of `file` below the folder of `link`'s settings.
+    static bool pathBelow(const Link& link, const FileRef& file, std::vector<const Folder*>& climbed,
+                          std::string& path)
+    {
+        if (climbed.empty())
+            climbed.push_back(file.folder.get());
+        std::size_t at = 0;
+        while (climbed[at] != link.base) {
+            if (++at == climbed.size()) {
+                const Folder* up = climbed.back()->parent().get();
+                if (!up)
+                    return false;
+                climbed.push_back(up);
+            }
+        }
+        path = link.below;
+        for (std::size_t k = at; k-- > 0;) {
+            path += climbed[k]->name();
+            path += '/';
+        }
+        path += file.name;
+        return true;
+    }
+
+    // The chain of `folder`, made for it and for each folder above it that
+    // has none yet (without recursion: a tree may be deep).
+    Chain chainOf(const FolderPtr& folder)
+    {
+        std::vector<FolderPtr> way;
+        Chain above;
+        for (FolderPtr at = folder; at; at = at->parent()) {
+            const auto found = known_.find(at.get());
+            if (found != known_.end()) {
+                above = found->second.chain;
+                break;
+            }
+            way.push_back(at);
+        }
+        for (auto step = way.rbegin(); step != way.rend(); ++step) {
+            const FolderPtr& next = *step;
+            if (!next->parent())
+                above = chainAbove(*next);
+            above = extend(above, rulesOf(*next), next.get(), std::string());
+            known_[next.get()] = Known{next, above};
+        }
+        return above;
+    }
+
+    // `chain` with the settings `rules` of a folder below it.
+    Chain extend(Chain chain, const Rules& rules, const Folder* base, std::string below)
+    {
+        if (!rules)
+            return chain;
+        if (rules->root)
+            chain = Chain{};
+        chain.broken = chain.broken || rules->broken;
+        if (!rules->sections.empty())
+            chain.nearest = &links_.emplace_back(Link{rules, base, std::move(below), chain.nearest});
+        return chain;
+    }
+
+    // For a folder the user named: the chain of the folders above it, from
+    // the root of the file system down, each opened from the one above as
+    // the run opens folders, with its settings read there. Broken (no file
+    // has a setting) when that way does not end at the named folder (it was
+    // moved meanwhile) or cannot be told.
+    Chain chainAbove(const Folder& named)
+    {
+        const std::optional<std::vector<std::string>> names = services_.placeOf(named);
+        FolderPtr at = names ? services_.openNamedFolder("/") : nullptr;
+        Chain chain;
+        for (std::size_t k = 0; at && k < names->size(); ++k) {
+            std::string below;
+            for (std::size_t i = k; i < names->size(); ++i)
+                below += (*names)[i] + "/";
+            chain = extend(chain, rulesOf(*at), &named, std::move(below));
+            at = services_.openSubfolder(at, (*names)[k]);
+        }
+        if (!at || !(at->id() == named.id()))
+            return Chain{nullptr, true};
+        return chain;
+    }
+
+    // The charset settings of `folder`'s settings file, parsed once per
+    // file; null when it has none that count.
+    Rules rulesOf(const Folder& folder)
+    {
+        FileId id;
+        const std::optional<std::string> bytes =
+            services_.readSmallFile(folder, kSettingsName, kMostSettingsBytes, &id);
+        if (!bytes)
+            return nullptr;
+        const auto found = parsed_.find(id);
+        if (found != parsed_.end())
+            return found->second;
+        auto rules = std::make_shared<base::CharsetRules>(base::parseCharsetRules(*bytes));
+        Rules kept;
+        if (!rules->sections.empty() || rules->root || rules->broken) {
+            if (!rules->sections.empty()) {
+                keptBytes_ += rules->bytes();
+                if (keptBytes_ > kMostKeptSettingsBytes)
+                    throw IoError("read", folder.pathOf(kSettingsName), kErrorTooLarge);
+            }
+            kept = std::move(rules);
+        }
+        parsed_.emplace(id, kept);
+        return kept;
+    }
+
+    struct IdHash {
+        std::size_t operator()(const FileId& id) const noexcept
+        {
+            return std::hash<std::uint64_t>()(id.inode * 31 + id.device);
+        }
+    };
+    struct IdEqual {
+        bool operator()(const FileId& a, const FileId& b) const noexcept { return a == b; }
+    };
+
+    const FileServices& services_;
+    std::unordered_map<const Folder*, Known> known_;
+    std::unordered_map<FileId, Rules, IdHash, IdEqual> parsed_;
+    std::deque<Link> links_;
+    std::size_t keptBytes_ = 0;
+};
+
+} // namespace
+
+bool charsetSettingsBuilt()
+{
+    return true;
+}
+
+std::unique_ptr<CharsetSettings> makeCharsetSettings(const FileServices& services)
+{
+    return std::make_unique<ParsedSettings>(services);
+}
+
+} // namespace sorvane::fsys
