@@ -106,7 +106,7 @@ TEST(EditorConfigGlob, MatchesAsTheLibraryDoes)
         {"a?c", {"abc", "a/c", "ac", "abbc"}},
         {"**.php", {"a.php", "sub/deep/a.php"}},
         {"sub/a?c", {"sub/abc", "sub/a/c"}},
-        {"sub/*", {"sub/a", "sub/a/b"}},
+        {"sub/*", {"sub/x", "sub/a/b"}},
         {"**a*c", {"xa/bc", "xabc"}},
         {"sub/*.php", {"sub/a.php", "sub/deep/a.php", "x/sub/a.php", "a.php"}},
         {"/sub/*.php", {"sub/a.php", "x/sub/a.php"}},
