@@ -532,20 +532,22 @@ EditorConfigGlob::EditorConfigGlob(std::string_view section)
 
 bool EditorConfigGlob::matches(std::string_view path) const
 {
+    return matches(std::string_view(), path);
+}
+
+bool EditorConfigGlob::matches(std::string_view above, std::string_view path) const
+{
     if (never_)
         return false;
     if (nameOnly_) {
         const std::size_t slash = path.rfind('/');
-        return run(slash == std::string_view::npos ? path : path.substr(slash + 1));
+        return run(Subject{
+            false, {std::string_view(), slash == std::string_view::npos ? path : path.substr(slash + 1)}});
     }
-    std::string subject;
-    subject.reserve(path.size() + 1);
-    subject += '/';
-    subject += path;
-    return run(subject);
+    return run(Subject{true, {above, path}});
 }
 
-bool EditorConfigGlob::run(std::string_view subject) const
+bool EditorConfigGlob::run(const Subject& subject) const
 {
     const std::size_t size = subject.size();
     // seen[state] == place + 1: the state is in the list of that place.

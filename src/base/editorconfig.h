@@ -46,6 +46,9 @@ public:
     // Whether `path`, the file's path relative to the settings file's folder
     // ("a.php", "sub/a.php"), matches.
     bool matches(std::string_view path) const;
+    // The same for the path `above` + `path` (`above` empty or ending in
+    // "/"), without joining them.
+    bool matches(std::string_view above, std::string_view path) const;
     // True when the glob can only match the file's own name (no "/", "**" or
     // [!...] in it): then matches(path) is matches(name) for the last name of
     // the path, and the folders above need not be spelt out.
@@ -74,7 +77,19 @@ public:
     };
 
 private:
-    bool run(std::string_view subject) const;
+    // The bytes a glob is run over: "/" when `slash`, then the parts.
+    struct Subject {
+        bool slash = false;
+        std::string_view parts[2];
+        std::size_t size() const { return (slash ? 1 : 0) + parts[0].size() + parts[1].size(); }
+        char operator[](std::size_t at) const
+        {
+            if (slash && at-- == 0)
+                return '/';
+            return at < parts[0].size() ? parts[0][at] : parts[1][at - parts[0].size()];
+        }
+    };
+    bool run(const Subject& subject) const;
 
     std::vector<Node> nodes_;
     std::vector<Set> sets_;

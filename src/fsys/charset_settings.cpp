@@ -1,6 +1,8 @@
 #include "fsys/charset_settings.h"
 
 #include <deque>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -55,23 +57,19 @@ public:
         const Chain chain = chainOf(file.folder);
         if (chain.broken)
             return false;
-        std::vector<const Folder*> climbed; // file.folder and up, as far as needed
-        std::string path;
+        PathUp up(file);
         for (const Link* link = chain.nearest; link; link = link->up) {
             const auto& sections = link->rules->sections;
-            bool pathMade = false;
+            std::optional<std::string_view> path;
             for (auto section = sections.rbegin(); section != sections.rend(); ++section) {
                 if (section->glob.nameOnly()) {
                     if (section->glob.matches(file.name))
                         return section->mark;
                     continue;
                 }
-                if (!pathMade) {
-                    if (!pathBelow(*link, file, climbed, path))
-                        break;
-                    pathMade = true;
-                }
-                if (section->glob.matches(path))
+                if (!path)
+                    path = up.below(link->base);
+                if (!path->empty() && section->glob.matches(link->below, *path))
                     return section->mark;
             }
         }
@@ -84,29 +82,54 @@ private:
         Chain chain;
     };
 
-    // The path of `file` below the folder of `link`'s settings.
-    static bool pathBelow(const Link& link, const FileRef& file, std::vector<const Folder*>& climbed,
-                          std::string& path)
-    {
-        if (climbed.empty())
-            climbed.push_back(file.folder.get());
-        std::size_t at = 0;
-        while (climbed[at] != link.base) {
-            if (++at == climbed.size()) {
-                const Folder* up = climbed.back()->parent().get();
-                if (!up)
-                    return false;
-                climbed.push_back(up);
+    // A file's path below the folders above it, made from its name upwards
+    // only as far as asked: each folder's name is put once in front of what
+    // is there (the text is kept at the end of a buffer that grows to the
+    // left), so a file costs the length of its path, however many settings
+    // files on the way ask for it.
+    class PathUp {
+    public:
+        explicit PathUp(const FileRef& file) : file_(file) {}
+
+        // The path below `base`, a folder at or above the file's; empty when
+        // it is not one.
+        std::string_view below(const Folder* base)
+        {
+            if (!top_) {
+                top_ = file_.folder.get();
+                prepend(file_.name);
             }
+            while (top_ != base) {
+                const Folder* parent = top_->parent().get();
+                if (!parent)
+                    return std::string_view();
+                prepend("/");
+                prepend(top_->name());
+                top_ = parent;
+            }
+            return std::string_view(buffer_).substr(begin_);
         }
-        path = link.below;
-        for (std::size_t k = at; k-- > 0;) {
-            path += climbed[k]->name();
-            path += '/';
+
+    private:
+        void prepend(std::string_view text)
+        {
+            if (text.size() > begin_) {
+                const std::size_t used = buffer_.size() - begin_;
+                std::string grown(2 * (used + text.size()) + 64, '\0');
+                const std::size_t start = grown.size() - used;
+                grown.replace(start, used, buffer_, begin_, used);
+                buffer_.swap(grown);
+                begin_ = start;
+            }
+            begin_ -= text.size();
+            buffer_.replace(begin_, text.size(), text);
         }
-        path += file.name;
-        return true;
-    }
+
+        const FileRef& file_;
+        const Folder* top_ = nullptr; // the folder the text is below
+        std::string buffer_;
+        std::size_t begin_ = 0;
+    };
 
     // The chain of `folder`, made for it and for each folder above it that
     // has none yet (without recursion: a tree may be deep).
