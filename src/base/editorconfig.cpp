@@ -474,6 +474,27 @@ private:
     std::vector<Node>& nodes_;
 };
 
+// The lists a glob's run works in, kept by each thread between runs.
+struct Scratch {
+    std::vector<std::size_t> seen;
+    std::size_t stamp = 0;
+    std::vector<std::uint32_t> now;
+    std::vector<std::uint32_t> next;
+    std::vector<std::uint32_t> stack;
+};
+
+// The bytes every match ends with: the plain bytes at the glob's end.
+std::string endingOf(const std::vector<Token>& tokens)
+{
+    std::size_t first = tokens.size();
+    while (first > 0 && tokens[first - 1].kind == Token::byte)
+        --first;
+    std::string ending;
+    for (std::size_t k = first; k < tokens.size(); ++k)
+        ending += static_cast<char>(tokens[k].value);
+    return ending;
+}
+
 // Whether the tokens can match a "/": then the glob cannot be matched
 // against a file's name alone.
 bool reachesAcrossFolders(const std::vector<Token>& tokens, const std::vector<EditorConfigGlob::Set>& sets)
@@ -526,6 +547,7 @@ EditorConfigGlob::EditorConfigGlob(std::string_view section)
             return;
         }
     }
+    suffix_ = endingOf(tokens);
     start_ = Builder(tokens, nodes_).build();
     nodes_.shrink_to_fit();
 }
@@ -550,11 +572,26 @@ bool EditorConfigGlob::matches(std::string_view above, std::string_view path) co
 bool EditorConfigGlob::run(const Subject& subject) const
 {
     const std::size_t size = subject.size();
-    // seen[state] == place + 1: the state is in the list of that place.
-    std::vector<std::size_t> seen(nodes_.size(), 0);
-    std::vector<std::uint32_t> now;
-    std::vector<std::uint32_t> next;
-    std::vector<std::uint32_t> stack;
+    if (size < suffix_.size())
+        return false;
+    for (std::size_t k = 1; k <= suffix_.size(); ++k) {
+        if (subject[size - k] != suffix_[suffix_.size() - k])
+            return false;
+    }
+    // The lists of one thread's runs, kept from one run to the next:
+    // seen[state] == stamp + place + 1 tells that the state is in the list
+    // of that place in this run.
+    thread_local Scratch scratch;
+    if (scratch.seen.size() < nodes_.size())
+        scratch.seen.resize(nodes_.size(), 0);
+    const std::size_t stamp = scratch.stamp;
+    scratch.stamp += size + 2;
+    std::vector<std::size_t>& seen = scratch.seen;
+    std::vector<std::uint32_t>& now = scratch.now;
+    std::vector<std::uint32_t>& next = scratch.next;
+    std::vector<std::uint32_t>& stack = scratch.stack;
+    now.clear();
+    stack.clear();
     // States a number reaches further on, by the place they are reached at.
     std::vector<std::vector<std::uint32_t>> later(numbers_.empty() ? 0 : size + 1);
 
@@ -563,9 +600,9 @@ bool EditorConfigGlob::run(const Subject& subject) const
         while (!stack.empty()) {
             const std::uint32_t at = stack.back();
             stack.pop_back();
-            if (seen[at] == place + 1)
+            if (seen[at] == stamp + place + 1)
                 continue;
-            seen[at] = place + 1;
+            seen[at] = stamp + place + 1;
             const Node& node = nodes_[at];
             if (node.kind == Node::split) {
                 stack.push_back(node.out2);
@@ -652,8 +689,8 @@ bool EditorConfigGlob::run(const Subject& subject) const
 
 std::size_t EditorConfigGlob::bytes() const
 {
-    return sizeof(*this) + nodes_.capacity() * sizeof(Node) + sets_.capacity() * sizeof(Set) +
-           numbers_.capacity() * sizeof(Number);
+    return sizeof(*this) + suffix_.capacity() + nodes_.capacity() * sizeof(Node) +
+           sets_.capacity() * sizeof(Set) + numbers_.capacity() * sizeof(Number);
 }
 
 std::size_t CharsetRules::bytes() const

@@ -94,6 +94,7 @@ private:
     std::vector<Node> nodes_;
     std::vector<Set> sets_;
     std::vector<Number> numbers_;
+    std::string suffix_; // the bytes every match ends with
     std::uint32_t start_ = 0;
     bool never_ = false;    // a glob the library cannot compile: matches nothing
     bool anchored_ = false; // matched against "/" + path (else against the name or "/" + path)
