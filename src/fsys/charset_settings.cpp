@@ -179,10 +179,13 @@ private:
         FolderPtr at = names ? services_.openNamedFolder("/") : nullptr;
         Chain chain;
         for (std::size_t k = 0; at && k < names->size(); ++k) {
+            const Rules rules = rulesOf(*at);
             std::string below;
-            for (std::size_t i = k; i < names->size(); ++i)
-                below += (*names)[i] + "/";
-            chain = extend(chain, rulesOf(*at), &named, std::move(below));
+            if (rules && !rules->sections.empty()) {
+                for (std::size_t i = k; i < names->size(); ++i)
+                    below += (*names)[i] + "/";
+            }
+            chain = extend(chain, rules, &named, std::move(below));
             at = services_.openSubfolder(at, (*names)[k]);
         }
         if (!at || !(at->id() == named.id()))
