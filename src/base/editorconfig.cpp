@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <set>
 
 namespace sorvane::base {
 
@@ -124,7 +123,6 @@ public:
             tokens.clear();
             sets_.clear();
             numbers_.clear();
-            literal_.clear();
             return read(tokens, false);
         }
         return true;
@@ -166,6 +164,8 @@ private:
     bool read(std::vector<Token>& tokens, bool braces)
     {
         const std::size_t size = glob_.size();
+        if (braces)
+            findBraces();
         std::size_t depth = 0;
         for (std::size_t i = 0; i < size;) {
             const char c = glob_[i];
@@ -205,7 +205,7 @@ private:
                 }
                 break;
             case '}':
-                if (braces && literal_.count(i) == 0) {
+                if (braces && !literal_[i]) {
                     push(tokens, Token::groupClose);
                     if (depth > 0)
                         --depth;
@@ -305,19 +305,12 @@ private:
     // comma comes before the first "}", "{" and that "}" as they stand.
     void readBrace(std::vector<Token>& tokens, std::size_t& i, std::size_t& depth)
     {
-        const std::size_t size = glob_.size();
-        std::size_t at = i + 1;
-        bool single = true;
-        for (; at < size && !(glob_[at] == '}' && literal_.count(at) == 0); ++at) {
-            if (glob_[at] == '\\' && at + 1 < size)
-                ++at;
-            else if (glob_[at] == ',') {
-                single = false;
-                break;
-            }
-        }
-        if (at >= size)
-            single = false;
+        // The first "}" after it that is not escaped or taken as it stands,
+        // and the first comma; "single" when there is such a "}" and no
+        // comma before it.
+        const std::size_t closer = firstCloser(i + 1);
+        const std::size_t at = closer < closers_.size() ? closers_[closer] : glob_.size();
+        const bool single = at < glob_.size() && nextComma_[i + 1] > at;
         if (single) {
             EditorConfigGlob::Number number;
             if (isNumberRange(glob_.substr(i, at - i + 1), number.low, number.high)) {
@@ -327,7 +320,8 @@ private:
                 return;
             }
             push(tokens, Token::byte, '{');
-            literal_.insert(at);
+            literal_[at] = true;
+            skip_[closer] = closer + 1;
             ++i;
             return;
         }
@@ -339,7 +333,51 @@ private:
     std::string_view glob_;
     std::vector<EditorConfigGlob::Set>& sets_;
     std::vector<EditorConfigGlob::Number>& numbers_;
-    std::set<std::size_t> literal_; // "}" that close a "{" taken as it stands
+    // Where the braces are, found once so that each "{" finds its "}" and
+    // the next comma in constant time (a scan from each "{" would take the
+    // square of the glob's length).
+    void findBraces()
+    {
+        const std::size_t size = glob_.size();
+        closers_.clear();
+        literal_.assign(size, false);
+        nextComma_.assign(size + 1, size);
+        std::vector<bool> escaped(size, false);
+        for (std::size_t at = 0; at < size; ++at) {
+            if (glob_[at] == '\\' && at + 1 < size)
+                escaped[++at] = true;
+            else if (glob_[at] == '}')
+                closers_.push_back(at);
+        }
+        for (std::size_t at = size; at-- > 0;)
+            nextComma_[at] = (glob_[at] == ',' && !escaped[at]) ? at : nextComma_[at + 1];
+        skip_.resize(closers_.size() + 1);
+        for (std::size_t k = 0; k < skip_.size(); ++k)
+            skip_[k] = k;
+    }
+
+    // The index in closers_ of the first "}" at `from` or after that is not
+    // taken as it stands (closers_.size() when there is none): the taken
+    // ones point on to the next, and each look shortens the way it took.
+    std::size_t firstCloser(std::size_t from)
+    {
+        std::size_t k = static_cast<std::size_t>(std::lower_bound(closers_.begin(), closers_.end(), from) -
+                                                 closers_.begin());
+        std::size_t root = k;
+        while (skip_[root] != root)
+            root = skip_[root];
+        while (skip_[k] != k) {
+            const std::size_t next = skip_[k];
+            skip_[k] = root;
+            k = next;
+        }
+        return root;
+    }
+
+    std::vector<std::size_t> closers_;   // the "}" not escaped, in order
+    std::vector<std::size_t> skip_;      // by closers_ index: itself, or on towards the next not taken
+    std::vector<std::size_t> nextComma_; // by place: the first comma not escaped there or after
+    std::vector<bool> literal_;          // by place: a "}" taken as it stands
 };
 
 // Builds the automaton of a token sequence, from its end backwards, so
@@ -347,8 +385,18 @@ private:
 class Builder {
 public:
     Builder(const std::vector<Token>& tokens, std::vector<EditorConfigGlob::Node>& nodes)
-        : tokens_(tokens), nodes_(nodes)
+        : tokens_(tokens), nodes_(nodes), ends_(tokens.size(), tokens.size())
     {
+        // One past the close of each group, by its opening token.
+        std::vector<std::size_t> open;
+        for (std::size_t at = 0; at < tokens.size(); ++at) {
+            if (tokens[at].kind == Token::groupOpen)
+                open.push_back(at);
+            else if (tokens[at].kind == Token::groupClose && !open.empty()) {
+                ends_[open.back()] = at + 1;
+                open.pop_back();
+            }
+        }
     }
 
     std::uint32_t build()
@@ -378,26 +426,13 @@ private:
                tokens_[at].kind != Token::groupClose) {
             items.push_back(at);
             if (tokens_[at].kind == Token::groupOpen)
-                at = groupEnd(at);
+                at = ends_[at];
             else
                 ++at;
         }
         for (std::size_t k = items.size(); k-- > 0;)
             next = piece(items[k], next);
         return next;
-    }
-
-    // One past the close of the group that opens at `open`.
-    std::size_t groupEnd(std::size_t open) const
-    {
-        std::size_t depth = 0;
-        for (std::size_t at = open; at < tokens_.size(); ++at) {
-            if (tokens_[at].kind == Token::groupOpen)
-                ++depth;
-            else if (tokens_[at].kind == Token::groupClose && --depth == 0)
-                return at + 1;
-        }
-        return tokens_.size();
     }
 
     std::uint32_t piece(std::size_t at, std::uint32_t next)
@@ -472,6 +507,7 @@ private:
 
     const std::vector<Token>& tokens_;
     std::vector<Node>& nodes_;
+    std::vector<std::size_t> ends_;
 };
 
 // The lists a glob's run works in, kept by each thread between runs.
