@@ -135,6 +135,8 @@ TEST(EditorConfigGlob, MatchesAsTheLibraryDoes)
         {"}{", {"}{"}},
         {"{a,b}}{", {"a}{", "{a,b}}{"}},
         {"{a{b}c,d}", {"{ab}c", "{ad", "a{b}c", "d"}},
+        {"{a}{b}{c,d}", {"{a}{b}c", "{a}{b}d", "abc"}},
+        {"{a}{1..3}x{b,c}", {"{a}2xb", "{a}4xc", "a2xb"}},
         {"{a\\,b}", {"a,b", "{a,b}"}},
         {"\\{a,b}", {"{a,b}", "a"}},
         {"\\*", {"*", "a"}},
