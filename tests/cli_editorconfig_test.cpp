@@ -41,13 +41,13 @@ std::vector<std::string> recordsOf(const std::string& out, const std::string& ty
     return paths;
 }
 
-// The cases of a build with the EditorConfig library.
+// The cases of a build that reads .editorconfig settings.
 class CliEditorConfig : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (!sorvane::fsys::charsetSettingsBuilt())
-            GTEST_SKIP() << "built without the EditorConfig library";
+            GTEST_SKIP() << "this build reads no .editorconfig";
     }
 
     // a.php and b.php, both marked; the settings ask to keep a.php's mark.
@@ -61,12 +61,12 @@ protected:
 
 } // namespace
 
-// A build without the library refuses the option: a usage error, before
-// anything is read.
+// A build that reads no settings (Windows) refuses the option: a usage
+// error, before anything is read.
 TEST(CliEditorConfigNotBuilt, RefusesTheOption)
 {
     if (sorvane::fsys::charsetSettingsBuilt())
-        GTEST_SKIP() << "built with the EditorConfig library";
+        GTEST_SKIP() << "this build reads .editorconfig";
     TempDir dir;
     writeFile(dir / "a.php", kBom + "a");
     const CommandResult result = runSorvaneCli({"--editorconfig", dir.path()});

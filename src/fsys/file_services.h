@@ -212,6 +212,13 @@ struct Rewritten {
     std::uint64_t otherNames = 0;
 };
 
+// A small file read whole (FileServices::readSmallFile): its bytes, none
+// when it could not be taken, and what it is (device and inode).
+struct SmallFile {
+    std::optional<std::string> bytes;
+    FileId id;
+};
+
 // The backup folder, or the system's error code that keeps it from being used.
 struct BackupDirOpened {
     FolderPtr dir;
@@ -352,9 +359,9 @@ public:
     // missing, a link (never followed), anything but a regular file (a pipe
     // is never waited on), larger than `sizeLimit` bytes, or unreadable. For
     // the settings files a project keeps in its folders, which whoever can
-    // write the tree may have planted.
-    virtual std::optional<std::string> readSmallFile(const Folder& folder, const std::string& name,
-                                                     std::size_t sizeLimit) const = 0;
+    // write the tree may have planted. The file's identity comes with its
+    // bytes, so that one file under many names is known as one.
+    virtual SmallFile readSmallFile(const Folder& folder, const std::string& name, std::size_t sizeLimit) const = 0;
 
     // Makes the report log `name` in `folder` anew. On POSIX: a new file put
     // in the place of the old one at once (never written through), its

@@ -13,11 +13,13 @@ inline constexpr int kErrorExists = 80;       // ERROR_FILE_EXISTS
 inline constexpr int kErrorNoMemory = 8;      // ERROR_NOT_ENOUGH_MEMORY
 inline constexpr int kErrorNotSupported = 50; // ERROR_NOT_SUPPORTED
 inline constexpr int kErrorNotFound = 3;      // ERROR_PATH_NOT_FOUND
+inline constexpr int kErrorTooLarge = 223;    // ERROR_FILE_TOO_LARGE
 #else
 inline constexpr int kErrorExists = EEXIST;
 inline constexpr int kErrorNoMemory = ENOMEM;
 inline constexpr int kErrorNotSupported = ENOTSUP;
 inline constexpr int kErrorNotFound = ENOENT;
+inline constexpr int kErrorTooLarge = EFBIG;
 #endif
 
 // A failed file operation that the caller must hear about: the report log, the

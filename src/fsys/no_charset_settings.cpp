@@ -1,6 +1,7 @@
 #include "fsys/charset_settings.h"
 
-// A build without the EditorConfig library: no file has settings.
+// A build whose file services read no settings file (Windows): no file has
+// settings, and --editorconfig is refused.
 
 namespace sorvane::fsys {
 

@@ -44,7 +44,8 @@ struct RunSetup {
     unsigned jobs = fileops::defaultJobs(); // threads reading ahead (1: the run's own only; 0: chosen)
     bool keepGoing = false;                 // a file that fails is told (fileFailed) and the run goes on
     // A file whose .editorconfig settings ask for "charset = utf-8-bom" keeps
-    // its mark (markKept); only where the build has the EditorConfig library.
+    // its mark (markKept); only where the build reads settings files
+    // (fsys::charsetSettingsBuilt).
     bool editorConfig = false;
 };
 

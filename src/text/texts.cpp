@@ -328,9 +328,9 @@ std::string conflictingOptions(const std::string& first, const std::string& seco
 
 std::string notBuilt(const std::string& option)
 {
-    // TRANSLATORS: %1 is an option that needs the EditorConfig library, which
-    // this build of the program lacks.
-    return format(N_("параметр %1 недоступен: программа собрана без библиотеки EditorConfig"), {option});
+    // TRANSLATORS: %1 is an option that this build of the program leaves out
+    // (the Windows build reads no .editorconfig settings).
+    return format(N_("параметр %1 недоступен в этой сборке программы"), {option});
 }
 
 std::string needsOption(const std::string& option, const std::string& needed)

@@ -887,7 +887,7 @@ TEST(Interrupt, TheTemporaryFileInProgressIsRemoved)
 TEST_F(Attack, PlantedEditorConfigFilesAreNeitherWaitedOnNorFollowed)
 {
     if (!fsys::charsetSettingsBuilt())
-        GTEST_SKIP() << "built without the EditorConfig library";
+        GTEST_SKIP() << "this build reads no .editorconfig";
     writeFile(victim_ + "/settings", "root = true\n[*]\ncharset = utf-8-bom\n");
     ASSERT_EQ(::chmod((victim_ + "/settings").c_str(), 0600), 0);
     for (const char* folder : {"pipe", "link", "zero", "swapped"}) {

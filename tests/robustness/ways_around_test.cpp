@@ -223,6 +223,18 @@ std::vector<Way> ways()
              EXPECT_TRUE(sorvane::testing::exists(f.shared + "/victim.php.backup.bak"));
              EXPECT_EQ(result.exitStatus, 1) << "the planted backup is told";
          }},
+        {"--editorconfig settings that nobody planted in a shared folder",
+         {"--editorconfig"},
+         [](Fixture& f) {
+             link(f.shared, f.tree + "/up", 0);
+             file(f.shared + "/victim.php", kMarked, kAlice);
+             file(f.shared + "/.editorconfig", "root = true\n[*]\ncharset = utf-8-bom\n", kNobody);
+         },
+         [](Fixture& f, const testing::CommandResult& result) {
+             EXPECT_EQ(contentOf(f.shared + "/victim.php"), kMarked.substr(3))
+                 << "nobody's settings steer nothing";
+             EXPECT_EQ(result.exitStatus, 0) << result.err;
+         }},
         {"--backup-dir reached through nobody's link in a shared folder",
          {"--backup-dir", "SHARED/backups"},
          [](Fixture& f) {

@@ -307,11 +307,10 @@ fsys::Rewritten MemoryDisk::dropOpenPrefix(const fsys::OpenFile& open, const std
     return {true, 0};
 }
 
-std::optional<std::string> MemoryDisk::readSmallFile(const fsys::Folder& /*folder*/,
-                                                     const std::string& /*name*/,
-                                                     std::size_t /*sizeLimit*/) const
+fsys::SmallFile MemoryDisk::readSmallFile(const fsys::Folder& /*folder*/, const std::string& /*name*/,
+                                          std::size_t /*sizeLimit*/) const
 {
-    return std::nullopt;
+    return {};
 }
 
 fsys::BackupDirOpened MemoryDisk::openBackupDir(const std::string& /*path*/) const

@@ -72,8 +72,8 @@ public:
     bool sameContent(const fsys::FileRef& file, const fsys::BackupPlace& place) const override;
     fsys::Rewritten dropOpenPrefix(const fsys::OpenFile& open, const std::string& prefix,
                                    fsys::ModTime modTime) const override;
-    std::optional<std::string> readSmallFile(const fsys::Folder& folder, const std::string& name,
-                                             std::size_t sizeLimit) const override;
+    fsys::SmallFile readSmallFile(const fsys::Folder& folder, const std::string& name,
+                                  std::size_t sizeLimit) const override;
     std::unique_ptr<fsys::LogFile> createLog(const fsys::Folder& folder,
                                              const std::string& name) const override;
     fsys::BackupDirOpened openBackupDir(const std::string& path) const override;

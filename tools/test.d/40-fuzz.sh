@@ -1,6 +1,7 @@
 #!/bin/sh
 # Fuzzes the pure functions that take user text (pattern matching, backup
-# names, the error display's rule, the Windows-1251 and display encodings)
+# names, the error display's rule, the Windows-1251 and display encodings,
+# the .editorconfig reading and its globs)
 # with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer, for a
 # bounded time each (FUZZ_SECONDS, default 60), two at a time. The committed
 # seeds in fuzz/corpus/ stay as they are; what the fuzzers add goes to
@@ -9,7 +10,7 @@ set -eu
 cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-60}
 dir=build-fuzz
-targets="pattern backup_name error_display encoding"
+targets="pattern backup_name error_display encoding editorconfig"
 
 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_FUZZ=ON \
     -DSORVANE_SANITIZE=ON -DSORVANE_BUILD_TESTS=OFF -DSORVANE_WERROR=ON >/dev/null

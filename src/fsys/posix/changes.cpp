@@ -722,13 +722,27 @@ std::unique_ptr<LogFile> PosixServices::createLog(const Folder& folder, const st
     return std::make_unique<PosixLogFile>(calls_, temporary.takeFd(), path);
 }
 
-std::optional<std::string> PosixServices::readSmallFile(const Folder& folder, const std::string& name,
-                                                        std::size_t sizeLimit) const
+// A settings file speaks for the files below its folder. It is taken only
+// from root, the runner or the folder's owner, who may change those files'
+// names anyway: one that another user put in a folder they may write (a
+// shared upload folder) steers nothing.
+SmallFile PosixServices::readSmallFile(const Folder& folder, const std::string& name, std::size_t sizeLimit) const
 {
+    SmallFile small;
     const FolderFd dir = descriptorOf(folder);
-    if (!dir)
-        return std::nullopt;
-    return readSmallFileAt(dir->get(), name.c_str(), sizeLimit);
+    struct stat st;
+    struct stat dirSt;
+    if (!dir || ::fstat(dir->get(), &dirSt) != 0)
+        return small;
+    small.bytes = readSmallFileAt(dir->get(), name.c_str(), sizeLimit, &st);
+    if (!small.bytes)
+        return small;
+    if (st.st_uid != 0 && st.st_uid != runner_ && st.st_uid != dirSt.st_uid) {
+        small.bytes.reset();
+        return small;
+    }
+    small.id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return small;
 }
 
 } // namespace sorvane::fsys::posix

@@ -115,7 +115,7 @@ bool restIsEqual(int first, int second)
     }
 }
 
-std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::size_t sizeLimit)
+std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::size_t sizeLimit, struct stat* seen)
 {
     // O_NONBLOCK: a pipe planted under the name opens at once, and fstat
     // then refuses it; O_NOFOLLOW: a link there is never followed.
@@ -128,12 +128,23 @@ std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::siz
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::uint64_t>(st.st_size) > sizeLimit)
         return std::nullopt;
-    // One byte more than the limit tells a file that grew since.
-    std::string bytes(sizeLimit + 1, '\0');
-    const ssize_t got = readFully(fd.get(), bytes.data(), bytes.size());
+    // Room for its size and one byte more, which tells a file that grew
+    // since; only then is there room made up to one byte past the limit.
+    // (Room for the limit itself would cost a run that reads a thousand
+    // small files 64 MiB of clearing.)
+    const auto size = static_cast<std::size_t>(st.st_size);
+    std::string bytes(size + 1, '\0');
+    ssize_t got = readFully(fd.get(), bytes.data(), bytes.size());
+    if (got >= 0 && static_cast<std::size_t>(got) == size + 1 && size < sizeLimit) {
+        bytes.resize(sizeLimit + 1);
+        const ssize_t more = readFully(fd.get(), bytes.data() + size + 1, sizeLimit - size);
+        got = more < 0 ? more : got + more;
+    }
     if (got < 0 || static_cast<std::size_t>(got) > sizeLimit)
         return std::nullopt;
     bytes.resize(static_cast<std::size_t>(got));
+    if (seen)
+        *seen = st;
     return bytes;
 }
 

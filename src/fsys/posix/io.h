@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include "fsys/fsys.h"
 
 namespace sorvane::fsys::posix {
 
@@ -55,7 +58,9 @@ bool prefixesThenRest(int longer, int shorter, std::uint64_t extra, const std::s
 // The whole of the regular file `name` in `dirFd` when it has at most
 // `sizeLimit` bytes; nothing when it is missing, a link (not followed),
 // anything else but a regular file (a pipe opens without waiting and is
-// refused), larger, or unreadable. Throws IoError when no descriptor is left.
-std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::size_t sizeLimit);
+// refused), larger, or unreadable. `seen` (if given) gets what fstat said of
+// the file read. Throws IoError when no descriptor is left.
+std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::size_t sizeLimit,
+                                           struct stat* seen = nullptr);
 
 } // namespace sorvane::fsys::posix

@@ -477,10 +477,10 @@ Rewritten Win32Services::dropOpenPrefix(const OpenFile& open, const std::string&
     return rewritten;
 }
 
-std::optional<std::string> Win32Services::readSmallFile(const Folder& /*folder*/, const std::string& /*name*/,
-                                                        std::size_t /*sizeLimit*/) const
+SmallFile Win32Services::readSmallFile(const Folder& /*folder*/, const std::string& /*name*/,
+                                       std::size_t /*sizeLimit*/) const
 {
-    return std::nullopt;
+    return {};
 }
 
 BackupDirOpened Win32Services::openBackupDir(const std::string& /*path*/) const
