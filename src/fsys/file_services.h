@@ -361,7 +361,8 @@ public:
     // the settings files a project keeps in its folders, which whoever can
     // write the tree may have planted. The file's identity comes with its
     // bytes, so that one file under many names is known as one.
-    virtual SmallFile readSmallFile(const Folder& folder, const std::string& name, std::size_t sizeLimit) const = 0;
+    virtual SmallFile readSmallFile(const Folder& folder, const std::string& name,
+                                    std::size_t sizeLimit) const = 0;
 
     // Makes the report log `name` in `folder` anew. On POSIX: a new file put
     // in the place of the old one at once (never written through), its

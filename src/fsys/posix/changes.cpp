@@ -726,7 +726,8 @@ std::unique_ptr<LogFile> PosixServices::createLog(const Folder& folder, const st
 // from root, the runner or the folder's owner, who may change those files'
 // names anyway: one that another user put in a folder they may write (a
 // shared upload folder) steers nothing.
-SmallFile PosixServices::readSmallFile(const Folder& folder, const std::string& name, std::size_t sizeLimit) const
+SmallFile PosixServices::readSmallFile(const Folder& folder, const std::string& name,
+                                       std::size_t sizeLimit) const
 {
     SmallFile small;
     const FolderFd dir = descriptorOf(folder);

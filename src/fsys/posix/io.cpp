@@ -115,7 +115,8 @@ bool restIsEqual(int first, int second)
     }
 }
 
-std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::size_t sizeLimit, struct stat* seen)
+std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::size_t sizeLimit,
+                                           struct stat* seen)
 {
     // O_NONBLOCK: a pipe planted under the name opens at once, and fstat
     // then refuses it; O_NOFOLLOW: a link there is never followed.

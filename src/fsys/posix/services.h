@@ -155,7 +155,8 @@ public:
     bool sameContent(const FileRef& file, const BackupPlace& place) const override;
     Rewritten dropOpenPrefix(const OpenFile& open, const std::string& prefix, ModTime modTime) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
-    SmallFile readSmallFile(const Folder& folder, const std::string& name, std::size_t sizeLimit) const override;
+    SmallFile readSmallFile(const Folder& folder, const std::string& name,
+                            std::size_t sizeLimit) const override;
     void startRun() const override { links_.clear(); }
 
     // backup_dir.cpp: backups kept apart from the tree.

@@ -119,7 +119,8 @@ public:
     void removeCopy(const FileRef& source, const BackupPlace& place, const FileId& made) const override;
     bool sameContent(const FileRef& file, const BackupPlace& place) const override;
     Rewritten dropOpenPrefix(const OpenFile& open, const std::string& prefix, ModTime modTime) const override;
-    SmallFile readSmallFile(const Folder& folder, const std::string& name, std::size_t sizeLimit) const override;
+    SmallFile readSmallFile(const Folder& folder, const std::string& name,
+                            std::size_t sizeLimit) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
     // No backup folders and no restore here: refused, kErrorNotSupported.
     BackupDirOpened openBackupDir(const std::string& path) const override;
