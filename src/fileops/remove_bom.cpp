@@ -53,7 +53,15 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
         // The head may have been read ahead, and the file changed since (an
         // earlier step of the run may have reached it through a link): a copy
         // is a backup only of a file that begins with the mark now.
-        if (services.openHeadMatches(*open, kMarkBytes, kTooLarge) != fsys::Head::matches)
+        const fsys::Head now = services.openHeadMatches(*open, kMarkBytes, kTooLarge);
+        if (now == fsys::Head::unreadable) {
+            // A file that cannot be read now is a failed change, as the
+            // rewrite would find it without a backup: never one passed over.
+            int readError = 0;
+            services.headMatches(file, kMarkBytes, kTooLarge, &readError);
+            throw fsys::IoError("read", file.path, readError != 0 ? readError : fsys::kErrorNotFound);
+        }
+        if (now != fsys::Head::matches)
             return false;
         if (!backupPlaceOf(services, file, backupExtensionText, backupDir, place, backupPath))
             backupError = fsys::kErrorNotFound;

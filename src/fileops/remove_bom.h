@@ -45,8 +45,9 @@ inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 //    modification time.
 //  - When the file was changed, `otherNames` (if given) gets how many other
 //    names (hard links) it had; those keep the old content.
-// Throws fsys::IoError when the rewrite fails (a read-only file among others);
-// the file then keeps its old content.
+// Throws fsys::IoError when the rewrite fails (a read-only file among others),
+// and when the file, found marked, can no longer be opened or read for its
+// backup or its rewrite; the file then keeps its old content.
 bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,
                const std::string& backupExtensionText, const YieldFn& yieldToWindow,
                fsys::ModTime modTime = fsys::ModTime::fresh, const BackupSkippedFn& backupSkipped = nullptr);

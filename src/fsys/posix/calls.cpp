@@ -24,6 +24,11 @@ ssize_t PosixCalls::read(int fd, char* buffer, size_t count, const std::string&)
     return ::read(fd, buffer, count);
 }
 
+ssize_t PosixCalls::pread(int fd, char* buffer, size_t count, off_t at, const std::string&) const
+{
+    return ::pread(fd, buffer, count, at);
+}
+
 ssize_t PosixCalls::pwrite(int fd, const char* data, size_t count, off_t at, const std::string&) const
 {
     return ::pwrite(fd, data, count, at);

@@ -22,6 +22,7 @@ public:
     virtual ssize_t pwrite(int fd, const char* data, size_t count, off_t at,
                            const std::string& subject) const;
     virtual int ftruncate(int fd, off_t size, const std::string& subject) const;
+    virtual ssize_t pread(int fd, char* buffer, size_t count, off_t at, const std::string& subject) const;
     virtual int fchown(int fd, uid_t owner, gid_t group, const std::string& subject) const;
     virtual int fchmod(int fd, mode_t mode, const std::string& subject) const;
     // The extended attribute calls on a descriptor (ACLs live in

@@ -254,14 +254,15 @@ constexpr std::size_t kHeadRepeats = 16;
 
 // Up to `count` bytes of the open file from `at`, no further than the size
 // it had when opened (the copy ends there too); -1 with errno set.
-ssize_t readAt(const PosixOpenFile& open, char* buffer, std::size_t count, std::uint64_t at)
+ssize_t readAt(const PosixCalls& calls, const PosixOpenFile& open, char* buffer, std::size_t count,
+               std::uint64_t at)
 {
     const auto size = static_cast<std::uint64_t>(open.st.st_size);
     count = at >= size ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(count, size - at));
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got =
-            ::pread(open.fd.get(), buffer + done, count - done, static_cast<off_t>(at + done));
+        const ssize_t got = calls.pread(open.fd.get(), buffer + done, count - done,
+                                        static_cast<off_t>(at + done), open.file().path);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -277,13 +278,13 @@ ssize_t readAt(const PosixOpenFile& open, char* buffer, std::size_t count, std::
 // read once for the head check and the rewrite; null with errno set when
 // they cannot be read. A file that readWhole takes is read whole in the same
 // read, and its copies are made from these bytes.
-const std::string* firstBytes(const PosixOpenFile& open, const std::string& prefix)
+const std::string* firstBytes(const PosixCalls& calls, const PosixOpenFile& open, const std::string& prefix)
 {
     if (!open.head) {
         const bool whole = readWhole(open.st);
         const auto size = static_cast<std::size_t>(open.st.st_size);
         std::string head(whole ? size : prefix.size() * kHeadRepeats, '\0');
-        const ssize_t got = readAt(open, head.data(), head.size(), 0);
+        const ssize_t got = readAt(calls, open, head.data(), head.size(), 0);
         if (got < 0)
             return nullptr;
         head.resize(static_cast<std::size_t>(got));
@@ -301,13 +302,20 @@ int copyOpen(const PosixCalls& calls, const PosixOpenFile& open, std::uint64_t s
     if (open.head && open.whole)
         return copyBytes(calls, std::string_view(*open.head).substr(static_cast<std::size_t>(skip)), to,
                          subject);
-    return copySparse(calls, open.fd.get(), open.st, skip, to, subject);
+    bool readFailed = false;
+    const int error = copySparse(calls, open.fd.get(), open.st, skip, to, subject, &readFailed);
+    if (error != 0 && readFailed)
+        throw IoError("read", subject, error);
+    return error;
 }
 
 } // namespace
 
 // The entry is opened where it stands (openWhereItStands), as headMatches
 // opens it.
+// Returns 0 or an errno value; an error in reading the open file itself
+// (not in writing the copy) is thrown as IoError: that file could not be
+// read, which no copy or rewrite may pass over.
 std::unique_ptr<OpenFile> PosixServices::openForChange(const FileRef& file) const
 {
     auto open = std::make_unique<PosixOpenFile>(file);
@@ -342,13 +350,18 @@ Head PosixServices::openHeadMatches(const OpenFile& openFile, const std::string&
     if (!open.fd.valid()) {
         errno = open.error;
         failWhenOutOfDescriptors(open.file().path);
-        return noFileThere(open.error) ? Head::noFile : Head::unreadable;
+        if (noFileThere(open.error))
+            return Head::noFile;
+        throw IoError("open", open.file().path, open.error);
     }
     if (prefix.empty() || prefix.size() > kLongestPrefix)
         return Head::differs;
-    const std::string* head = firstBytes(open, prefix);
+    const std::string* head = firstBytes(calls_, open, prefix);
     if (!head)
-        return Head::unreadable;
+// A file opened for a change that cannot be opened or read is not passed
+// over: IoError, as dropOpenPrefix gives for the same file, so that a change
+// with a backup fails as one without fails.
+        throw IoError("read", open.file().path, errno);
     if (head->compare(0, prefix.size(), prefix) != 0)
         return Head::differs;
     return static_cast<std::uint64_t>(open.st.st_size) < sizeLimit ? Head::matches : Head::differs;
@@ -601,7 +614,7 @@ bool PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::string& 
 
     if (prefix.empty())
         return false;
-    const std::string* head = firstBytes(open, prefix);
+    const std::string* head = firstBytes(calls_, open, prefix);
     if (!head)
         throw IoError("read", name, errno);
     // Every repetition of the prefix at the start goes in the same rewrite.
@@ -615,7 +628,7 @@ bool PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::string& 
         if (at < chunk->size() || chunk->size() < prefix.size() * kHeadRepeats || open.whole)
             break;
         more.assign(prefix.size() * kHeadRepeats, '\0');
-        const ssize_t got = readAt(open, more.data(), more.size(), skip);
+        const ssize_t got = readAt(calls_, open, more.data(), more.size(), skip);
         if (got < 0)
             throw IoError("read", name, errno);
         more.resize(static_cast<std::size_t>(got));
