@@ -213,5 +213,108 @@ TEST(InjectedFaults, AFileThatCannotBeReadForItsChangeIsToldWithOrWithoutBackups
     }
 }
 
+// Calls that let a test change a file in the middle of the run's work on it:
+// `then` runs once, just before the `nth` call `call` made for a file whose
+// path ends with `subjectEnd` ("create" or "pwrite").
+class ChangingCalls : public fsys::posix::PosixCalls {
+public:
+    ChangingCalls(std::string call, std::string subjectEnd, int nth, std::function<void()> then)
+        : call_(std::move(call)), subjectEnd_(std::move(subjectEnd)), left_(nth), then_(std::move(then))
+    {
+    }
+    int openAt(int dirFd, const char* name, int flags, mode_t mode, const std::string& subject) const override
+    {
+        if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE)
+            reached("create", subject);
+        return PosixCalls::openAt(dirFd, name, flags, mode, subject);
+    }
+    ssize_t pwrite(int fd, const char* data, size_t count, off_t at,
+                   const std::string& subject) const override
+    {
+        reached("pwrite", subject);
+        return PosixCalls::pwrite(fd, data, count, at, subject);
+    }
+    bool happened() const { return left_ == 0; }
+
+private:
+    void reached(const char* call, const std::string& subject) const
+    {
+        if (left_ > 0 && call_ == call && subject.size() >= subjectEnd_.size() &&
+            subject.compare(subject.size() - subjectEnd_.size(), std::string::npos, subjectEnd_) == 0 &&
+            --left_ == 0)
+            then_();
+    }
+
+    std::string call_;
+    std::string subjectEnd_;
+    mutable int left_;
+    std::function<void()> then_;
+};
+
+// Another writer changes a.php in place (the same inode) while the run
+// copies it: the run must not put the old bytes back over that change. The
+// file keeps the writer's bytes, no backup is left for a change that did not
+// happen, and the run says which file and why.
+TEST(InjectedFaults, AFileWrittenToWhileItIsCopiedKeepsTheNewBytes)
+{
+    const std::string small = kBom + "<?php echo 'old';\n";
+    const std::string large = kBom + content(); // copied from the disk, not from memory
+    const std::string written = "<?php echo 'new';\n";
+    struct Writer {
+        const char* what;
+        const std::string& original;
+        bool backup;
+        const char* call; // the call before which the writer acts
+        int nth;
+        std::function<void(const std::string&)> change;
+    };
+    const auto truncateAndWrite = [&written](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, written.data(), written.size()), static_cast<ssize_t>(written.size()));
+        ::close(fd);
+    };
+    const auto truncateOnly = [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); };
+    const auto sameSizeOtherBytes = [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "X", 1, 3), 1);
+        ::close(fd);
+    };
+    const Writer cases[] = {
+        {"cut and written before the rewrite's temporary file", small, true, "create", 2, truncateAndWrite},
+        {"cut and written, no backup", small, false, "create", 1, truncateAndWrite},
+        {"emptied half-way through a large rewrite", large, true, "pwrite", 5, truncateOnly},
+        {"one byte overwritten, the size kept", small, false, "create", 1, sameSizeOtherBytes},
+    };
+    for (const Writer& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string site = dir / "site";
+        const std::string path = site + "/a.php";
+        writeFile(path, c.original);
+        std::string expected;
+        ChangingCalls calls(c.call, "/a.php", c.nth, [&] {
+            c.change(path);
+            expected = readFile(path);
+        });
+        FakeWindow window;
+        window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+        window.dirName = site;
+        window.backup = c.backup;
+        std::string shown;
+        try {
+            window::searchBtnClick(window);
+        } catch (const run::RunError& error) {
+            shown = run::errorBoxText(error);
+        }
+        ASSERT_TRUE(calls.happened());
+        EXPECT_EQ(shown, "Ошибка при обработке каталога: " + site + ".\n" + path + ": " +
+                             fsys::systemMessage(EAGAIN) + ".");
+        EXPECT_EQ(readFile(path), expected);
+        EXPECT_EQ(sorvane::testing::listDir(site), std::vector<std::string>{"a.php"});
+    }
+}
+
 } // namespace
 } // namespace sorvane::robustness

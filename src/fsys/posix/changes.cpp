@@ -30,6 +30,19 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether the open file `fd`, which fstat described as `then`, was changed
+// since: written, cut short, grown, or given other access (every such change
+// moves its change time, which nobody but the kernel can set). A file that
+// cannot be looked at counts as changed. Where the file system keeps change
+// times only to the clock's tick, a write that keeps the size, made within
+// the tick of the open, can pass unseen.
+bool changedSince(int fd, const struct stat& then)
+{
+    struct stat now;
+    return ::fstat(fd, &now) != 0 || now.st_size != then.st_size ||
+           now.st_ctim.tv_sec != then.st_ctim.tv_sec || now.st_ctim.tv_nsec != then.st_ctim.tv_nsec;
+}
+
 // The mode a file made in place of `old` is created with: the owner's bits,
 // and for the group and for others only what the old file gave both. Until
 // its group is set the new file's group may be any (the runner's, or the
@@ -296,6 +309,9 @@ const std::string* firstBytes(const PosixCalls& calls, const PosixOpenFile& open
 
 // Copies the open file from `skip` on to the empty file `to`: from the bytes
 // read already where they hold the whole file, otherwise from the disk.
+// Returns 0 or an errno value; an error in reading the open file itself
+// (not in writing the copy) is thrown as IoError: that file could not be
+// read, which no copy or rewrite may pass over.
 int copyOpen(const PosixCalls& calls, const PosixOpenFile& open, std::uint64_t skip, int to,
              const std::string& subject)
 {
@@ -313,9 +329,6 @@ int copyOpen(const PosixCalls& calls, const PosixOpenFile& open, std::uint64_t s
 
 // The entry is opened where it stands (openWhereItStands), as headMatches
 // opens it.
-// Returns 0 or an errno value; an error in reading the open file itself
-// (not in writing the copy) is thrown as IoError: that file could not be
-// read, which no copy or rewrite may pass over.
 std::unique_ptr<OpenFile> PosixServices::openForChange(const FileRef& file) const
 {
     auto open = std::make_unique<PosixOpenFile>(file);
@@ -343,6 +356,9 @@ std::unique_ptr<OpenFile> PosixServices::openForChange(const FileRef& file) cons
     return open;
 }
 
+// A file opened for a change that cannot be opened or read is not passed
+// over: IoError, as dropOpenPrefix gives for the same file, so that a change
+// with a backup fails as one without fails.
 Head PosixServices::openHeadMatches(const OpenFile& openFile, const std::string& prefix,
                                     std::uint64_t sizeLimit) const
 {
@@ -358,9 +374,6 @@ Head PosixServices::openHeadMatches(const OpenFile& openFile, const std::string&
         return Head::differs;
     const std::string* head = firstBytes(calls_, open, prefix);
     if (!head)
-// A file opened for a change that cannot be opened or read is not passed
-// over: IoError, as dropOpenPrefix gives for the same file, so that a change
-// with a backup fails as one without fails.
         throw IoError("read", open.file().path, errno);
     if (head->compare(0, prefix.size(), prefix) != 0)
         return Head::differs;
@@ -644,8 +657,20 @@ bool PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::string& 
         throw IoError("create temporary file for", name, errno);
     if (int error = copyOpen(calls_, open, skip, temporary.fd(), name))
         throw IoError("write", name, error);
-    if (!replaceWith(holder, temporary, source.get(), st, modTime == ModTime::kept ? &st : nullptr, name))
+    if (!replaceWith(holder, temporary, source.get(), st, modTime == ModTime::kept ? &st : nullptr, name)) {
+        // Still under its name but written to by someone else while it was
+        // copied: the rewrite, made of what was read, would undo that change.
+        // It is left as it is now, and told, so that a later run can take it.
+        // A file swapped or removed meanwhile (a rename over it may still
+        // show it under the name, with a link fewer) is left without a word.
+        struct stat now;
+        struct stat held;
+        if (::fstatat(holder.fd, holder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, st) &&
+            ::fstat(source.get(), &held) == 0 && held.st_nlink == st.st_nlink &&
+            changedSince(source.get(), st))
+            throw IoError("rename", name, EAGAIN);
         return false;
+    }
     if (otherNames)
         *otherNames = st.st_nlink > 1 ? static_cast<std::uint64_t>(st.st_nlink - 1) : 0;
     return true;
@@ -670,10 +695,12 @@ bool PosixServices::replaceWith(const Holder& holder, AtomicFile& temporary, int
         if (int error = carryOverModTime(calls_, temporary.fd(), *modTimeOf, ModTime::kept, name))
             throw IoError("set the modification time of", name, error);
     }
-    // The name must still hold the file that was read: one swapped in
-    // meanwhile is left as it is.
+    // The name must still hold the file that was read, and that file what was
+    // read: one swapped in meanwhile, or one written to since it was opened,
+    // is left as it is.
     struct stat now;
-    if (::fstatat(holder.fd, holder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, old))
+    if (changedSince(oldFd, old) ||
+        ::fstatat(holder.fd, holder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, old))
         return false;
     if (int error = temporary.commitOver(holder.name.c_str()))
         throw IoError("rename", name, error);
