@@ -43,13 +43,15 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
         s.marked = summary.marked;
         s.otherMarks = summary.otherMarks;
         s.unreadable = summary.unreadable;
+        s.unreadableDirectories = summary.unreadableDirs;
         if (options.editorConfig)
             s.kept = summary.kept;
         s.exitStatus = exitStatus;
         s.error = error;
         window.printRecord(std::string(), json::summaryObject(s));
     } else if (options.check && !options.removeBackups && !options.restore && error.empty()) {
-        window.printLine(text::cli::checkSummary(summary.files, summary.marked, summary.unreadable));
+        window.printLine(
+            text::cli::checkSummary(summary.files, summary.marked, summary.unreadable, summary.unreadableDirs));
     }
 }
 
@@ -129,9 +131,11 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
         finish(window, options, summary, kRunFailed, message);
         return kRunFailed;
     }
-    // A file that could not be read was neither checked nor changed: the run
-    // did not do all it was asked.
-    const int exitStatus = summary.unreadable != 0 ? kRunFailed : exitStatusOf(options, summary);
+    // A file that could not be read was neither checked nor changed, nor was
+    // what lies below a folder that could not be read: the run did not do
+    // all it was asked.
+    const int exitStatus =
+        summary.unreadable != 0 || summary.unreadableDirs != 0 ? kRunFailed : exitStatusOf(options, summary);
     finish(window, options, summary, exitStatus, std::string());
     return exitStatus;
 }

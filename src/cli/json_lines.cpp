@@ -133,6 +133,8 @@ std::string summaryObject(const Summary& summary)
     }
     if (summary.unreadable != 0)
         appendMember(out, "unreadable", summary.unreadable);
+    if (summary.unreadableDirectories != 0)
+        appendMember(out, "unreadable_directories", summary.unreadableDirectories);
     if (summary.kept)
         appendMember(out, "kept", *summary.kept);
     out += ",\"exit_status\":" + std::to_string(summary.exitStatus);

@@ -233,6 +233,7 @@ private:
                 // A walk the system cannot carry out (no descriptor left).
                 throw runErrorFromCurrent(text::kDirErrorPrefix, item.path);
             }
+            summary_.unreadableDirs += walk.tree.unread.size();
             walk.done.assign(walk.tree.files.size(), false);
             item.walk = walks_.size();
             item.base = item.path;
@@ -345,7 +346,8 @@ private:
         if (strip_ && (anyTree || items_.size() > 1))
             observer_.setStatus(text::finalText(static_cast<std::uint32_t>(summary_.changed),
                                                 static_cast<std::uint32_t>(summary_.withoutBackup),
-                                                static_cast<std::uint32_t>(summary_.unreadable)));
+                                                static_cast<std::uint32_t>(summary_.unreadable)) +
+                                text::unreadableFoldersSuffix(summary_.unreadableDirs));
     }
 
     void advance() { observer_.progress(++done_, static_cast<std::size_t>(summary_.files)); }
@@ -527,6 +529,7 @@ private:
         std::uint32_t changed = 0;
         std::uint32_t withoutBackup = 0;
         std::uint32_t unreadable = 0;
+        std::uint32_t unreadableDirs = 0;
     };
 
     // The report log's lines for what became of the file `path`.
@@ -594,6 +597,16 @@ private:
         };
         log.line(text::foundText(size, item.dirs, text::In::sourceLanguage));
         log.line(text::kReportSeparator);
+        TreeCounts counts;
+        // The tree's folders that could not be opened or read come first:
+        // the files below them are missing from the lines that follow.
+        for (const fileops::Tree::Unread& folder : walk.tree.unread) {
+            if (!item.whole && folder.path != item.base && !below(folder.path, item.base))
+                continue;
+            ++counts.unreadableDirs;
+            log.line(text::unreadableFolderText(text::loggedPath(shown(folder.path)),
+                                                fsys::systemMessage(folder.error), text::In::sourceLanguage));
+        }
 
         // The files no step has taken yet are read ahead by workers; every
         // step that shows or changes anything is taken here, in list order,
@@ -615,7 +628,6 @@ private:
         }
         fileops::HeadsAhead heads(services_, *pending, setup_.jobs, headKind(), walk.tree.readers);
         std::size_t next = 0;
-        TreeCounts counts;
         for (std::size_t k = 0; k < size; ++k) {
             const std::size_t i = indexOf(k);
             if (walk.done[i]) {
@@ -638,7 +650,8 @@ private:
         }
         log.line(text::kReportSeparator);
         log.line(text::finalText(counts.changed, counts.withoutBackup, counts.unreadable,
-                                 text::In::sourceLanguage));
+                                 text::In::sourceLanguage) +
+                 text::unreadableFoldersSuffix(counts.unreadableDirs, text::In::sourceLanguage));
         log.close();
     }
 

@@ -120,6 +120,23 @@ std::string unreadableText(const std::string& path, const std::string& reason, I
     return format(N_("Файл не прочитан: %1: %2"), {path, reason}, in);
 }
 
+std::string unreadableFoldersSuffix(std::uint64_t unreadable, In in)
+{
+    if (unreadable == 0)
+        return std::string();
+    // TRANSLATORS: follows the final text or the check's summary: %1
+    // directories could not be opened or read, so what lies below them was
+    // not looked at.
+    return format(N_(", не прочитано каталогов: %1"), {std::to_string(unreadable)}, in);
+}
+
+std::string unreadableFolderText(const std::string& path, const std::string& reason, In in)
+{
+    // TRANSLATORS: %1 is a directory's name, %2 the system's reason why it
+    // could not be opened or read; nothing below it was looked at.
+    return format(N_("Каталог не прочитан: %1: %2"), {path, reason}, in);
+}
+
 std::string otherNamesText(const std::string& path, std::uint64_t otherNames, In in)
 {
     // TRANSLATORS: %1 is a changed file's name, %2 how many other names
@@ -166,13 +183,14 @@ const char kAboutDate[] = N_("Декабрь 2026");
 
 namespace sorvane::text::cli {
 
-std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable)
+std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable,
+                         std::uint64_t unreadableFolders)
 {
     const std::string summary = formatPlural(
         // TRANSLATORS: %1 files looked at, %2 of them begin with the mark.
         NP_("Проверен %1 файл, начинаются с BOM: %2", "Проверено %1 файлов, начинаются с BOM: %2"), looked,
         {std::to_string(looked), std::to_string(marked)});
-    return summary + unreadableSuffix(unreadable);
+    return summary + unreadableSuffix(unreadable) + unreadableFoldersSuffix(unreadableFolders);
 }
 
 std::string progress(std::size_t done, std::size_t total)

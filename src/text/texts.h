@@ -56,6 +56,13 @@ std::string unreadableSuffix(std::uint64_t unreadable, In in = In::userLanguage)
 // "Файл не прочитан: <path>: <the system's reason>": a file passed over
 // because it could not be read.
 std::string unreadableText(const std::string& path, const std::string& reason, In in = In::userLanguage);
+// ", не прочитано каталогов: <unreadable>"; empty for 0. Follows the final
+// text or the check's summary (after unreadableSuffix).
+std::string unreadableFoldersSuffix(std::uint64_t unreadable, In in = In::userLanguage);
+// "Каталог не прочитан: <path>: <the system's reason>": a folder of a tree
+// that could not be opened or read, so nothing below it was looked at.
+std::string unreadableFolderText(const std::string& path, const std::string& reason,
+                                 In in = In::userLanguage);
 // A changed file had other names (hard links): each name the run changes
 // gets a new file of its own, and the others keep the old content.
 std::string otherNamesText(const std::string& path, std::uint64_t otherNames, In in = In::userLanguage);
@@ -105,8 +112,10 @@ extern const char kAboutDate[];
 // Texts of the command-line tool, in the user's language.
 namespace sorvane::text::cli {
 
-// "Проверено N файлов, начинаются с BOM: M", then unreadableSuffix.
-std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable = 0);
+// "Проверено N файлов, начинаются с BOM: M", then unreadableSuffix and
+// unreadableFoldersSuffix.
+std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable = 0,
+                         std::uint64_t unreadableFolders = 0);
 // "Обработано N из M файлов", the form following M
 std::string progress(std::size_t done, std::size_t total);
 // The --help text; it quotes the defaults it is given (those of run_settings.h).

@@ -32,4 +32,9 @@ void RunWindow::fileUnreadable(const std::string& path, const std::string& reaso
     setStatus(text::unreadableText(text::shownPath(path), reason));
 }
 
+void RunWindow::folderUnreadable(const std::string& path, const std::string& reason)
+{
+    setStatus(text::unreadableFolderText(text::shownPath(path), reason));
+}
+
 } // namespace sorvane::window
