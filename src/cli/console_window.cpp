@@ -197,6 +197,13 @@ void ConsoleWindow::folderUnreadable(const std::string& path, const std::string&
     }
 }
 
+void ConsoleWindow::fileTooLarge(const std::string& path)
+{
+    printError(text::tooLargeText(text::shownPath(path)));
+    if (options_.output == OutputFormat::json)
+        printRecord(path, [&] { return json::fileObject("too-large", path); });
+}
+
 void ConsoleWindow::fileFailed(const run::RunError& error)
 {
     ++filesFailed_;

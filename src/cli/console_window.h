@@ -30,6 +30,7 @@ public:
     void backupSkipped(const std::string& warning) override;
     void fileUnreadable(const std::string& path, const std::string& reason) override;
     void folderUnreadable(const std::string& path, const std::string& reason) override;
+    void fileTooLarge(const std::string& path) override;
     void fileFailed(const run::RunError& error) override;
 
     // How many files failed and were reported (with --keep-going).

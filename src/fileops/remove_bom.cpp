@@ -8,19 +8,21 @@ namespace sorvane::fileops {
 namespace {
 
 const std::string kMarkBytes(kMark, kMarkSize);
+// The size limit of a head check that only looks: the bytes alone decide.
+constexpr std::uint64_t kAnySize = static_cast<std::uint64_t>(-1);
 
 } // namespace
 
 fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef& file, int* readError)
 {
-    return services.headMatches(file, kMarkBytes, kTooLarge, readError);
+    return services.headMatches(file, kMarkBytes, kAnySize, readError);
 }
 
 std::optional<std::string> peekWithMarkHead(const fsys::FileServices& services, const fsys::FileRef& file,
                                             std::size_t count, bool (*matter)(std::string_view bytes),
                                             fsys::Head& head, int* readError)
 {
-    return services.peekPrefixAndHead(file, count, matter, kMarkBytes, kTooLarge, head, readError);
+    return services.peekPrefixAndHead(file, count, matter, kMarkBytes, kAnySize, head, readError);
 }
 
 bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,
@@ -34,7 +36,8 @@ bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bo
 bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef& file, fsys::Head head,
                         bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow,
                         fsys::ModTime modTime, const BackupSkippedFn& backupSkipped,
-                        std::uint64_t* otherNames, const fsys::FolderPtr& backupDir, std::string* backupAt)
+                        std::uint64_t* otherNames, const fsys::FolderPtr& backupDir, std::string* backupAt,
+                        bool* tooLarge)
 {
     if (head == fsys::Head::noFile)
         return false;
@@ -49,20 +52,26 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     // The head check, the backup and the rewrite read the file through one
     // opening: the backup is a copy of the very file rewritten.
     const std::unique_ptr<fsys::OpenFile> open = services.openForChange(file);
+    // The head may have been read ahead, and the file changed since (an
+    // earlier step of the run may have reached it through a link): a copy is
+    // a backup only of a file that begins with the mark now, and only a file
+    // below the size limit is changed.
+    const fsys::Head now = services.openHeadMatches(*open, kMarkBytes, kAnySize);
+    if (now == fsys::Head::unreadable) {
+        // A file that cannot be read now is a failed change, as the rewrite
+        // would find it: never one passed over.
+        int readError = 0;
+        services.headMatches(file, kMarkBytes, kAnySize, &readError);
+        throw fsys::IoError("read", file.path, readError != 0 ? readError : fsys::kErrorNotFound);
+    }
+    if (now != fsys::Head::matches)
+        return false;
+    if (services.openHeadMatches(*open, kMarkBytes, kTooLarge) != fsys::Head::matches) {
+        if (tooLarge)
+            *tooLarge = true;
+        return false;
+    }
     if (makeBackup) {
-        // The head may have been read ahead, and the file changed since (an
-        // earlier step of the run may have reached it through a link): a copy
-        // is a backup only of a file that begins with the mark now.
-        const fsys::Head now = services.openHeadMatches(*open, kMarkBytes, kTooLarge);
-        if (now == fsys::Head::unreadable) {
-            // A file that cannot be read now is a failed change, as the
-            // rewrite would find it without a backup: never one passed over.
-            int readError = 0;
-            services.headMatches(file, kMarkBytes, kTooLarge, &readError);
-            throw fsys::IoError("read", file.path, readError != 0 ? readError : fsys::kErrorNotFound);
-        }
-        if (now != fsys::Head::matches)
-            return false;
         if (!backupPlaceOf(services, file, backupExtensionText, backupDir, place, backupPath))
             backupError = fsys::kErrorNotFound;
         else if (backupDir)
@@ -105,7 +114,12 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
 
 bool beginsWithMark(const fsys::FileServices& services, const fsys::FileRef& file)
 {
-    return readMarkHead(services, file) == fsys::Head::matches;
+    return services.headMatches(file, kMarkBytes, kTooLarge) == fsys::Head::matches;
+}
+
+bool tooLargeToChange(const fsys::FileServices& services, const fsys::FileRef& file)
+{
+    return services.headMatches(file, kMarkBytes, kTooLarge) == fsys::Head::differs;
 }
 
 } // namespace sorvane::fileops

@@ -14,7 +14,8 @@ namespace sorvane::fileops {
 inline constexpr char kMark[] = "\xEF\xBB\xBF";
 inline constexpr std::size_t kMarkSize = 3;
 
-// Files of this size or more are never changed: their content is treated as empty.
+// Files of this size or more are never changed (their content is treated as
+// empty), and are told as too large when they begin with the mark.
 inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 
 // Removes the mark from the start of `file` and answers whether it did.
@@ -31,6 +32,8 @@ inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 //    be made and no file with the same bytes stands under the backup name
 //    already, the file is still changed, and then `backupSkipped` (if given)
 //    hears of it with the backup's path.
+//  - A file of kTooLarge bytes or more that begins with the mark: false,
+//    untouched, no backup, and `tooLarge` (if given) is set.
 //  - The file is then rewritten without the mark, atomically; a mark
 //    repeated right after it goes in the same rewrite, so that no change
 //    leaves a file that begins with the mark.
@@ -54,7 +57,8 @@ bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bo
 
 // The head check removeBom begins with; only reads, so it may run ahead of
 // the run on another thread. For Head::unreadable `readError` (if given) gets
-// the system's error code.
+// the system's error code. A hint, whatever the file's size: a file too large
+// to change matches too, and is told so when its change confirms the head.
 fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef& file,
                         int* readError = nullptr);
 
@@ -73,7 +77,11 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
                         bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow,
                         fsys::ModTime modTime = fsys::ModTime::fresh,
                         const BackupSkippedFn& backupSkipped = nullptr, std::uint64_t* otherNames = nullptr,
-                        const fsys::FolderPtr& backupDir = nullptr, std::string* backupAt = nullptr);
+                        const fsys::FolderPtr& backupDir = nullptr, std::string* backupAt = nullptr,
+                        bool* tooLarge = nullptr);
+
+// Whether `file`, found to begin with the mark, has kTooLarge bytes or more.
+bool tooLargeToChange(const fsys::FileServices& services, const fsys::FileRef& file);
 
 // Whether the file begins with the mark; reads only its first bytes. Used by
 // the check mode, which changes nothing.

@@ -32,6 +32,9 @@ extern const char kFileNotFound[];
 extern const char kDirNotFound[];
 extern const char kDirNamedAsFile[];
 extern const char kFileNamedAsDir[];
+// A name that is there but is neither a regular file nor a folder (a FIFO,
+// a device): never opened.
+extern const char kNotARegularFile[];
 // The window's status line after an error has stopped a run.
 extern const char kRunStopped[];
 // The backup folder cannot be opened, or others may write it (followed by its
@@ -56,6 +59,12 @@ std::string unreadableSuffix(std::uint64_t unreadable, In in = In::userLanguage)
 // "Файл не прочитан: <path>: <the system's reason>": a file passed over
 // because it could not be read.
 std::string unreadableText(const std::string& path, const std::string& reason, In in = In::userLanguage);
+// "Файл начинается с BOM, но слишком велик для изменения (2 ГиБ и больше):
+// <path>": a marked file of 2^31 - 1 bytes or more, left as it is.
+std::string tooLargeText(const std::string& path, In in = In::userLanguage);
+// ", слишком больших для изменения: <count>"; empty for 0. Follows the final
+// text or the check's summary (after unreadableFoldersSuffix).
+std::string tooLargeSuffix(std::uint64_t count, In in = In::userLanguage);
 // ", не прочитано каталогов: <unreadable>"; empty for 0. Follows the final
 // text or the check's summary (after unreadableSuffix).
 std::string unreadableFoldersSuffix(std::uint64_t unreadable, In in = In::userLanguage);
@@ -112,10 +121,10 @@ extern const char kAboutDate[];
 // Texts of the command-line tool, in the user's language.
 namespace sorvane::text::cli {
 
-// "Проверено N файлов, начинаются с BOM: M", then unreadableSuffix and
-// unreadableFoldersSuffix.
+// "Проверено N файлов, начинаются с BOM: M", then unreadableSuffix,
+// unreadableFoldersSuffix and tooLargeSuffix.
 std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable = 0,
-                         std::uint64_t unreadableFolders = 0);
+                         std::uint64_t unreadableFolders = 0, std::uint64_t tooLarge = 0);
 // "Обработано N из M файлов", the form following M
 std::string progress(std::size_t done, std::size_t total);
 // The --help text; it quotes the defaults it is given (those of run_settings.h).
@@ -133,6 +142,12 @@ std::string markKept(const std::string& path);
 std::string badJobs(const std::string& value, unsigned mostJobs);
 std::string unknownOption(const std::string& option);
 std::string missingValue(const std::string& option);
+// "параметру X нужно непустое значение": an option whose empty value would
+// quietly mean something else (--backup-dir '' the backups beside the files).
+std::string emptyValue(const std::string& option);
+// A backup extension that holds a "/": every backup would lie in a folder
+// of its own, so no file would get one.
+std::string badBackupExt(const std::string& value);
 // "лишний аргумент: X": a path beyond the ones a program takes.
 std::string extraArgument(const std::string& argument);
 std::string conflictingOptions(const std::string& first, const std::string& second);

@@ -169,6 +169,17 @@ TEST_F(Unprivileged, AFolderThatCannotBeReadHasAJsonRecord)
         << result.out;
 }
 
+// The named folder itself cannot be opened: the directory error says why.
+TEST_F(Unprivileged, ANamedFolderThatCannotBeOpenedIsToldWithTheReason)
+{
+    siteWith(0000, 0666);
+    testing::CommandResult result = runAsNobody({"--check", site_});
+    EXPECT_EQ(result.exitStatus, cli::kRunFailed);
+    EXPECT_EQ(result.err, "Ошибка при обработке каталога: " + site_ + ".\n" + site_ + ": " +
+                              fsys::systemMessage(EACCES) + ".\n");
+    chmodOrFail(site_, 0755);
+}
+
 // The report log cannot be created: the run ends before anything is walked.
 TEST_F(Unprivileged, AReportLogThatCannotBeCreatedEndsTheRunBeforeTheWalk)
 {

@@ -162,14 +162,25 @@ std::unique_ptr<FileServices> makePosixServices(const PosixCalls& calls, FollowL
     return std::make_unique<PosixServices>(calls, followLinks);
 }
 
+// Null with errno set to the reason: the system's, or ENOTSUP for a folder
+// in a pseudo file system, which the run never walks.
 FolderPtr PosixServices::openNamedFolder(const std::string& path) const
 {
-    if (path.empty())
+    if (path.empty()) {
+        errno = ENOENT;
         return nullptr;
+    }
     UniqueFd fd(openRetrying(path, kFolderFlags));
-    if (!fd.valid() || !isOrdinaryFolder(fd.get()))
+    if (!fd.valid())
         return nullptr;
-    return makeFolder(nullptr, path, std::move(fd), false, true);
+    if (!isOrdinaryFolder(fd.get())) {
+        errno = ENOTSUP;
+        return nullptr;
+    }
+    FolderPtr folder = makeFolder(nullptr, path, std::move(fd), false, true);
+    if (!folder)
+        errno = ENOTDIR;
+    return folder;
 }
 
 FileRef PosixServices::openNamedFile(const std::string& path) const
