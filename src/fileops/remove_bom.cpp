@@ -88,6 +88,18 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     const auto removeMadeCopy = [&] {
         if (!backupMade)
             return;
+        // Another run over the same file may have found this copy under the
+        // backup's name, holding the bytes it would copy, taken it for its
+        // own backup and changed the file: that is why this change did not
+        // happen. A copy that is the backup of the file as it stands now is
+        // that run's only backup, and stays.
+        try {
+            if (services.matchBackup(file, place, kMarkBytes, fsys::BackupStep::look) ==
+                fsys::BackupMatch::matches)
+                return;
+        } catch (const fsys::IoError&) {
+            // Not known to be anyone's backup: removed as made for nothing.
+        }
         if (backupDir)
             services.removeFromBackupDir(place, made);
         else

@@ -38,8 +38,9 @@ inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 //    repeated right after it goes in the same rewrite, so that no change
 //    leaves a file that begins with the mark.
 //    When that does not happen (the file changed meanwhile, or the rewrite
-//    failed), the backup copy this call made is removed again; one that was
-//    there before stays.
+//    failed), the backup copy this call made is removed again, unless it is
+//    the backup of the file as it now stands (another run took it for its
+//    own and changed the file); one that was there before stays.
 //  - With `backupDir` the backup goes there instead, at the file's folder's
 //    place below it (FileServices::placeOf), under the same name; then
 //    `backupAt` (if given) gets the backup's path when one holds the file's
