@@ -32,10 +32,17 @@ TEST(CliFailures, NamedPathsThatDoNotExistExitWithTwo)
     writeFile(dir / "site/a.php", kBom + "a");
     const std::string site = dir / "site";
     const std::string file = dir / "site/a.php";
+    const std::string fifo = dir / "fifo.php";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     struct Case {
         Lines args;
         std::string err;
     } cases[] = {
+        // There, but no regular file: never opened, and not "not found".
+        {{"-f", "/dev/null"}, "Это не обычный файл: /dev/null.\n"},
+        {{"-f", fifo}, "Это не обычный файл: " + fifo + ".\n"},
+        {{"--check", fifo}, "Это не обычный файл: " + fifo + ".\n"},
+        {{"-d", fifo}, "Это файл, а не каталог: " + fifo + ".\n"},
         {{"-d", dir / "no/such"}, "Каталог не найден: " + dir / "no/such.\n"},
         {{"-f", dir / "no/such.php"}, "Файл не найден: " + dir / "no/such.php.\n"},
         {{dir / "no/such"}, "Файл не найден: " + dir / "no/such.\n"}, // a lone PATH that is no directory
@@ -108,6 +115,43 @@ TEST(CliFailures, ASkippedBackupIsAWarning)
     EXPECT_NE(
         readFile(dir / "site/report-sorvane.log").find("\r\n" + sorvane::text::toCp1251(warning) + "\r\n"),
         std::string::npos);
+}
+
+// An option value that the run would quietly take for something else is a
+// usage error (exit 2) before anything is changed: an empty backup folder
+// (the backups would go beside the files) and a backup extension holding
+// "/" (no file would get a backup).
+TEST(CliFailures, BackupPlacesThatWouldBeIgnoredAreUsageErrors)
+{
+    TempDir dir;
+    const std::string site = dir / "site";
+    writeFile(site + "/a.php", kBom + "a");
+    const struct Case {
+        Lines args;
+        std::string err;
+    } cases[] = {
+        {{"--backup-dir", "", site}, "параметру --backup-dir нужно непустое значение"},
+        {{"--backup-dir=", site}, "параметру --backup-dir нужно непустое значение"},
+        {{"--backup-ext", "x/y", site}, "расширение копии не может содержать \"/\": x/y"},
+        {{"--backup-ext=/", site}, "расширение копии не может содержать \"/\": /"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = runSorvaneCli(c.args);
+        EXPECT_EQ(r.exitStatus, 2) << c.err;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "sorvane-cli: " + c.err);
+        EXPECT_EQ(readFile(site + "/a.php"), kBom + "a");
+        EXPECT_EQ(listDir(site), Lines{"a.php"});
+    }
+}
+
+// A named tree that cannot be opened ends the run with the directory error
+// and the reason, here a pseudo file system, which is never walked.
+TEST(CliFailures, ANamedTreeThatCannotBeOpenedIsToldWithTheReason)
+{
+    CommandResult r = runSorvaneCli({"--check", "/proc/self"});
+    EXPECT_EQ(r.exitStatus, 3);
+    EXPECT_EQ(r.err,
+              "Ошибка при обработке каталога: /proc/self.\n/proc/self: " + systemMessage(ENOTSUP) + ".\n");
 }
 
 // Without --keep-going the first failure ends the run (exit 3); with it every

@@ -290,6 +290,8 @@ TEST(CliOptions, UsageErrors)
         {{"--filter", "-j2"}, "параметры --filter и -j несовместимы"},
         {{"--backup-ext=x", "--filter"}, "параметры --filter и --backup-ext несовместимы"},
         {{"--path", "a.php"}, "параметр --path действует только вместе с --filter"},
+        {{"--backup-dir", ""}, "параметру --backup-dir нужно непустое значение"},
+        {{"--backup-ext", "a/b"}, "расширение копии не может содержать \"/\": a/b"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseOptions(c.args).error, c.error) << c.args[0];

@@ -23,7 +23,7 @@ int exitStatusOf(const Options& options, const run::RunSummary& summary)
     if (options.removeBackups || options.restore)
         return summary.notBackups == 0 ? kDone : kMarksFound;
     if (options.check)
-        return summary.marked == 0 ? kDone : kMarksFound;
+        return summary.marked == 0 && summary.tooLarge == 0 ? kDone : kMarksFound;
     return options.exitChanged && summary.changed > 0 ? kMarksFound : kDone;
 }
 
@@ -45,6 +45,8 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
         s.marked = summary.marked;
         s.otherMarks = summary.otherMarks;
         s.unreadable = summary.unreadable;
+        s.unreadableDirectories = summary.unreadableDirs;
+        s.tooLarge = summary.tooLarge;
         if (options.editorConfig)
             s.kept = summary.kept;
         s.exitStatus = exitStatus;
@@ -56,7 +58,8 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
         window.printLine(text::cli::backupsSummary(options.restore, options.check, summary.backups,
                                                    summary.notBackups, text::shownPath(options.backupDir)));
     } else if (options.check) {
-        window.printLine(text::cli::checkSummary(summary.files, summary.marked, summary.unreadable));
+        window.printLine(text::cli::checkSummary(summary.files, summary.marked, summary.unreadable,
+                                                 summary.unreadableDirs, summary.tooLarge));
     }
 }
 
@@ -136,9 +139,12 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
         finish(window, options, summary, kRunFailed, message);
         return kRunFailed;
     }
-    // A file that could not be read was neither checked nor changed: the run
-    // did not do all it was asked.
-    const int exitStatus = summary.unreadable != 0 ? kRunFailed : exitStatusOf(options, summary);
+    // A file that could not be read was neither checked nor changed, nor was
+    // what lies below a folder that could not be read, nor (but by a check)
+    // a marked file too large to change: the run did not do all it was asked.
+    const bool notDone =
+        summary.unreadable != 0 || summary.unreadableDirs != 0 || (!options.check && summary.tooLarge != 0);
+    const int exitStatus = notDone ? kRunFailed : exitStatusOf(options, summary);
     finish(window, options, summary, exitStatus, std::string());
     return exitStatus;
 }

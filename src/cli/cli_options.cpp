@@ -230,7 +230,11 @@ public:
             if (options_.jobs == 0)
                 return fail(text::cli::badJobs(value, fileops::kMostJobs));
         } else if (name == "--backup-ext") {
+            if (value.find('/') != std::string::npos)
+                return fail(text::cli::badBackupExt(value));
             options_.backupExt = backupExtensionOption(std::move(value));
+        } else if (name == "--backup-dir" && value.empty()) {
+            return fail(text::cli::emptyValue(name));
         } else if (name == "--path") {
             options_.filterPath = std::move(value);
         } else if (std::string* slot = valueSlot(options_, name)) {

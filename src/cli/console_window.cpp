@@ -200,6 +200,25 @@ void ConsoleWindow::fileUnreadable(const std::string& path, const std::string& r
     }
 }
 
+void ConsoleWindow::folderUnreadable(const std::string& path, const std::string& reason)
+{
+    printError(text::unreadableFolderText(text::shownPath(path), reason));
+    if (options_.output == OutputFormat::json) {
+        bool exact = true;
+        printRecord(path, [&] {
+            return json::fileObject("unreadable-directory", path,
+                                    ",\"reason\":" + json::quoted(reason, exact));
+        });
+    }
+}
+
+void ConsoleWindow::fileTooLarge(const std::string& path)
+{
+    printError(text::tooLargeText(text::shownPath(path)));
+    if (options_.output == OutputFormat::json)
+        printRecord(path, [&] { return json::fileObject("too-large", path); });
+}
+
 void ConsoleWindow::fileFailed(const run::RunError& error)
 {
     ++filesFailed_;

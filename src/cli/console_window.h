@@ -29,6 +29,8 @@ public:
     void progress(std::size_t done, std::size_t total) override;
     void backupSkipped(const std::string& warning) override;
     void fileUnreadable(const std::string& path, const std::string& reason) override;
+    void folderUnreadable(const std::string& path, const std::string& reason) override;
+    void fileTooLarge(const std::string& path) override;
     void fileFailed(const run::RunError& error) override;
 
     // How many files failed and were reported (with --keep-going).

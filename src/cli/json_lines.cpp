@@ -153,6 +153,10 @@ std::string summaryObject(const Summary& summary)
     }
     if (summary.unreadable != 0)
         appendMember(out, "unreadable", summary.unreadable);
+    if (summary.unreadableDirectories != 0)
+        appendMember(out, "unreadable_directories", summary.unreadableDirectories);
+    if (summary.tooLarge != 0)
+        appendMember(out, "too_large", summary.tooLarge);
     if (summary.kept)
         appendMember(out, "kept", *summary.kept);
     out += ",\"exit_status\":" + std::to_string(summary.exitStatus);

@@ -34,8 +34,10 @@ struct Summary {
     std::uint64_t changed = 0;
     std::uint64_t marked = 0;
     std::uint64_t otherMarks = 0;
-    std::uint64_t unreadable = 0; // a member of its own only when not 0
-    bool backups = false;         // --remove-backups: mode "remove-backups" (with check: "list-backups")
+    std::uint64_t unreadable = 0;            // a member of its own only when not 0
+    std::uint64_t unreadableDirectories = 0; // the same
+    std::uint64_t tooLarge = 0;              // the same
+    bool backups = false; // --remove-backups: mode "remove-backups" (with check: "list-backups")
     std::uint64_t backupsFound = 0;
     std::uint64_t notBackups = 0;
     std::uint64_t outdated = 0; // of notBackups, backups whose file changed since; a member only when not 0

@@ -8,12 +8,14 @@ namespace sorvane::fileops {
 namespace {
 
 const std::string kMarkBytes(kMark, kMarkSize);
+// The size limit of a head check that only looks: the bytes alone decide.
+constexpr std::uint64_t kAnySize = static_cast<std::uint64_t>(-1);
 
 } // namespace
 
 fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef& file, int* readError)
 {
-    const fsys::HeadSeen seen = services.headMatches(file, kMarkBytes, kTooLarge);
+    const fsys::HeadSeen seen = services.headMatches(file, kMarkBytes, kAnySize);
     if (readError)
         *readError = seen.error;
     return seen.head;
@@ -23,7 +25,7 @@ std::optional<std::string> peekWithMarkHead(const fsys::FileServices& services, 
                                             std::size_t count, bool (*matter)(std::string_view bytes),
                                             fsys::Head& head, int* readError)
 {
-    fsys::BytesAndHead read = services.peekPrefixAndHead(file, count, matter, kMarkBytes, kTooLarge);
+    fsys::BytesAndHead read = services.peekPrefixAndHead(file, count, matter, kMarkBytes, kAnySize);
     head = read.head;
     if (readError)
         *readError = read.error;
@@ -41,7 +43,8 @@ bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bo
 bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef& file, fsys::Head head,
                         bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow,
                         fsys::ModTime modTime, const BackupSkippedFn& backupSkipped,
-                        std::uint64_t* otherNames, const fsys::FolderPtr& backupDir, std::string* backupAt)
+                        std::uint64_t* otherNames, const fsys::FolderPtr& backupDir, std::string* backupAt,
+                        bool* tooLarge)
 {
     if (head == fsys::Head::noFile)
         return false;
@@ -54,12 +57,25 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     // The head check, the backup and the rewrite read the file through one
     // opening: the backup is a copy of the very file rewritten.
     const std::unique_ptr<fsys::OpenFile> open = services.openForChange(file);
+    // The head may have been read ahead, and the file changed since (an
+    // earlier step of the run may have reached it through a link): a copy is
+    // a backup only of a file that begins with the mark now, and only a file
+    // below the size limit is changed.
+    const fsys::Head now = services.openHeadMatches(*open, kMarkBytes, kAnySize);
+    if (now == fsys::Head::unreadable) {
+        // A file that cannot be read now is a failed change, as the rewrite
+        // would find it: never one passed over.
+        const int readError = services.headMatches(file, kMarkBytes, kAnySize).error;
+        throw fsys::IoError("read", file.path, readError != 0 ? readError : fsys::kErrorNotFound);
+    }
+    if (now != fsys::Head::matches)
+        return false;
+    if (services.openHeadMatches(*open, kMarkBytes, kTooLarge) != fsys::Head::matches) {
+        if (tooLarge)
+            *tooLarge = true;
+        return false;
+    }
     if (makeBackup) {
-        // The head may have been read ahead, and the file changed since (an
-        // earlier step of the run may have reached it through a link): a copy
-        // is a backup only of a file that begins with the mark now.
-        if (services.openHeadMatches(*open, kMarkBytes, kTooLarge) != fsys::Head::matches)
-            return false;
         if (!backupPlaceOf(services, file, backupExtensionText, backupDir, place, backupPath))
             copy.whyNot = fsys::kErrorNotFound;
         else
@@ -71,8 +87,21 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     }
     const int backupError = copy.whyNot;
     const auto removeMadeCopy = [&] {
-        if (copy.made)
-            services.removeCopy(file, place, copy.id);
+        if (!copy.made)
+            return;
+        // Another run over the same file may have found this copy under the
+        // backup's name, holding the bytes it would copy, taken it for its
+        // own backup and changed the file: that is why this change did not
+        // happen. A copy that is the backup of the file as it stands now is
+        // that run's only backup, and stays.
+        try {
+            if (services.matchBackup(file, place, kMarkBytes, fsys::BackupStep::look) ==
+                fsys::BackupMatch::matches)
+                return;
+        } catch (const fsys::IoError&) {
+            // Not known to be anyone's backup: removed as made for nothing.
+        }
+        services.removeCopy(file, place, copy.id);
     };
     // A copy made for a change that does not happen is no backup of anything.
     fsys::Rewritten rewritten;
@@ -97,7 +126,12 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
 
 bool beginsWithMark(const fsys::FileServices& services, const fsys::FileRef& file)
 {
-    return readMarkHead(services, file) == fsys::Head::matches;
+    return services.headMatches(file, kMarkBytes, kTooLarge).head == fsys::Head::matches;
+}
+
+bool tooLargeToChange(const fsys::FileServices& services, const fsys::FileRef& file)
+{
+    return services.headMatches(file, kMarkBytes, kTooLarge).head == fsys::Head::differs;
 }
 
 } // namespace sorvane::fileops

@@ -14,7 +14,8 @@ namespace sorvane::fileops {
 inline constexpr char kMark[] = "\xEF\xBB\xBF";
 inline constexpr std::size_t kMarkSize = 3;
 
-// Files of this size or more are never changed: their content is treated as empty.
+// Files of this size or more are never changed (their content is treated as
+// empty), and are told as too large when they begin with the mark.
 inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 
 // Removes the mark from the start of `file` and answers whether it did.
@@ -31,12 +32,15 @@ inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 //    be made and no file with the same bytes stands under the backup name
 //    already, the file is still changed, and then `backupSkipped` (if given)
 //    hears of it with the backup's path.
+//  - A file of kTooLarge bytes or more that begins with the mark: false,
+//    untouched, no backup, and `tooLarge` (if given) is set.
 //  - The file is then rewritten without the mark, atomically; a mark
 //    repeated right after it goes in the same rewrite, so that no change
 //    leaves a file that begins with the mark.
 //    When that does not happen (the file changed meanwhile, or the rewrite
-//    failed), the backup copy this call made is removed again; one that was
-//    there before stays.
+//    failed), the backup copy this call made is removed again, unless it is
+//    the backup of the file as it now stands (another run took it for its
+//    own and changed the file); one that was there before stays.
 //  - With `backupDir` the backup goes there instead, at the file's folder's
 //    place below it (FileServices::placeOf), under the same name; then
 //    `backupAt` (if given) gets the backup's path when one holds the file's
@@ -45,15 +49,17 @@ inline constexpr std::uint64_t kTooLarge = 2147483647u; // 2^31 - 1
 //    modification time.
 //  - When the file was changed, `otherNames` (if given) gets how many other
 //    names (hard links) it had; those keep the old content.
-// Throws fsys::IoError when the rewrite fails (a read-only file among others);
-// the file then keeps its old content.
+// Throws fsys::IoError when the rewrite fails (a read-only file among others),
+// and when the file, found marked, can no longer be opened or read for its
+// backup or its rewrite; the file then keeps its old content.
 bool removeBom(const fsys::FileServices& services, const fsys::FileRef& file, bool makeBackup,
                const std::string& backupExtensionText, const YieldFn& yieldToWindow,
                fsys::ModTime modTime = fsys::ModTime::fresh, const BackupSkippedFn& backupSkipped = nullptr);
 
 // The head check removeBom begins with; only reads, so it may run ahead of
 // the run on another thread. For Head::unreadable `readError` (if given) gets
-// the system's error code.
+// the system's error code. A hint, whatever the file's size: a file too large
+// to change matches too, and is told so when its change confirms the head.
 fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef& file,
                         int* readError = nullptr);
 
@@ -72,7 +78,11 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
                         bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow,
                         fsys::ModTime modTime = fsys::ModTime::fresh,
                         const BackupSkippedFn& backupSkipped = nullptr, std::uint64_t* otherNames = nullptr,
-                        const fsys::FolderPtr& backupDir = nullptr, std::string* backupAt = nullptr);
+                        const fsys::FolderPtr& backupDir = nullptr, std::string* backupAt = nullptr,
+                        bool* tooLarge = nullptr);
+
+// Whether `file`, found to begin with the mark, has kTooLarge bytes or more.
+bool tooLargeToChange(const fsys::FileServices& services, const fsys::FileRef& file);
 
 // Whether the file begins with the mark; reads only its first bytes. Used by
 // the check mode, which changes nothing.

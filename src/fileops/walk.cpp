@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -23,6 +24,28 @@ constexpr std::size_t kMostEntriesAhead = std::size_t{1} << 16;
 constexpr std::size_t kMostHeadsWithListing = 64;
 
 struct Reached;
+
+// The file services leave errno at 0 when a folder they do not give, or do
+// not list to the end, was passed over on purpose or is gone, and at the
+// system's reason when it could not be opened or read. These ask with errno
+// cleared first, so that a service that never sets it tells no failure.
+fsys::FolderPtr openSubfolder(const fsys::FileServices& services, const fsys::FolderPtr& parent,
+                              const std::string& name, int& error)
+{
+    errno = 0;
+    fsys::FolderPtr folder = services.openSubfolder(parent, name);
+    error = folder ? 0 : errno;
+    return folder;
+}
+
+fsys::FolderListing listFolder(const fsys::FileServices& services, const fsys::Folder& folder,
+                               const base::PatternList& patterns, bool hidden, int& error)
+{
+    errno = 0;
+    fsys::FolderListing listing = services.list(folder, patterns, hidden);
+    error = errno;
+    return listing;
+}
 
 // What the readers share while they work ahead of the walk; it outlives
 // their pool, so a task still running when the walk ends finds it.
@@ -58,6 +81,8 @@ struct Ahead {
 // A folder the walk reached, with its entries once they are read.
 struct Reached {
     fsys::FolderPtr folder;
+    // Why the folder could not be opened (no `folder`) or listed to the end.
+    int error = 0;
     fsys::FolderListing listing;
     bool listed = false;
     std::size_t index = 0; // its place in the folder list
@@ -91,10 +116,11 @@ void Ahead::giveSubfolders(Reached& self, const std::string& where)
         std::string below = where.empty() ? entry.name : where + '/' + entry.name;
         self.tickets[k] =
             pool->submit([this, parent = self.folder, name = entry.name, below = std::move(below), reached] {
-                reached->folder = services.openSubfolder(parent, name);
+                reached->folder = openSubfolder(services, parent, name, reached->error);
                 if (!reached->folder)
                     return;
-                reached->listing = services.list(*reached->folder, patterns, filter.hidden);
+                reached->listing =
+                    listFolder(services, *reached->folder, patterns, filter.hidden, reached->error);
                 reached->listed = true;
                 takeFiles(*reached, below);
                 // Deeper while the walk is not too far behind, once below
@@ -151,6 +177,7 @@ struct Walker {
     const PassedOverFn& passedOver;
     const WalkFilter& filter;
     FolderIdSet& walked; // every folder listed so far, the root included
+    std::vector<Tree::Unread>& unread;
     // The path below the walk's root of the folder in hand, names joined by
     // "/": one string for the whole walk, cut back and grown as it goes.
     std::string where = {};
@@ -199,7 +226,9 @@ private:
         yieldToWindow();
         self.counted.release();
         if (!self.listed)
-            self.listing = services.list(*self.folder, patterns, filter.hidden);
+            self.listing = listFolder(services, *self.folder, patterns, filter.hidden, self.error);
+        if (self.error != 0)
+            unread.push_back(Tree::Unread{self.folder->path(), self.error});
         if (files) {
             if (!self.filesTaken)
                 ahead.takeFiles(self, where);
@@ -231,8 +260,10 @@ private:
                 child = std::move(*self.ahead[k]);
                 self.ahead[k].reset();
             } else {
-                child.folder = services.openSubfolder(self.folder, entry.name);
+                child.folder = openSubfolder(services, self.folder, entry.name, child.error);
             }
+            if (!child.folder && child.error != 0)
+                unread.push_back(Tree::Unread{self.folder->pathOf(entry.name), child.error});
             if (!child.folder || !walked.insert(child.folder->id()))
                 continue;
             child.index = list.size();
@@ -267,8 +298,8 @@ Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
     ahead.pool = &readAhead;
     tree.files.addFolder(root);
     walked.insert(root->id());
-    Walker walker{services,    patterns,      readAhead,  ahead,  tree.files.folders(),
-                  &tree.files, yieldToWindow, passedOver, filter, walked};
+    Walker walker{services,      patterns,   readAhead, ahead,  tree.files.folders(), &tree.files,
+                  yieldToWindow, passedOver, filter,    walked, tree.unread};
     Reached start;
     start.folder = root;
     walker.walk(start);

@@ -23,6 +23,16 @@ struct Tree {
     // chooses them, those the walk found useful, for the next reading to
     // start with.
     unsigned readers = 0;
+    // The folders the walk found and could not open or read to the end, in
+    // the walk's order, each with the system's error code: what lies below
+    // them was not looked at. Folders passed over on purpose (refused links,
+    // another user's entries, excluded ones, swapped ones) and folders that
+    // went are not among them.
+    struct Unread {
+        std::string path;
+        int error = 0;
+    };
+    std::vector<Unread> unread;
 };
 
 // Walks the tree below `root`. Order of `dirs`: all children of a folder as

@@ -30,7 +30,7 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // What became of a file, kept so that every report log that lists it can say so.
 struct Outcome {
-    enum class Kind : std::uint8_t { none, changed, unreadable, failed };
+    enum class Kind : std::uint8_t { none, changed, unreadable, failed, tooLarge };
     Kind kind = Kind::none;
     std::string backupSuffix;     // changed without a new backup copy: the backup's path after the file's
     std::string backupAt;         // with a backup folder: the backup's whole path
@@ -133,10 +133,17 @@ private:
             item.path = p.path;
             item.tree = p.kind != PathKind::file && services_.isDir(p.path);
             if (item.tree) {
-                // A named folder that cannot be opened is the directory error.
+                // A named folder that cannot be opened is the directory
+                // error, with the reason where the services leave one in
+                // errno (a pseudo file system among them).
+                errno = 0;
                 item.root = services_.openNamedFolder(p.path);
-                if (!item.root)
-                    throw RunError(text::kDirErrorPrefix, p.path);
+                if (!item.root) {
+                    const int error = errno;
+                    if (error == 0)
+                        throw RunError(text::kDirErrorPrefix, p.path);
+                    throw RunError(text::kDirErrorPrefix, p.path, p.path, fsys::systemMessage(error));
+                }
                 if (!roots.insert(item.root->id()).second)
                     continue;
                 item.log = std::make_unique<ReportLog>();
@@ -233,6 +240,7 @@ private:
                 // A walk the system cannot carry out (no descriptor left).
                 throw runErrorFromCurrent(text::kDirErrorPrefix, item.path);
             }
+            summary_.unreadableDirs += walk.tree.unread.size();
             walk.done.assign(walk.tree.files.size(), false);
             item.walk = walks_.size();
             item.base = item.path;
@@ -363,7 +371,9 @@ private:
         if (strip_ && (anyTree || items_.size() > 1))
             observer_.setStatus(text::finalText(static_cast<std::uint32_t>(summary_.changed),
                                                 static_cast<std::uint32_t>(summary_.withoutBackup),
-                                                static_cast<std::uint32_t>(summary_.unreadable)));
+                                                static_cast<std::uint32_t>(summary_.unreadable)) +
+                                text::unreadableFoldersSuffix(summary_.unreadableDirs) +
+                                text::tooLargeSuffix(summary_.tooLarge));
     }
 
     void advance() { observer_.progress(++done_, static_cast<std::size_t>(summary_.files)); }
@@ -394,6 +404,9 @@ private:
             } else if (marks.utf8 && keepsMark(file)) {
                 ++summary_.kept;
                 observer_.markKept(path);
+            } else if (marks.utf8 && fileops::tooLargeToChange(services_, file)) {
+                ++summary_.tooLarge;
+                observer_.fileTooLarge(path);
             } else if (marks.utf8) {
                 ++summary_.marked;
                 observer_.markFound(path);
@@ -427,6 +440,11 @@ private:
             ++summary_.unreadable;
             outcome.kind = Outcome::Kind::unreadable;
             outcome.reason = removal.unreadableReason;
+            return outcome;
+        }
+        if (removal.tooLarge) {
+            ++summary_.tooLarge;
+            outcome.kind = Outcome::Kind::tooLarge;
             return outcome;
         }
         if (!removal.changed)
@@ -549,6 +567,8 @@ private:
         std::uint32_t changed = 0;
         std::uint32_t withoutBackup = 0;
         std::uint32_t unreadable = 0;
+        std::uint32_t unreadableDirs = 0;
+        std::uint32_t tooLarge = 0;
     };
 
     // The report log's lines for what became of the file `path`.
@@ -577,6 +597,10 @@ private:
         case Outcome::Kind::unreadable:
             ++counts.unreadable;
             log.line(text::unreadableText(text::loggedPath(path), outcome.reason, text::In::sourceLanguage));
+            break;
+        case Outcome::Kind::tooLarge:
+            ++counts.tooLarge;
+            log.line(text::tooLargeText(text::loggedPath(path), text::In::sourceLanguage));
             break;
         case Outcome::Kind::failed:
             log.line(run::errorLogLine(RunError(text::kFileErrorPrefix, path,
@@ -616,6 +640,16 @@ private:
         };
         log.line(text::foundText(size, item.dirs, text::In::sourceLanguage));
         log.line(text::kReportSeparator);
+        TreeCounts counts;
+        // The tree's folders that could not be opened or read come first:
+        // the files below them are missing from the lines that follow.
+        for (const fileops::Tree::Unread& folder : walk.tree.unread) {
+            if (!item.whole && folder.path != item.base && !below(folder.path, item.base))
+                continue;
+            ++counts.unreadableDirs;
+            log.line(text::unreadableFolderText(text::loggedPath(shown(folder.path)),
+                                                fsys::systemMessage(folder.error), text::In::sourceLanguage));
+        }
 
         // The files no step has taken yet are read ahead by workers; every
         // step that shows or changes anything is taken here, in list order,
@@ -637,7 +671,6 @@ private:
         }
         fileops::HeadsAhead heads(services_, *pending, setup_.jobs, headKind(), walk.tree.readers);
         std::size_t next = 0;
-        TreeCounts counts;
         for (std::size_t k = 0; k < size; ++k) {
             const std::size_t i = indexOf(k);
             if (walk.done[i]) {
@@ -660,7 +693,9 @@ private:
         }
         log.line(text::kReportSeparator);
         log.line(text::finalText(counts.changed, counts.withoutBackup, counts.unreadable,
-                                 text::In::sourceLanguage));
+                                 text::In::sourceLanguage) +
+                 text::unreadableFoldersSuffix(counts.unreadableDirs, text::In::sourceLanguage) +
+                 text::tooLargeSuffix(counts.tooLarge, text::In::sourceLanguage));
         log.close();
     }
 

@@ -50,19 +50,21 @@ struct RunSetup {
 };
 
 struct RunSummary {
-    std::uint64_t files = 0;         // files looked at, each once
-    std::uint64_t dirs = 0;          // folders of the named trees, each once, each root included
-    std::uint64_t changed = 0;       // files that lost the mark
-    std::uint64_t withoutBackup = 0; // of those, files without a new backup copy
-    std::uint64_t marked = 0;        // check mode: files that begin with the mark
-    std::uint64_t otherMarks = 0;    // check mode: files that begin with another byte order mark
-    std::uint64_t unreadable = 0;    // files that could not be read, and were passed over
-    std::uint64_t backups = 0;       // removeBackups, listBackups: backups removed (or to remove);
-                                     // restore, listRestore: files restored (or to restore)
-    std::uint64_t notBackups = 0;    // the backup modes: files under a backup's name left alone, and
-                                     // with restore, listRestore: their files
-    std::uint64_t outdated = 0;      // of those, backups whose file changed since (BackupMatch::outdated)
-    std::uint64_t kept = 0;          // files that begin with the mark and keep it (editorConfig)
+    std::uint64_t files = 0;          // files looked at, each once
+    std::uint64_t dirs = 0;           // folders of the named trees, each once, each root included
+    std::uint64_t changed = 0;        // files that lost the mark
+    std::uint64_t withoutBackup = 0;  // of those, files without a new backup copy
+    std::uint64_t marked = 0;         // check mode: files that begin with the mark
+    std::uint64_t otherMarks = 0;     // check mode: files that begin with another byte order mark
+    std::uint64_t unreadable = 0;     // files that could not be read, and were passed over
+    std::uint64_t unreadableDirs = 0; // folders that could not be opened or read, and were passed over
+    std::uint64_t tooLarge = 0;       // files that begin with the mark and are too large to change
+    std::uint64_t backups = 0;        // removeBackups, listBackups: backups removed (or to remove);
+                                      // restore, listRestore: files restored (or to restore)
+    std::uint64_t notBackups = 0;     // the backup modes: files under a backup's name left alone, and
+                                      // with restore, listRestore: their files
+    std::uint64_t outdated = 0;       // of those, backups whose file changed since (BackupMatch::outdated)
+    std::uint64_t kept = 0;           // files that begin with the mark and keep it (editorConfig)
 };
 
 // The one run behind every front end: the named files and trees of `setup`,

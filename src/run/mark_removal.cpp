@@ -32,7 +32,9 @@ MarkRemoval removeMark(const fsys::FileServices& services, RunObserver& observer
             backupPath = name;
             backupError = error;
         },
-        &result.otherNames, backup.dir, &result.backupAt);
+        &result.otherNames, backup.dir, &result.backupAt, &result.tooLarge);
+    if (result.tooLarge)
+        observer.fileTooLarge(file.path);
     if (result.changed && backupError != 0) {
         result.backupReason = fsys::systemMessage(backupError);
         if (backup.dir)

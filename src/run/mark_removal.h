@@ -21,6 +21,9 @@ struct MarkRemoval {
     std::string backupAt;
     // When the file could not be read: the system's reason; empty otherwise.
     std::string unreadableReason;
+    // The file begins with the mark and is too large to change (told to the
+    // observer already).
+    bool tooLarge = false;
     // How many other names (hard links) the changed file had: they keep the
     // old content.
     std::uint64_t otherNames = 0;

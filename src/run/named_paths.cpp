@@ -1,20 +1,44 @@
 #include "run/named_paths.h"
 
+#include <cerrno>
+
 #include "run/run_error.h"
 #include "text/texts.h"
 
 namespace sorvane::run {
 
+namespace {
+
+// After isFile and isDir both said no: whether the name names something all
+// the same (a FIFO, a device). The services leave errno at 0 for such a
+// name; it is set to ENOENT first, so services that never set it tell
+// nothing but "not found".
+bool somethingElse(int error)
+{
+    return error == 0;
+}
+
+} // namespace
+
 void requireFile(const fsys::FileServices& services, const std::string& path)
 {
-    if (!services.isFile(path))
-        throw NamedPathError(services.isDir(path) ? text::kDirNamedAsFile : text::kFileNotFound, path);
+    errno = ENOENT;
+    if (services.isFile(path))
+        return;
+    errno = ENOENT;
+    if (services.isDir(path))
+        throw NamedPathError(text::kDirNamedAsFile, path);
+    throw NamedPathError(somethingElse(errno) ? text::kNotARegularFile : text::kFileNotFound, path);
 }
 
 void requireDir(const fsys::FileServices& services, const std::string& path)
 {
-    if (!services.isDir(path))
-        throw NamedPathError(services.isFile(path) ? text::kFileNamedAsDir : text::kDirNotFound, path);
+    errno = ENOENT;
+    if (services.isDir(path))
+        return;
+    errno = ENOENT;
+    const bool file = services.isFile(path);
+    throw NamedPathError(file || somethingElse(errno) ? text::kFileNamedAsDir : text::kDirNotFound, path);
 }
 
 void requireNamedPaths(const fsys::FileServices& services, const std::vector<NamedPath>& paths)

@@ -79,6 +79,12 @@ public:
     virtual void fileFailed(const RunError& /*error*/) {}
     // A file could not be read (it is passed over); `reason` is the system's.
     virtual void fileUnreadable(const std::string& /*path*/, const std::string& /*reason*/) {}
+    // A file begins with the mark and is too large to change (2^31 - 1 bytes
+    // or more): left as it is (check mode: it would be).
+    virtual void fileTooLarge(const std::string& /*path*/) {}
+    // A folder of a tree could not be opened or read: what lies below it was
+    // not looked at. `reason` is the system's.
+    virtual void folderUnreadable(const std::string& /*path*/, const std::string& /*reason*/) {}
 };
 
 } // namespace sorvane::run

@@ -1,5 +1,7 @@
 #include "run/tree_lists.h"
 
+#include "fsys/io_error.h"
+
 namespace sorvane::run {
 
 TreeLists collectTree(const fsys::FileServices& services, RunObserver& observer, const fsys::FolderPtr& root,
@@ -15,6 +17,8 @@ TreeLists collectTree(const fsys::FileServices& services, RunObserver& observer,
                 observer.notLinkOwners(path);
         },
         filter, walked, heads);
+    for (const fileops::Tree::Unread& folder : lists.unread)
+        observer.folderUnreadable(folder.path, fsys::systemMessage(folder.error));
     if (observer.showsFilesFound()) {
         std::string path;
         for (std::size_t i = 0; i < lists.files.size(); ++i) {

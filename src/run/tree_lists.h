@@ -10,7 +10,8 @@ using TreeLists = fileops::Tree;
 // Walks the tree below `root` as one walk of a run (see walkTree: `walked`
 // holds the folders the run has walked before) and collects the files that
 // answer to `patterns`, yielding to the window once per folder and telling
-// each link passed over, then each file found. `filter` can leave out
+// each link passed over, then each folder that could not be opened or read
+// (folderUnreadable), then each file found. `filter` can leave out
 // entries by name and let hidden folders in. Whichever thread lists a
 // folder reads what `heads` asks of its files while the folder is at hand.
 TreeLists collectTree(const fsys::FileServices& services, RunObserver& observer, const fsys::FolderPtr& root,

@@ -47,6 +47,7 @@ const char kFileNotFound[] = N_("Файл не найден: ");
 const char kDirNotFound[] = N_("Каталог не найден: ");
 const char kDirNamedAsFile[] = N_("Это каталог, а не файл: ");
 const char kFileNamedAsDir[] = N_("Это файл, а не каталог: ");
+const char kNotARegularFile[] = N_("Это не обычный файл: ");
 // TRANSLATORS: the window's status line after a run that an error stopped;
 // the error's message box says which.
 const char kRunStopped[] = N_("Обработка остановлена из-за ошибки");
@@ -135,6 +136,40 @@ std::string unreadableText(const std::string& path, const std::string& reason, I
     return format(N_("Файл не прочитан: %1: %2"), {path, reason}, in);
 }
 
+std::string tooLargeText(const std::string& path, In in)
+{
+    // TRANSLATORS: %1 is a file's name; the file begins with the BOM, but
+    // files of 2^31 - 1 bytes or more are never changed.
+    return format(N_("Файл начинается с BOM, но слишком велик для изменения (2 ГиБ и больше): %1"), {path},
+                  in);
+}
+
+std::string tooLargeSuffix(std::uint64_t count, In in)
+{
+    if (count == 0)
+        return std::string();
+    // TRANSLATORS: follows the final text or the check's summary: %1 files
+    // begin with the BOM but are too large to change.
+    return format(N_(", слишком больших для изменения: %1"), {std::to_string(count)}, in);
+}
+
+std::string unreadableFoldersSuffix(std::uint64_t unreadable, In in)
+{
+    if (unreadable == 0)
+        return std::string();
+    // TRANSLATORS: follows the final text or the check's summary: %1
+    // directories could not be opened or read, so what lies below them was
+    // not looked at.
+    return format(N_(", не прочитано каталогов: %1"), {std::to_string(unreadable)}, in);
+}
+
+std::string unreadableFolderText(const std::string& path, const std::string& reason, In in)
+{
+    // TRANSLATORS: %1 is a directory's name, %2 the system's reason why it
+    // could not be opened or read; nothing below it was looked at.
+    return format(N_("Каталог не прочитан: %1: %2"), {path, reason}, in);
+}
+
 std::string otherNamesText(const std::string& path, std::uint64_t otherNames, In in)
 {
     // TRANSLATORS: %1 is a changed file's name, %2 how many other names
@@ -181,13 +216,15 @@ const char kAboutDate[] = N_("Декабрь 2026");
 
 namespace sorvane::text::cli {
 
-std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable)
+std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable,
+                         std::uint64_t unreadableFolders, std::uint64_t tooLarge)
 {
     const std::string summary = formatPlural(
         // TRANSLATORS: %1 files looked at, %2 of them begin with the mark.
         NP_("Проверен %1 файл, начинаются с BOM: %2", "Проверено %1 файлов, начинаются с BOM: %2"), looked,
         {std::to_string(looked), std::to_string(marked)});
-    return summary + unreadableSuffix(unreadable);
+    return summary + unreadableSuffix(unreadable) + unreadableFoldersSuffix(unreadableFolders) +
+           tooLargeSuffix(tooLarge);
 }
 
 std::string progress(std::size_t done, std::size_t total)
@@ -318,6 +355,18 @@ std::string ambiguousOption(const std::string& option, const std::string& candid
 std::string missingValue(const std::string& option)
 {
     return format(N_("параметру %1 нужно значение"), {option});
+}
+
+std::string emptyValue(const std::string& option)
+{
+    return format(N_("параметру %1 нужно непустое значение"), {option});
+}
+
+std::string badBackupExt(const std::string& value)
+{
+    // TRANSLATORS: %1 is the backup extension given; a backup's name is the
+    // file's name, ".backup." and the extension, in the file's own folder.
+    return format(N_("расширение копии не может содержать \"/\": %1"), {value});
 }
 
 std::string conflictingOptions(const std::string& first, const std::string& second)

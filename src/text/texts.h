@@ -32,6 +32,9 @@ extern const char kFileNotFound[];
 extern const char kDirNotFound[];
 extern const char kDirNamedAsFile[];
 extern const char kFileNamedAsDir[];
+// A name that is there but is neither a regular file nor a folder (a FIFO,
+// a device): never opened.
+extern const char kNotARegularFile[];
 // The window's status line after an error has stopped a run.
 extern const char kRunStopped[];
 // The backup folder cannot be opened, or others may write it (followed by its
@@ -56,6 +59,19 @@ std::string unreadableSuffix(std::uint64_t unreadable, In in = In::userLanguage)
 // "Файл не прочитан: <path>: <the system's reason>": a file passed over
 // because it could not be read.
 std::string unreadableText(const std::string& path, const std::string& reason, In in = In::userLanguage);
+// "Файл начинается с BOM, но слишком велик для изменения (2 ГиБ и больше):
+// <path>": a marked file of 2^31 - 1 bytes or more, left as it is.
+std::string tooLargeText(const std::string& path, In in = In::userLanguage);
+// ", слишком больших для изменения: <count>"; empty for 0. Follows the final
+// text or the check's summary (after unreadableFoldersSuffix).
+std::string tooLargeSuffix(std::uint64_t count, In in = In::userLanguage);
+// ", не прочитано каталогов: <unreadable>"; empty for 0. Follows the final
+// text or the check's summary (after unreadableSuffix).
+std::string unreadableFoldersSuffix(std::uint64_t unreadable, In in = In::userLanguage);
+// "Каталог не прочитан: <path>: <the system's reason>": a folder of a tree
+// that could not be opened or read, so nothing below it was looked at.
+std::string unreadableFolderText(const std::string& path, const std::string& reason,
+                                 In in = In::userLanguage);
 // A changed file had other names (hard links): each name the run changes
 // gets a new file of its own, and the others keep the old content.
 std::string otherNamesText(const std::string& path, std::uint64_t otherNames, In in = In::userLanguage);
@@ -105,8 +121,10 @@ extern const char kAboutDate[];
 // Texts of the command-line tool, in the user's language.
 namespace sorvane::text::cli {
 
-// "Проверено N файлов, начинаются с BOM: M", then unreadableSuffix.
-std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable = 0);
+// "Проверено N файлов, начинаются с BOM: M", then unreadableSuffix,
+// unreadableFoldersSuffix and tooLargeSuffix.
+std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable = 0,
+                         std::uint64_t unreadableFolders = 0, std::uint64_t tooLarge = 0);
 // "Обработано N из M файлов", the form following M
 std::string progress(std::size_t done, std::size_t total);
 // The --help text; it quotes the defaults it is given (those of run_settings.h).
@@ -128,6 +146,12 @@ std::string unknownOptionMeant(const std::string& option, const std::string& mea
 // A shortened long option that begins more than one; `candidates` lists them.
 std::string ambiguousOption(const std::string& option, const std::string& candidates);
 std::string missingValue(const std::string& option);
+// "параметру X нужно непустое значение": an option whose empty value would
+// quietly mean something else (--backup-dir '' the backups beside the files).
+std::string emptyValue(const std::string& option);
+// A backup extension that holds a "/": every backup would lie in a folder
+// of its own, so no file would get one.
+std::string badBackupExt(const std::string& value);
 // "лишний аргумент: X": a path beyond the ones a program takes.
 std::string extraArgument(const std::string& argument);
 std::string conflictingOptions(const std::string& first, const std::string& second);

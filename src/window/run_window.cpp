@@ -32,4 +32,14 @@ void RunWindow::fileUnreadable(const std::string& path, const std::string& reaso
     setStatus(text::unreadableText(text::shownPath(path), reason));
 }
 
+void RunWindow::fileTooLarge(const std::string& path)
+{
+    setStatus(text::tooLargeText(text::shownPath(path)));
+}
+
+void RunWindow::folderUnreadable(const std::string& path, const std::string& reason)
+{
+    setStatus(text::unreadableFolderText(text::shownPath(path), reason));
+}
+
 } // namespace sorvane::window

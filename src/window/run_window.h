@@ -45,6 +45,8 @@ public:
     static std::string foundStatusText(const std::string& path);
     // A file could not be read: the status text says so.
     void fileUnreadable(const std::string& path, const std::string& reason) override;
+    void folderUnreadable(const std::string& path, const std::string& reason) override;
+    void fileTooLarge(const std::string& path) override;
 
     // A control whose value the next run reads has changed (the text of a
     // box, a check box), by the user, a picker or a drop. The status line

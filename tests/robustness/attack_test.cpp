@@ -26,6 +26,7 @@
 #include "file_states.h"
 #include "fsys/charset_settings.h"
 #include "fsys/file_services.h"
+#include "fsys/io_error.h"
 #include "text/encoding.h"
 #include "support/command.h"
 #include "shared.h"
@@ -708,14 +709,21 @@ TEST_F(Attack, TheReportLogIsMadeAnewAndOwnerOnly)
     EXPECT_STREQ(bytes, "nobody's log\r\n");
     ::close(held);
 
-    // Not root: the log is made as any new file of that user would be.
+    // Not root: the log is made as any new file of that user would be. The
+    // folder's default ACL gave nobody no search right in private/: that
+    // folder is told, and the run fails, with the log written all the same.
     ASSERT_EQ(::chown(log.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chmod((tree_ + "/private").c_str(), 0755), 0);
     ASSERT_EQ(::lstat(log.c_str(), &old), 0);
     testing::CliRunOptions options;
     options.unprivileged = true;
     result = testing::runSorvaneCli({"--report", tree_}, options);
-    EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
+    EXPECT_EQ(result.exitStatus, cli::kRunFailed);
+    // The folder comes first; the types warning that no file was taken follows.
+    EXPECT_EQ(result.err.rfind(
+                  "Каталог не прочитан: " + tree_ + "/private: " + fsys::systemMessage(EACCES) + "\n", 0),
+              0u)
+        << result.err;
     ASSERT_EQ(::lstat(log.c_str(), &st), 0);
     EXPECT_NE(st.st_ino, old.st_ino);
     EXPECT_EQ(st.st_uid, kNobody);

@@ -7,11 +7,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include "fsys/io_error.h"
 #include "fsys/posix/services.h"
+#include "run/error_display.h"
 #include "window/processing_run.h"
 #include "support/fake_window.h"
 #include "support/faulty_calls.h"
@@ -63,7 +69,9 @@ struct Case {
 // removexattr (an inherited ACL), fchmod, writes (3), close and link; then the
 // rewrite's create, writes (3), fchown, removexattr (it has no ACL of its
 // own), setxattr (its user.* attribute), fchmod, close and rename. The report
-// log's create, rename, write and close.
+// log's create, rename, write and close. Reads of a.php: the head check's
+// open (the first) reads without the double; the second open's head (1),
+// the backup's copy (2 to 4), the rewrite's copy (5 to 7).
 const Case kCases[] = {
     {"the rewrite's rename", "rename", "/a.php", EIO, 1, 1, false, Outcome::runFailsFileKept},
     {"the rewrite's close", "close", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileKept},
@@ -81,6 +89,15 @@ const Case kCases[] = {
     {"the backup's inherited ACL", "removexattr", "/a.php", EIO, 1, 1, false, Outcome::fileChangedNoBackup},
     {"the rewrite's inherited ACL", "removexattr", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileKept},
     {"the rewrite's attribute", "setxattr", "/a.php", ENOSPC, 1, 1, false, Outcome::runFailsFileKept},
+    // The file itself fails after its head was found marked: it keeps its
+    // mark, no backup is left, and the run says so, as it does without backups.
+    {"the second open", "open", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileKept},
+    {"the second open, disk full", "open", "/a.php", ENOSPC, 2, 1, false, Outcome::runFailsFileKept},
+    {"the second open, quota", "open", "/a.php", EDQUOT, 2, 1, false, Outcome::runFailsFileKept},
+    {"the second open, refused", "open", "/a.php", EACCES, 2, 1, false, Outcome::runFailsFileKept},
+    {"the head's read for the backup", "read", "/a.php", EIO, 1, 1, false, Outcome::runFailsFileKept},
+    {"the backup's read half-way", "read", "/a.php", EIO, 3, 1, false, Outcome::runFailsFileKept},
+    {"the rewrite's read", "read", "/a.php", EIO, 5, 1, false, Outcome::runFailsFileKept},
     {"the log's creation", "create", "/report-sorvane.log", EACCES, 1, 1, true, Outcome::runFailsFileKept},
     {"the log's rename", "rename", "/report-sorvane.log", EIO, 1, 1, true, Outcome::runFailsFileKept},
     {"the log's flush", "pwrite", "/report-sorvane.log", ENOSPC, 1, 1, true, Outcome::runFailsFileChanged},
@@ -139,6 +156,163 @@ TEST(InjectedFaults, EveryErrorExitKeepsTheFilesWhole)
         if (backup) {
             EXPECT_EQ(readFile(site + "/a.php.backup.bak"), original);
         }
+    }
+}
+
+// A marked file that cannot be opened a second time, or read, for its change
+// is told the same way with backups and without: the file, the system's
+// reason, and the run's failure (or, going on, the file's); never a success.
+TEST(InjectedFaults, AFileThatCannotBeReadForItsChangeIsToldWithOrWithoutBackups)
+{
+    struct Fault {
+        const char* call;
+        int nth;
+        int error;
+    };
+    const Fault faults[] = {
+        {"open", 2, EIO},    {"open", 2, ENOSPC}, {"open", 2, EDQUOT},
+        {"open", 2, EACCES}, {"read", 1, EIO},    {"read", 1, EACCES},
+    };
+    const std::string original = kBom + "<?php echo 1;\n";
+    for (const Fault& fault : faults) {
+        for (const bool backup : {true, false}) {
+            for (const bool keepGoing : {false, true}) {
+                SCOPED_TRACE(std::string(fault.call) + " " + std::to_string(fault.nth) + " " +
+                             fsys::systemMessage(fault.error) + (backup ? ", backup" : ", no backup") +
+                             (keepGoing ? ", going on" : ""));
+                TempDir dir;
+                const std::string site = dir / "site";
+                writeFile(site + "/a.php", original);
+                FaultyCalls calls;
+                calls.fail(fault.call, "/a.php", fault.error, fault.nth);
+                FakeWindow window;
+                window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+                window.dirName = site;
+                window.backup = backup;
+                window.keepGoingAfterFailures = keepGoing;
+                std::string shown;
+                try {
+                    window::searchBtnClick(window);
+                } catch (const run::RunError& error) {
+                    shown = run::errorBoxText(error);
+                }
+                EXPECT_EQ(calls.injected(), 1);
+                const std::string reason = site + "/a.php: " + fsys::systemMessage(fault.error) + ".";
+                if (keepGoing) {
+                    EXPECT_EQ(shown, "");
+                    EXPECT_EQ(window.eventsOf("failed:"),
+                              std::vector<std::string>{"Ошибка при обработке файла: " + site + "/a.php.\n" +
+                                                       reason});
+                } else {
+                    EXPECT_EQ(shown, "Ошибка при обработке каталога: " + site + ".\n" + reason);
+                }
+                EXPECT_EQ(readFile(site + "/a.php"), original);
+                EXPECT_EQ(sorvane::testing::listDir(site), std::vector<std::string>{"a.php"});
+            }
+        }
+    }
+}
+
+// Calls that let a test change a file in the middle of the run's work on it:
+// `then` runs once, just before the `nth` call `call` made for a file whose
+// path ends with `subjectEnd` ("create" or "pwrite").
+class ChangingCalls : public fsys::posix::PosixCalls {
+public:
+    ChangingCalls(std::string call, std::string subjectEnd, int nth, std::function<void()> then)
+        : call_(std::move(call)), subjectEnd_(std::move(subjectEnd)), left_(nth), then_(std::move(then))
+    {
+    }
+    int openAt(int dirFd, const char* name, int flags, mode_t mode, const std::string& subject) const override
+    {
+        if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE)
+            reached("create", subject);
+        return PosixCalls::openAt(dirFd, name, flags, mode, subject);
+    }
+    ssize_t pwrite(int fd, const char* data, size_t count, off_t at,
+                   const std::string& subject) const override
+    {
+        reached("pwrite", subject);
+        return PosixCalls::pwrite(fd, data, count, at, subject);
+    }
+    bool happened() const { return left_ == 0; }
+
+private:
+    void reached(const char* call, const std::string& subject) const
+    {
+        if (left_ > 0 && call_ == call && subject.size() >= subjectEnd_.size() &&
+            subject.compare(subject.size() - subjectEnd_.size(), std::string::npos, subjectEnd_) == 0 &&
+            --left_ == 0)
+            then_();
+    }
+
+    std::string call_;
+    std::string subjectEnd_;
+    mutable int left_;
+    std::function<void()> then_;
+};
+
+// Another writer changes a.php in place (the same inode) while the run
+// copies it: the run must not put the old bytes back over that change. The
+// file keeps the writer's bytes, no backup is left for a change that did not
+// happen, and the run says which file and why.
+TEST(InjectedFaults, AFileWrittenToWhileItIsCopiedKeepsTheNewBytes)
+{
+    const std::string small = kBom + "<?php echo 'old';\n";
+    const std::string large = kBom + content(); // copied from the disk, not from memory
+    const std::string written = "<?php echo 'new';\n";
+    struct Writer {
+        const char* what;
+        const std::string& original;
+        bool backup;
+        const char* call; // the call before which the writer acts
+        int nth;
+        std::function<void(const std::string&)> change;
+    };
+    const auto truncateAndWrite = [&written](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, written.data(), written.size()), static_cast<ssize_t>(written.size()));
+        ::close(fd);
+    };
+    const auto truncateOnly = [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); };
+    const auto sameSizeOtherBytes = [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "X", 1, 3), 1);
+        ::close(fd);
+    };
+    const Writer cases[] = {
+        {"cut and written before the rewrite's temporary file", small, true, "create", 2, truncateAndWrite},
+        {"cut and written, no backup", small, false, "create", 1, truncateAndWrite},
+        {"emptied half-way through a large rewrite", large, true, "pwrite", 5, truncateOnly},
+        {"one byte overwritten, the size kept", small, false, "create", 1, sameSizeOtherBytes},
+    };
+    for (const Writer& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string site = dir / "site";
+        const std::string path = site + "/a.php";
+        writeFile(path, c.original);
+        std::string expected;
+        ChangingCalls calls(c.call, "/a.php", c.nth, [&] {
+            c.change(path);
+            expected = readFile(path);
+        });
+        FakeWindow window;
+        window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+        window.dirName = site;
+        window.backup = c.backup;
+        std::string shown;
+        try {
+            window::searchBtnClick(window);
+        } catch (const run::RunError& error) {
+            shown = run::errorBoxText(error);
+        }
+        ASSERT_TRUE(calls.happened());
+        EXPECT_EQ(shown, "Ошибка при обработке каталога: " + site + ".\n" + path + ": " +
+                             fsys::systemMessage(EAGAIN) + ".");
+        EXPECT_EQ(readFile(path), expected);
+        EXPECT_EQ(sorvane::testing::listDir(site), std::vector<std::string>{"a.php"});
     }
 }
 

@@ -66,11 +66,19 @@ TEST(LargeFiles, FilesOfTwoGibibytesOrMoreAreNeverTouched)
     for (std::uint64_t size : sizes)
         makeSparse(dir + "/" + std::to_string(size) + ".php", size);
 
+    // Never touched, but told: each file, and the run did not do all it was
+    // asked (exit 3).
     testing::CommandResult result = testing::runSorvaneCli({"-d", dir});
-    EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
-    EXPECT_NE(result.out.find("Найдено 3 файла в 1 каталоге\nПоиск завершен. Найдено и поправленно 0 файлов"),
+    EXPECT_EQ(result.exitStatus, cli::kRunFailed) << result.err;
+    EXPECT_NE(result.out.find("Найдено 3 файла в 1 каталоге\nПоиск завершен. Найдено и поправленно 0 файлов, "
+                              "слишком больших для изменения: 3"),
               std::string::npos)
         << result.out;
+    std::string told;
+    for (std::uint64_t size : {(1ull << 31) - 1, 1ull << 31, (1ull << 32) + 3})
+        told += "Файл начинается с BOM, но слишком велик для изменения (2 ГиБ и больше): " + dir + "/" +
+                std::to_string(size) + ".php\n";
+    EXPECT_EQ(result.err, told);
     for (std::uint64_t size : sizes) {
         const Ends ends = endsOf(dir + "/" + std::to_string(size) + ".php");
         EXPECT_EQ(ends.size, size);
@@ -81,18 +89,29 @@ TEST(LargeFiles, FilesOfTwoGibibytesOrMoreAreNeverTouched)
 }
 
 // The check takes the same limit as the change: of marked files on either
-// side of it, only the one below it is counted.
-TEST(LargeFiles, TheCheckCountsOnlyMarkedFilesBelowTheLimit)
+// side of it, only the one below it is listed as one to strip; those at or
+// above it are told and counted apart, and a tree holding only those still
+// has marked files (exit 1).
+TEST(LargeFiles, TheCheckTellsMarkedFilesAtTheLimitApart)
 {
     TempDir tmp;
     const std::string dir = tmp / "site";
-    sorvane::testing::makeDirs(dir);
-    for (std::uint64_t size : {(1ull << 31) - 2, (1ull << 31) - 1, 1ull << 31})
+    sorvane::testing::makeDirs(dir + "/large");
+    for (std::uint64_t size : {(1ull << 31) - 2, (1ull << 31) - 1})
         makeSparse(dir + "/" + std::to_string(size) + ".php", size);
+    makeSparse(dir + "/large/" + std::to_string(1ull << 31) + ".php", 1ull << 31);
+    const std::string note = "Файл начинается с BOM, но слишком велик для изменения (2 ГиБ и больше): ";
 
     testing::CommandResult result = testing::runSorvaneCli({"--check", dir});
     EXPECT_EQ(result.exitStatus, cli::kMarksFound) << result.err;
-    EXPECT_EQ(result.out, dir + "/2147483646.php\nПроверено 3 файла, начинаются с BOM: 1\n");
+    EXPECT_EQ(result.out, dir +
+                              "/2147483646.php\nПроверено 3 файла, начинаются с BOM: 1, слишком больших для "
+                              "изменения: 2\n");
+    EXPECT_EQ(result.err, note + dir + "/2147483647.php\n" + note + dir + "/large/2147483648.php\n");
+
+    result = testing::runSorvaneCli({"--check", dir + "/large"});
+    EXPECT_EQ(result.exitStatus, cli::kMarksFound) << result.err;
+    EXPECT_EQ(result.out, "Проверен 1 файл, начинаются с BOM: 0, слишком больших для изменения: 1\n");
 }
 
 // 2^31 - 2 bytes is the largest size that is changed. The rewrite streams the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -83,18 +84,23 @@ TEST_F(Links, ALinkToAFileOutsideTheTreeStaysALink)
 }
 
 // A dangling link and a FIFO named x.php are neither files to collect nor
-// files to open: in the tree they are passed over, named on their own they
-// are not found (and nothing is changed); the run does not hang.
+// files to open: in the tree they are passed over; named on their own, the
+// link is not found and the FIFO is no regular file (and nothing is
+// changed); the run does not hang.
 TEST_F(Links, ADanglingLinkAndAFifoAreLeftAlone)
 {
     sorvane::testing::makeDirs(site_ + "/fifo");
     fs::create_symlink("nowhere.php", site_ + "/x.php");
     ASSERT_EQ(::mkfifo((site_ + "/fifo/x.php").c_str(), 0644), 0);
 
-    for (const std::string& single : {site_ + "/x.php", site_ + "/fifo/x.php"}) {
+    const std::pair<std::string, std::string> named[] = {
+        {site_ + "/x.php", "Файл не найден: "},
+        {site_ + "/fifo/x.php", "Это не обычный файл: "},
+    };
+    for (const auto& [single, told] : named) {
         testing::CommandResult result = run({"-d", site_, "-f", single});
         EXPECT_EQ(result.exitStatus, cli::kUsageError);
-        EXPECT_EQ(result.err, "Файл не найден: " + single + ".\n");
+        EXPECT_EQ(result.err, told + single + ".\n");
         EXPECT_EQ(result.out, "");
     }
     testing::CommandResult tree = run({"-d", site_});

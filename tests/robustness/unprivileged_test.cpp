@@ -86,18 +86,98 @@ TEST_F(Unprivileged, AFileThatCannotBeWrittenIsKeptAndTheRunFails)
     EXPECT_EQ(temporaryFiles(site_), std::vector<std::string>());
 }
 
-// A subdirectory that cannot be read is passed over without an error.
-TEST_F(Unprivileged, ADirectoryThatCannotBeReadIsPassedOver)
+// A subfolder that cannot be opened or read: the run goes on with the rest,
+// tells the folder with the system's reason, counts it and exits 3, for a
+// strip and a check alike; a readable neighbour is still done. Each mode
+// fails a different step for user nobody: none at all, no search (the
+// folder is opened but "." in it is not), no read (only reachable).
+TEST_F(Unprivileged, AFolderThatCannotBeReadIsToldAndTheRunFails)
 {
-    siteWith(0777, 0666);
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool neighbour; // a marked a.php beside the folder
+        std::vector<std::string> args;
+        const char* summary; // the check's summary line; empty for a strip
+    };
+    const Case cases[] = {
+        {"no access, strip", 0000, true, {}, ""},
+        {"no access, strip, readers ahead", 0000, true, {"-j", "8"}, ""},
+        {"no access, check",
+         0000,
+         false,
+         {"--check"},
+         "Проверено 0 файлов, начинаются с BOM: 0, не прочитано каталогов: 1"},
+        {"root's own, check",
+         0700,
+         true,
+         {"--check", "-j", "1"},
+         "Проверен 1 файл, начинаются с BOM: 1, не прочитано каталогов: 1"},
+        {"read, no search, strip", 0444, true, {"-j", "1"}, ""},
+        {"search, no read, check",
+         0311,
+         true,
+         {"--check"},
+         "Проверен 1 файл, начинаются с BOM: 1, не прочитано каталогов: 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+        const std::string site = tmp / "site";
+        if (c.neighbour)
+            writeFile(site + "/a.php", kMarked);
+        writeFile(site + "/closed/deeper/b.php", kMarked);
+        chmodOrFail(site + "/closed/deeper/b.php", 0666);
+        chmodOrFail(site + "/closed/deeper", 0777);
+        chmodOrFail(site, 0777);
+        if (c.neighbour)
+            chmodOrFail(site + "/a.php", 0666);
+        chmodOrFail(site + "/closed", c.mode);
+        std::vector<std::string> args = c.args;
+        args.push_back(site);
+        const bool check = !std::string(c.summary).empty();
+        testing::CommandResult result = runAsNobody(args);
+        EXPECT_EQ(result.exitStatus, cli::kRunFailed) << result.err;
+        const std::string told = "Каталог не прочитан: " + site + "/closed: " + fsys::systemMessage(EACCES);
+        EXPECT_NE(result.err.find(told), std::string::npos) << result.err;
+        if (check) {
+            EXPECT_NE(result.out.find(c.summary), std::string::npos) << result.out;
+        }
+        if (c.neighbour) {
+            EXPECT_EQ(readFile(site + "/a.php"), check ? kMarked : kMarked.substr(3));
+        }
+        chmodOrFail(site + "/closed", 0755);
+        EXPECT_EQ(readFile(site + "/closed/deeper/b.php"), kMarked);
+    }
+}
+
+// The same folder named in --json: a record of its own and a count in the
+// summary.
+TEST_F(Unprivileged, AFolderThatCannotBeReadHasAJsonRecord)
+{
     writeFile(site_ + "/closed/b.php", kMarked);
-    chmodOrFail(site_ + "/closed/b.php", 0666);
+    chmodOrFail(site_, 0777);
     chmodOrFail(site_ + "/closed", 0700);
-    testing::CommandResult result = runAsNobody({"-d", site_});
-    EXPECT_EQ(result.exitStatus, cli::kDone) << result.err;
-    EXPECT_NE(result.out.find("Найден 1 файл в 2 каталогах"), std::string::npos) << result.out;
-    EXPECT_EQ(readFile(site_ + "/a.php"), kMarked.substr(3));
-    EXPECT_EQ(readFile(site_ + "/closed/b.php"), kMarked);
+    testing::CommandResult result = runAsNobody({"--check", "--json", site_});
+    EXPECT_EQ(result.exitStatus, cli::kRunFailed);
+    EXPECT_NE(result.out.find("{\"type\":\"unreadable-directory\",\"path\":\"" + site_ +
+                              "/closed\",\"reason\":\"" + fsys::systemMessage(EACCES) + "\"}"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\"unreadable_directories\":1,\"exit_status\":3"), std::string::npos)
+        << result.out;
+}
+
+// The named folder itself cannot be opened: the directory error says why.
+TEST_F(Unprivileged, ANamedFolderThatCannotBeOpenedIsToldWithTheReason)
+{
+    siteWith(0000, 0666);
+    testing::CommandResult result = runAsNobody({"--check", site_});
+    EXPECT_EQ(result.exitStatus, cli::kRunFailed);
+    EXPECT_EQ(result.err, "Ошибка при обработке каталога: " + site_ + ".\n" + site_ + ": " +
+                              fsys::systemMessage(EACCES) + ".\n");
+    chmodOrFail(site_, 0755);
 }
 
 // The report log cannot be created: the run ends before anything is walked.

@@ -44,6 +44,11 @@ public:
     {
         return failed("read", subject) ? -1 : PosixCalls::read(fd, buffer, count, subject);
     }
+    // A positioned read counts as a "read" too.
+    ssize_t pread(int fd, char* buffer, size_t count, off_t at, const std::string& subject) const override
+    {
+        return failed("read", subject) ? -1 : PosixCalls::pread(fd, buffer, count, at, subject);
+    }
     ssize_t pwrite(int fd, const char* data, size_t count, off_t at,
                    const std::string& subject) const override
     {

@@ -24,6 +24,11 @@ ssize_t PosixCalls::read(int fd, char* buffer, size_t count, const std::string&)
     return ::read(fd, buffer, count);
 }
 
+ssize_t PosixCalls::pread(int fd, char* buffer, size_t count, off_t at, const std::string&) const
+{
+    return ::pread(fd, buffer, count, at);
+}
+
 ssize_t PosixCalls::pwrite(int fd, const char* data, size_t count, off_t at, const std::string&) const
 {
     return ::pwrite(fd, data, count, at);
@@ -41,12 +46,20 @@ int PosixCalls::fchown(int fd, uid_t owner, gid_t group, const std::string&) con
 
 int PosixCalls::fchmod(int fd, mode_t mode, const std::string&) const
 {
-    return ::fchmod(fd, mode);
+    int result;
+    do {
+        result = ::fchmod(fd, mode);
+    } while (result != 0 && errno == EINTR);
+    return result;
 }
 
 int PosixCalls::fsetxattr(int fd, const char* name, const void* value, size_t size, const std::string&) const
 {
-    return ::fsetxattr(fd, name, value, size, 0);
+    int result;
+    do {
+        result = ::fsetxattr(fd, name, value, size, 0);
+    } while (result != 0 && errno == EINTR);
+    return result;
 }
 
 int PosixCalls::fremovexattr(int fd, const char* name, const std::string&) const
@@ -61,14 +74,21 @@ int PosixCalls::futimens(int fd, const struct timespec times[2], const std::stri
 
 int PosixCalls::close(int fd, const std::string&) const
 {
-    // On Linux the descriptor is gone even when close() fails, so it is never
-    // retried; EINTR still means the data may not have been written out.
+    // Never retried: on Linux the descriptor is released before close() can
+    // be interrupted, so after EINTR it is gone, and another thread may
+    // already have been given the same number; a second close could close
+    // that one. EINTR is passed on as the failure it is (what a file system
+    // such as NFS reports at close may not have been written out).
     return ::close(fd);
 }
 
 int PosixCalls::renameAt(int fromDir, const char* from, int toDir, const char* to, const std::string&) const
 {
-    return ::renameat(fromDir, from, toDir, to);
+    int result;
+    do {
+        result = ::renameat(fromDir, from, toDir, to);
+    } while (result != 0 && errno == EINTR);
+    return result;
 }
 
 int PosixCalls::linkAt(int fromDir, const char* from, int toDir, const char* to, const std::string&) const

@@ -3,7 +3,10 @@
 // The system calls through which the POSIX file services change files. Each
 // takes the path of the user's file (or report log) it works for, so that a
 // test double can fail one named call for one file; the real calls ignore it.
-// Every call returns what the system call returns, with errno set.
+// Every call returns what the system call returns, with errno set. A call
+// interrupted by a signal (EINTR) is made again, but for close, which is
+// never repeated (see close), and read, pwrite and pread, which return short
+// or -1 to callers that loop.
 
 #include <string>
 
@@ -19,6 +22,7 @@ public:
     // openat with O_CLOEXEC added, retried on EINTR.
     virtual int openAt(int dirFd, const char* name, int flags, mode_t mode, const std::string& subject) const;
     virtual ssize_t read(int fd, char* buffer, size_t count, const std::string& subject) const;
+    virtual ssize_t pread(int fd, char* buffer, size_t count, off_t at, const std::string& subject) const;
     virtual ssize_t pwrite(int fd, const char* data, size_t count, off_t at,
                            const std::string& subject) const;
     virtual int ftruncate(int fd, off_t size, const std::string& subject) const;

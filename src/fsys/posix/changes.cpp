@@ -30,6 +30,19 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether the open file `fd`, which fstat described as `then`, was changed
+// since: written, cut short, grown, or given other access (every such change
+// moves its change time, which nobody but the kernel can set). A file that
+// cannot be looked at counts as changed. Where the file system keeps change
+// times only to the clock's tick, a write that keeps the size, made within
+// the tick of the open, can pass unseen.
+bool changedSince(int fd, const struct stat& then)
+{
+    struct stat now;
+    return ::fstat(fd, &now) != 0 || now.st_size != then.st_size ||
+           now.st_ctim.tv_sec != then.st_ctim.tv_sec || now.st_ctim.tv_nsec != then.st_ctim.tv_nsec;
+}
+
 // The mode a file made in place of `old` is created with: the owner's bits,
 // and for the group and for others only what the old file gave both. Until
 // its group is set the new file's group may be any (the runner's, or the
@@ -262,14 +275,15 @@ constexpr std::size_t kHeadRepeats = 16;
 
 // Up to `count` bytes of the open file from `at`, no further than the size
 // it had when opened (the copy ends there too); -1 with errno set.
-ssize_t readAt(const PosixOpenFile& open, char* buffer, std::size_t count, std::uint64_t at)
+ssize_t readAt(const PosixCalls& calls, const PosixOpenFile& open, char* buffer, std::size_t count,
+               std::uint64_t at)
 {
     const auto size = static_cast<std::uint64_t>(open.st.st_size);
     count = at >= size ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(count, size - at));
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got =
-            ::pread(open.fd.get(), buffer + done, count - done, static_cast<off_t>(at + done));
+        const ssize_t got = calls.pread(open.fd.get(), buffer + done, count - done,
+                                        static_cast<off_t>(at + done), open.file().path);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -285,13 +299,13 @@ ssize_t readAt(const PosixOpenFile& open, char* buffer, std::size_t count, std::
 // read once for the head check and the rewrite; null with errno set when
 // they cannot be read. A file that readWhole takes is read whole in the same
 // read, and its copies are made from these bytes.
-const std::string* firstBytes(const PosixOpenFile& open, const std::string& prefix)
+const std::string* firstBytes(const PosixCalls& calls, const PosixOpenFile& open, const std::string& prefix)
 {
     if (!open.head) {
         const bool whole = readWhole(open.st);
         const auto size = static_cast<std::size_t>(open.st.st_size);
         std::string head(whole ? size : prefix.size() * kHeadRepeats, '\0');
-        const ssize_t got = readAt(open, head.data(), head.size(), 0);
+        const ssize_t got = readAt(calls, open, head.data(), head.size(), 0);
         if (got < 0)
             return nullptr;
         head.resize(static_cast<std::size_t>(got));
@@ -303,13 +317,20 @@ const std::string* firstBytes(const PosixOpenFile& open, const std::string& pref
 
 // Copies the open file from `skip` on to the empty file `to`: from the bytes
 // read already where they hold the whole file, otherwise from the disk.
+// Returns 0 or an errno value; an error in reading the open file itself
+// (not in writing the copy) is thrown as IoError: that file could not be
+// read, which no copy or rewrite may pass over.
 int copyOpened(const PosixCalls& calls, const PosixOpenFile& open, std::uint64_t skip, int to,
                const std::string& subject)
 {
     if (open.head && open.whole)
         return copyBytes(calls, std::string_view(*open.head).substr(static_cast<std::size_t>(skip)), to,
                          subject);
-    return copySparse(calls, open.fd.get(), open.st, skip, to, subject);
+    bool readFailed = false;
+    const int error = copySparse(calls, open.fd.get(), open.st, skip, to, subject, &readFailed);
+    if (error != 0 && readFailed)
+        throw IoError("read", subject, error);
+    return error;
 }
 
 } // namespace
@@ -343,6 +364,9 @@ std::unique_ptr<OpenFile> PosixServices::openForChange(const FileRef& file) cons
     return open;
 }
 
+// A file opened for a change that cannot be opened or read is not passed
+// over: IoError, as dropOpenPrefix gives for the same file, so that a change
+// with a backup fails as one without fails.
 Head PosixServices::openHeadMatches(const OpenFile& openFile, const std::string& prefix,
                                     std::uint64_t sizeLimit) const
 {
@@ -350,13 +374,15 @@ Head PosixServices::openHeadMatches(const OpenFile& openFile, const std::string&
     if (!open.fd.valid()) {
         errno = open.error;
         failWhenOutOfDescriptors(open.file().path);
-        return noFileThere(open.error) ? Head::noFile : Head::unreadable;
+        if (noFileThere(open.error))
+            return Head::noFile;
+        throw IoError("open", open.file().path, open.error);
     }
     if (prefix.empty() || prefix.size() > kLongestPrefix)
         return Head::differs;
-    const std::string* head = firstBytes(open, prefix);
+    const std::string* head = firstBytes(calls_, open, prefix);
     if (!head)
-        return Head::unreadable;
+        throw IoError("read", open.file().path, errno);
     if (head->compare(0, prefix.size(), prefix) != 0)
         return Head::differs;
     return static_cast<std::uint64_t>(open.st.st_size) < sizeLimit ? Head::matches : Head::differs;
@@ -610,7 +636,7 @@ Rewritten PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::str
 
     if (prefix.empty())
         return rewritten;
-    const std::string* head = firstBytes(open, prefix);
+    const std::string* head = firstBytes(calls_, open, prefix);
     if (!head)
         throw IoError("read", name, errno);
     // Every repetition of the prefix at the start goes in the same rewrite.
@@ -624,7 +650,7 @@ Rewritten PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::str
         if (at < chunk->size() || chunk->size() < prefix.size() * kHeadRepeats || open.whole)
             break;
         more.assign(prefix.size() * kHeadRepeats, '\0');
-        const ssize_t got = readAt(open, more.data(), more.size(), skip);
+        const ssize_t got = readAt(calls_, open, more.data(), more.size(), skip);
         if (got < 0)
             throw IoError("read", name, errno);
         more.resize(static_cast<std::size_t>(got));
@@ -640,8 +666,20 @@ Rewritten PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::str
         throw IoError("create temporary file for", name, errno);
     if (int error = copyOpened(calls_, open, skip, temporary.fd(), name))
         throw IoError("write", name, error);
-    if (!replaceWith(holder, temporary, source.get(), st, modTime == ModTime::kept ? &st : nullptr, name))
+    if (!replaceWith(holder, temporary, source.get(), st, modTime == ModTime::kept ? &st : nullptr, name)) {
+        // Still under its name but written to by someone else while it was
+        // copied: the rewrite, made of what was read, would undo that change.
+        // It is left as it is now, and told, so that a later run can take it.
+        // A file swapped or removed meanwhile (a rename over it may still
+        // show it under the name, with a link fewer) is left without a word.
+        struct stat now;
+        struct stat held;
+        if (::fstatat(holder.fd, holder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, st) &&
+            ::fstat(source.get(), &held) == 0 && held.st_nlink == st.st_nlink &&
+            changedSince(source.get(), st))
+            throw IoError("rename", name, EAGAIN);
         return rewritten;
+    }
     rewritten.done = true;
     rewritten.otherNames = st.st_nlink > 1 ? static_cast<std::uint64_t>(st.st_nlink - 1) : 0;
     return rewritten;
@@ -666,10 +704,12 @@ bool PosixServices::replaceWith(const Holder& holder, AtomicFile& temporary, int
         if (int error = carryOverModTime(calls_, temporary.fd(), *modTimeOf, ModTime::kept, name))
             throw IoError("set the modification time of", name, error);
     }
-    // The name must still hold the file that was read: one swapped in
-    // meanwhile is left as it is.
+    // The name must still hold the file that was read, and that file what was
+    // read: one swapped in meanwhile, or one written to since it was opened,
+    // is left as it is.
     struct stat now;
-    if (::fstatat(holder.fd, holder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, old))
+    if (changedSince(oldFd, old) ||
+        ::fstatat(holder.fd, holder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, old))
         return false;
     if (int error = temporary.commitOver(holder.name.c_str()))
         throw IoError("rename", name, error);

@@ -59,19 +59,22 @@ int writeSkippingZeros(const PosixCalls& calls, int to, const char* data, std::s
 }
 
 // Reads `from` from `at` on, through `buffer` of `bufferSize` bytes, into `to` (at the offset less `skip`) up
-// to `stop` or the end of the file; `at` ends where the reading stopped. Returns 0 or an errno value; `ended`
-// is set when the file ended first.
+// to `stop` or the end of the file; `at` ends where the reading stopped. Returns 0 or an errno value, with
+// `readFailed` set when reading `from` failed; `ended` is set when the file ended first.
 int copyRange(const PosixCalls& calls, int from, char* buffer, off_t& at, off_t stop, std::uint64_t skip,
-              int to, std::uint64_t& end, bool& ended, std::size_t bufferSize, const std::string& subject)
+              int to, std::uint64_t& end, bool& ended, bool& readFailed, std::size_t bufferSize,
+              const std::string& subject)
 {
     while (at < stop) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<off_t>(stop - at, static_cast<off_t>(bufferSize)));
-        const ssize_t got = ::pread(from, buffer, want, at);
+        const ssize_t got = calls.pread(from, buffer, want, at, subject);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
+        if (got < 0) {
+            readFailed = true;
             return errno;
+        }
         if (got == 0) {
             ended = true;
             break;
@@ -87,8 +90,11 @@ int copyRange(const PosixCalls& calls, int from, char* buffer, off_t& at, off_t 
 } // namespace
 
 int copySparse(const PosixCalls& calls, int from, const struct stat& st, std::uint64_t skip, int to,
-               const std::string& subject)
+               const std::string& subject, bool* readFailed)
 {
+    bool unused = false;
+    bool& fromFailed = readFailed ? *readFailed : unused;
+    fromFailed = false;
     std::uint64_t end = 0; // of the last write
     off_t position = static_cast<off_t>(skip);
     off_t size = 0;
@@ -100,7 +106,7 @@ int copySparse(const PosixCalls& calls, int from, const struct stat& st, std::ui
         const auto rest = static_cast<std::uint64_t>(std::max<off_t>(st.st_size - position, 1));
         std::unique_ptr<char[]> buffer(new char[std::min<std::uint64_t>(rest, kBufferSize)]);
         if (int error = copyRange(calls, from, buffer.get(), position, st.st_size, skip, to, end, ended,
-                                  std::min<std::uint64_t>(rest, kBufferSize), subject))
+                                  fromFailed, std::min<std::uint64_t>(rest, kBufferSize), subject))
             return error;
         size = position;
     } else {
@@ -115,16 +121,18 @@ int copySparse(const PosixCalls& calls, int from, const struct stat& st, std::ui
             if (hole < 0)
                 hole = std::numeric_limits<off_t>::max();
             off_t at = data;
-            if (int error = copyRange(calls, from, buffer.get(), at, hole, skip, to, end, ended, kBufferSize,
-                                      subject))
+            if (int error = copyRange(calls, from, buffer.get(), at, hole, skip, to, end, ended, fromFailed,
+                                      kBufferSize, subject))
                 return error;
             position = at;
             if (ended)
                 break;
         }
         struct stat now;
-        if (::fstat(from, &now) != 0)
+        if (::fstat(from, &now) != 0) {
+            fromFailed = true;
             return errno;
+        }
         size = std::max<off_t>(now.st_size, position);
     }
     // The copy is new and empty: its size needs setting only where it ends

@@ -15,9 +15,11 @@ namespace sorvane::fsys::posix {
 // file `to` and sets its size. Holes stay holes: only the parts that hold data
 // are read, and blocks of zeros are not written but left as holes. `st` is
 // what fstat said of `from`: a file whose blocks cover its size has no hole to
-// look for and is read up to that size. Returns 0 or an errno value.
+// look for and is read up to that size. Returns 0 or an errno value;
+// `readFailed` (if given) is set when the error came from reading `from`
+// rather than from writing `to`.
 int copySparse(const PosixCalls& calls, int from, const struct stat& st, std::uint64_t skip, int to,
-               const std::string& subject);
+               const std::string& subject, bool* readFailed = nullptr);
 
 // Whether the file `st` describes is read whole, at once: small, and with
 // blocks that cover its size (no hole to look for). Its copies are then

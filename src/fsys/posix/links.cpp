@@ -202,7 +202,10 @@ UniqueFd PosixServices::openFolderAt(int dirFd, std::uint64_t dirDevice, const s
             return UniqueFd();
         }
         const bool sameDevice = static_cast<std::uint64_t>(seen.st_dev) == dirDevice;
-        return sameDevice || isOrdinaryFolder(fd.get(), seen) ? std::move(fd) : UniqueFd();
+        if (sameDevice || isOrdinaryFolder(fd.get(), seen))
+            return fd;
+        errno = EXDEV; // a pseudo file system mounted in the tree: never entered
+        return UniqueFd();
     }
     if ((errno != ELOOP && errno != ENOTDIR) || !mayFollow)
         return UniqueFd();

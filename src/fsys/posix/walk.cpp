@@ -69,7 +69,8 @@ public:
     {
         return borrowed_ >= 0 ? borrowed_ : fd_.get();
     }
-    // The next entry, or null at the end of the directory or on a read failure.
+    // The next entry, or null at the end of the directory or on a read
+    // failure (then error() tells why).
     const dirent64* next()
     {
         if (offset_ >= filled_) {
@@ -77,6 +78,8 @@ public:
             do {
                 got = ::getdents64(fd(), buffer_, sizeof buffer_);
             } while (got < 0 && errno == EINTR);
+            if (got < 0)
+                error_ = errno;
             if (got <= 0)
                 return nullptr;
             filled_ = static_cast<std::size_t>(got);
@@ -87,9 +90,16 @@ public:
         return entry;
     }
 
+    // 0, or the system's error code for the read that ended the entries.
+    int error() const
+    {
+        return error_;
+    }
+
 private:
     UniqueFd fd_;
     int borrowed_; // the folder's own descriptor, or -1 when fd_ is used
+    int error_ = 0;
     alignas(dirent64) char buffer_[32 * 1024];
     std::size_t filled_ = 0;
     std::size_t offset_ = 0;
@@ -104,13 +114,32 @@ private:
     }
     const dirent* next()
     {
-        return ::readdir(dir_);
+        errno = 0;
+        const dirent* entry = ::readdir(dir_);
+        if (!entry)
+            error_ = errno;
+        return entry;
+    }
+    int error() const
+    {
+        return error_;
     }
 
 private:
     DIR* dir_;
+    int error_ = 0;
 #endif
 };
+
+// Whether a folder that could not be opened or read was passed over for a
+// reason of the run's own rather than a failure: gone or swapped since it
+// was found (the identity check says ENOENT), no folder any more, a link
+// that is not followed or that the rules refuse, a pseudo file system.
+bool passedOverOnPurpose(int error)
+{
+    return error == 0 || error == ENOENT || error == ENOTDIR || error == ELOOP || error == EPERM ||
+           error == EXDEV;
+}
 
 } // namespace
 
@@ -133,14 +162,25 @@ std::unique_ptr<FileServices> makePosixServices(const PosixCalls& calls, FollowL
     return std::make_unique<PosixServices>(calls, followLinks);
 }
 
+// Null with errno set to the reason: the system's, or ENOTSUP for a folder
+// in a pseudo file system, which the run never walks.
 FolderPtr PosixServices::openNamedFolder(const std::string& path) const
 {
-    if (path.empty())
+    if (path.empty()) {
+        errno = ENOENT;
         return nullptr;
+    }
     UniqueFd fd(openRetrying(path, kFolderFlags));
-    if (!fd.valid() || !isOrdinaryFolder(fd.get()))
+    if (!fd.valid())
         return nullptr;
-    return makeFolder(nullptr, path, std::move(fd), false, true);
+    if (!isOrdinaryFolder(fd.get())) {
+        errno = ENOTSUP;
+        return nullptr;
+    }
+    FolderPtr folder = makeFolder(nullptr, path, std::move(fd), false, true);
+    if (!folder)
+        errno = ENOTDIR;
+    return folder;
 }
 
 FileRef PosixServices::openNamedFile(const std::string& path) const
@@ -156,19 +196,30 @@ FileRef PosixServices::openNamedFile(const std::string& path) const
     return file;
 }
 
+// errno tells the walk why a subfolder is not given: 0 when it was passed
+// over on purpose or is gone, the system's reason when it could not be
+// opened.
 FolderPtr PosixServices::openSubfolder(const FolderPtr& parent, const std::string& name) const
 {
+    const auto failed = [](int error) -> FolderPtr {
+        errno = passedOverOnPurpose(error) ? 0 : error;
+        return nullptr;
+    };
     const FolderFd dir = descriptorOf(*parent);
     if (!dir)
-        return nullptr;
+        return failed(errno);
     bool followed = false;
     struct stat st;
     uid_t bound = kNoActor;
     UniqueFd fd = openFolderAt(dir->get(), parent->id().device, name, followLinks_ == FollowLinks::yes,
                                static_cast<const PosixFolder&>(*parent).boundBy(), &bound, &followed, &st);
-    if (!fd.valid())
+    if (!fd.valid()) {
         failWhenOutOfDescriptors(parent->path() + '/' + name);
-    return makeFolder(parent, name, std::move(fd), followed, false, fd.valid() ? &st : nullptr, bound);
+        return failed(errno);
+    }
+    FolderPtr folder = makeFolder(parent, name, std::move(fd), followed, false, &st, bound);
+    errno = 0; // a folder, or no folder any more
+    return folder;
 }
 
 std::vector<FileId> PosixServices::holders(const Folder& folder) const
@@ -233,13 +284,18 @@ bool PosixServices::classify(int dirFd, const char* name, unsigned char type, ui
     return S_ISDIR(st.st_mode) || S_ISREG(st.st_mode);
 }
 
+// errno ends as 0 when every entry was read (or the folder is gone or was
+// swapped since the walk found it: no entries), otherwise as the system's
+// reason why the entries could not be read to their end.
 void PosixServices::readEntries(const Folder& folder,
                                 const std::function<bool(std::string_view, bool)>& wanted,
                                 const std::function<void(DirEntry&&)>& found) const
 {
     const FolderFd dir = descriptorOf(folder);
-    if (!dir)
-        return; // gone or swapped since the walk found it: no entries
+    if (!dir) {
+        errno = passedOverOnPurpose(errno) ? 0 : errno;
+        return;
+    }
     // A fresh open of the folder also asks for leave to enter it: a folder
     // that may be read but not entered then gives no entries, as one that
     // may not be read. Root may enter every folder it may read, so its own
@@ -247,6 +303,7 @@ void PosixServices::readEntries(const Folder& folder,
     DirReader reader(*dir, runner_ == 0);
     if (!reader.isOpen()) {
         failWhenOutOfDescriptors(folder.path());
+        errno = errno == ENOENT ? 0 : errno; // removed since it was opened
         return;
     }
     const int dirFd = reader.fd();
@@ -270,6 +327,7 @@ void PosixServices::readEntries(const Folder& folder,
         out.name.assign(nameView);
         found(std::move(out));
     }
+    errno = reader.error() == ENOENT ? 0 : reader.error();
 }
 
 namespace {
@@ -308,8 +366,10 @@ FolderListing PosixServices::list(const Folder& folder, const base::PatternList&
                 listing.files.push_back(std::move(entry));
             }
         });
+    const int error = errno;
     sortByName(listing.subfolders);
     sortByName(listing.files);
+    errno = error; // for the walk: why the entries, if not all, could not be read
     return listing;
 }
 
