@@ -183,10 +183,17 @@ TEST_F(CliBackupDir, ABackupFolderThatCannotBeUsedIsAUsageError)
          "Каталог копий нельзя использовать: @/none/deeper.\n"},
         {"writable by others",
          {"--backup-dir", "@/open", "@/site"},
-         "Каталог копий нельзя использовать: @/open.\n"},
+         "Каталог копий нельзя использовать: @/open.\n@/open: в него могут писать группа или другие (права "
+         "0777)\n"},
         {"writable by its group",
          {"--backup-dir", "@/group", "@/site"},
-         "Каталог копий нельзя использовать: @/group.\n"},
+         "Каталог копий нельзя использовать: @/group.\n@/group: в него могут писать группа или другие (права "
+         "0770)\n"},
+        {"below a folder others may write, not sticky",
+         {"--backup-dir", "@/open/below", "@/site"},
+         "Каталог копий нельзя использовать: @/open/below.\n@/open на пути к каталогу копий: в него могут "
+         "писать "
+         "другие (права 0777, без sticky-бита)\n"},
         {"no backups asked for",
          {"--backup-dir", "@/bak", "--no-backup", "@/site"},
          "параметры --no-backup и --backup-dir несовместимы\n"},

@@ -219,10 +219,29 @@ struct SmallFile {
     FileId id;
 };
 
-// The backup folder, or the system's error code that keeps it from being used.
+// What makes the backup folder, or a folder or link on the way to it,
+// unusable, where the rule for it refuses it (see openBackupDir).
+enum class BackupDirRefusal {
+    none,
+    dirOwner,    // the backup folder is not the runner's
+    dirWritable, // others may write the backup folder
+    wayOwner,    // a folder on the way is neither root's nor the runner's
+    wayWritable, // others may write a folder on the way, which is not sticky
+    sharedEntry, // in a folder others may write (sticky), an entry of another user
+    linkOwner,   // a link on the way that neither root nor the runner made
+};
+
+// The backup folder, or why it cannot be used: the system's error code, and
+// where the rule refused it, which folder, entry or link (as reached from
+// the root of the file system), its owner (a user name where one is known)
+// and its permission bits.
 struct BackupDirOpened {
     FolderPtr dir;
     int whyNot = 0;
+    BackupDirRefusal refusal = BackupDirRefusal::none;
+    std::string refused;
+    std::string owner;
+    unsigned mode = 0;
 };
 
 // Every access of a run to the disk: one implementation a platform, and an

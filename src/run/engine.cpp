@@ -1,6 +1,7 @@
 #include "run/engine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -159,6 +160,42 @@ private:
         }
     }
 
+    // Why the backup folder cannot be used: what its rule refused, where it
+    // did, else the system's reason.
+    static std::string backupDirReason(const fsys::BackupDirOpened& opened)
+    {
+        using Refusal = fsys::BackupDirRefusal;
+        using Problem = text::BackupDirProblem;
+        Problem problem;
+        switch (opened.refusal) {
+        case Refusal::none:
+            return fsys::systemMessage(opened.whyNot);
+        case Refusal::dirOwner:
+            problem = Problem::dirOwner;
+            break;
+        case Refusal::dirWritable:
+            problem = Problem::dirWritable;
+            break;
+        case Refusal::wayOwner:
+            problem = Problem::wayOwner;
+            break;
+        case Refusal::wayWritable:
+            problem = Problem::wayWritable;
+            break;
+        case Refusal::sharedEntry:
+            problem = Problem::sharedEntry;
+            break;
+        case Refusal::linkOwner:
+        default:
+            problem = Problem::linkOwner;
+            break;
+        }
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", opened.mode & 07777u);
+        return text::backupDirProblem(problem, text::shownPath(opened.refused), text::shownPath(opened.owner),
+                                      mode);
+    }
+
     // The backup folder, before anything is walked or changed. Backups in a
     // tree of the run would be walked, and served beside the site; a tree in
     // the backup folder would mix its files with backups; a named file there
@@ -171,7 +208,7 @@ private:
         backup_.dir = opened.dir;
         if (!backup_.dir)
             throw NamedPathError(text::kBackupDirUnusable, setup_.backupDir, std::string(),
-                                 fsys::systemMessage(opened.whyNot));
+                                 backupDirReason(opened));
         const fsys::FileId dir = backup_.dir->id();
         const std::vector<fsys::FileId> dirHolders = services_.holders(*backup_.dir);
         for (const Item& item : items_) {

@@ -41,6 +41,12 @@ extern const char kRunStopped[];
 // path); it lies in a named tree, holds a named tree or file, or is one.
 extern const char kBackupDirUnusable[];
 extern const char kBackupDirOverlaps[];
+// Why the backup folder cannot be used, where its rule refuses it: the
+// folder, entry or link refused (`where`), its owner and permission bits
+// (`mode`, as four octal digits).
+enum class BackupDirProblem { dirOwner, dirWritable, wayOwner, wayWritable, sharedEntry, linkOwner };
+std::string backupDirProblem(BackupDirProblem problem, const std::string& where, const std::string& owner,
+                             const std::string& mode);
 
 // "Файл <name> успешно изменен"; with `withoutBackup` ", без новой копии" after it.
 std::string fileChangedText(const std::string& fileName, bool withoutBackup = false);

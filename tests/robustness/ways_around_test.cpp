@@ -243,6 +243,8 @@ std::vector<Way> ways()
          },
          [](Fixture& f, const testing::CommandResult& result) {
              EXPECT_EQ(result.exitStatus, 2) << result.err;
+             EXPECT_NE(result.err.find(f.shared + "/backups: ссылку сделал nobody"), std::string::npos)
+                 << result.err;
              EXPECT_EQ(sorvane::testing::listDir(f.pub), std::vector<std::string>());
              EXPECT_EQ(contentOf(f.tree + "/a.php"), kMarked);
          }},
@@ -255,6 +257,9 @@ std::vector<Way> ways()
          },
          [](Fixture& f, const testing::CommandResult& result) {
              EXPECT_EQ(result.exitStatus, 2) << result.err;
+             EXPECT_NE(result.err.find(f.shared + "/nb лежит в общем каталоге, и его владелец nobody"),
+                       std::string::npos)
+                 << result.err;
              EXPECT_EQ(sorvane::testing::listDir(f.shared + "/nb/backups"), std::vector<std::string>());
          }},
         {"a temporary name taken over while a large file is copied and rewritten",

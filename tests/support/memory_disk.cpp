@@ -315,7 +315,9 @@ fsys::SmallFile MemoryDisk::readSmallFile(const fsys::Folder& /*folder*/, const 
 
 fsys::BackupDirOpened MemoryDisk::openBackupDir(const std::string& /*path*/) const
 {
-    return {nullptr, fsys::kErrorNotSupported};
+    fsys::BackupDirOpened opened;
+    opened.whyNot = fsys::kErrorNotSupported;
+    return opened;
 }
 
 std::optional<std::vector<std::string>> MemoryDisk::placeOf(const fsys::Folder& /*folder*/) const

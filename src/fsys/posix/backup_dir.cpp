@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,17 @@ void pushNames(const std::string& text, std::deque<std::string>& names)
 
 constexpr int kWayLinkBudget = 40; // as the kernel's own limit
 
+// The name of the user `uid`, or its number where the user database has none.
+std::string userName(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return entry.pw_name;
+    return std::to_string(uid);
+}
+
 } // namespace
 
 bool PosixServices::trustedOnTheWay(const struct stat& st) const
@@ -75,8 +87,19 @@ bool PosixServices::trustedOnTheWay(const struct stat& st) const
 // to the system to resolve). So nobody who may write a folder on the way can
 // put the backups somewhere of their choosing. The folder itself is the
 // runner's alone; a missing one is made (0700) when the way to it passes.
-UniqueFd PosixServices::openBackupWay(const std::string& path, int& error) const
+UniqueFd PosixServices::openBackupWay(const std::string& path, BackupDirOpened& opened) const
 {
+    int& error = opened.whyNot;
+    // What the rule refuses, and where: `at` is the path reached so far.
+    std::string at;
+    const auto refuse = [&](BackupDirRefusal refusal, const std::string& what, const struct stat& st) {
+        error = EPERM;
+        opened.refusal = refusal;
+        opened.refused = what.empty() ? std::string("/") : what;
+        opened.owner = userName(st.st_uid);
+        opened.mode = st.st_mode & 07777;
+        return UniqueFd();
+    };
     std::deque<std::string> names;
     std::string absolute = path;
     if (path.empty() || path[0] != '/') {
@@ -95,14 +118,17 @@ UniqueFd PosixServices::openBackupWay(const std::string& path, int& error) const
         return UniqueFd();
     }
     int links = 0;
-    std::vector<struct stat> way{st}; // the folders entered, for ".."
+    // The folders entered and their paths, for "..".
+    std::vector<std::pair<struct stat, std::string>> way{{st, std::string()}};
     while (!names.empty()) {
         const std::string name = names.front();
         names.pop_front();
-        const struct stat here = way.back();
+        const struct stat here = way.back().first;
+        at = way.back().second;
         if (!trustedOnTheWay(here)) {
-            error = EPERM;
-            return UniqueFd();
+            const bool trustedOwner = here.st_uid == 0 || here.st_uid == runner_;
+            return refuse(trustedOwner ? BackupDirRefusal::wayWritable : BackupDirRefusal::wayOwner, at,
+                          here);
         }
         const bool othersMayWrite = (here.st_mode & (S_IWGRP | S_IWOTH)) != 0; // sticky, then
         const bool last = names.empty();
@@ -116,10 +142,11 @@ UniqueFd PosixServices::openBackupWay(const std::string& path, int& error) const
             if (way.size() > 1)
                 way.pop_back();
             else
-                way.back() = st;
+                way.back().first = st;
             current = std::move(up);
             continue;
         }
+        const std::string entry = at + "/" + name;
         if (::fstatat(current.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT || !last) {
                 error = errno;
@@ -139,10 +166,10 @@ UniqueFd PosixServices::openBackupWay(const std::string& path, int& error) const
         // In a folder others may write (sticky), only an entry of root's or
         // the runner's; a link anywhere only when root or the runner made it.
         const bool trustedEntry = st.st_uid == 0 || st.st_uid == runner_;
-        if ((othersMayWrite || S_ISLNK(st.st_mode)) && !trustedEntry) {
-            error = EPERM;
-            return UniqueFd();
-        }
+        if (S_ISLNK(st.st_mode) && !trustedEntry)
+            return refuse(BackupDirRefusal::linkOwner, entry, st);
+        if (othersMayWrite && !trustedEntry)
+            return refuse(BackupDirRefusal::sharedEntry, entry, st);
         if (S_ISLNK(st.st_mode)) {
             char text[4096];
             const ssize_t got = ::readlinkat(current.get(), name.c_str(), text, sizeof text);
@@ -158,7 +185,7 @@ UniqueFd PosixServices::openBackupWay(const std::string& path, int& error) const
                     error = errno;
                     return UniqueFd();
                 }
-                way.assign(1, st);
+                way.assign(1, {st, std::string()});
             }
             continue;
         }
@@ -177,16 +204,20 @@ UniqueFd PosixServices::openBackupWay(const std::string& path, int& error) const
                 return UniqueFd();
         }
         current = std::move(next);
-        way.push_back(st);
+        way.emplace_back(st, entry);
     }
     if (!isOrdinaryFolder(current.get())) {
         error = EINVAL;
         return UniqueFd();
     }
-    if (!runnersAlone(current.get())) {
-        error = EPERM;
+    if (::fstat(current.get(), &st) != 0) {
+        error = errno;
         return UniqueFd();
     }
+    if (st.st_uid != runner_)
+        return refuse(BackupDirRefusal::dirOwner, way.back().second, st);
+    if (!runnersAlone(current.get()))
+        return refuse(BackupDirRefusal::dirWritable, way.back().second, st);
     return current;
 }
 
@@ -194,7 +225,7 @@ BackupDirOpened PosixServices::openBackupDir(const std::string& path) const
 {
     BackupDirOpened opened;
     opened.whyNot = ENOENT;
-    UniqueFd fd = path.empty() ? UniqueFd() : openBackupWay(path, opened.whyNot);
+    UniqueFd fd = path.empty() ? UniqueFd() : openBackupWay(path, opened);
     if (fd.valid()) {
         opened.dir = makeFolder(nullptr, path, std::move(fd), false, true);
         opened.whyNot = 0;

@@ -175,8 +175,9 @@ public:
     // or the runner's, and writable by nobody else unless sticky.
     bool trustedOnTheWay(const struct stat& st) const;
     // Opens the backup folder `path` judging every step of the way to it
-    // (see backup_dir.cpp); -1 with `error` set (EPERM: a step refused).
-    UniqueFd openBackupWay(const std::string& path, int& error) const;
+    // (see backup_dir.cpp); -1 with opened.whyNot set, and for a step the
+    // rule refuses (EPERM) which step and why.
+    UniqueFd openBackupWay(const std::string& path, BackupDirOpened& opened) const;
 
     // changes.cpp: the steps of copyOpen, removeCopy and sameContent in the
     // folder `dirFd`, wherever that is.

@@ -485,7 +485,9 @@ SmallFile Win32Services::readSmallFile(const Folder& /*folder*/, const std::stri
 
 BackupDirOpened Win32Services::openBackupDir(const std::string& /*path*/) const
 {
-    return {nullptr, kErrorNotSupported};
+    BackupDirOpened opened;
+    opened.whyNot = kErrorNotSupported;
+    return opened;
 }
 
 std::optional<std::vector<std::string>> Win32Services::placeOf(const Folder& /*folder*/) const
