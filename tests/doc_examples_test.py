@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Runs the shell examples of README.md and dist/man/*.scd as they are written,
-so that a command copied from the documentation does what it says.
+"""Runs the shell examples of README.md, doc/*.md and dist/man/*.scd as they
+are written, so that a command copied from the documentation does what it says,
+and compares the output they show with the output they give.
 
   SORVANE_CLI=build/src/sorvane-cli tests/doc_examples_test.py [PROJECT]
 
-The examples are the ```sh, ```bash and ```shell blocks of README.md (the
-"$ " lines of a ```console block) and the literal blocks (```) of the man
-pages. Each block runs in a fresh scratch folder: a git repository holding a
+PROJECT is the project's folder (default: the one above this file). The
+examples are the ```sh, ```bash and ```shell blocks of README.md and of the
+pages of doc/ (the "$ " lines of a ```console block) and the literal blocks
+(```) of the man pages. Each block runs in a fresh scratch folder: a git repository holding a
 small site (files with and without the mark, a vendor/ and a node_modules/
 folder, nothing staged, a commit after origin/main), build/src/sorvane-cli
 and, first on PATH, sorvane-cli; /srv names a small web root beside it. The
@@ -17,6 +19,20 @@ block says otherwise:
   README.md            dist/man/*.scd
   <!-- not run: WHY --> ; not run: WHY        the block is never run
   <!-- exit status: 1 0 --> ; exit status: 1 0  each command's status, in order
+
+Shown output: in a Markdown page, a block of any language (```text) marked
+
+  <!-- standard output of the block above -->
+  <!-- standard error of the block above -->
+  <!-- report log of the block above: PATH -->
+
+is what the nearest run block before it gives: the standard output or standard
+error of its commands, one after the other, or the report log PATH (as the
+block names it, /srv included) read after its commands, Windows-1251 with CR LF
+as the program writes it. The block's lines must equal that output line for
+line, the scratch folder's path shown as /srv (or left out, for work/) as the
+examples name it; a block of output with no run block before it, or after a
+block that is not run, is an error.
 """
 import os
 import re
@@ -27,6 +43,8 @@ import tempfile
 BOM = b"\xef\xbb\xbf"
 SHELLS = {"sh": "sh", "shell": "sh", "bash": "bash", "console": "sh"}
 MARKDOWN_MARKER = re.compile(r"\s*<!--\s*(not run|exit status)\s*:(.*?)-->\s*$")
+OUTPUT_MARKER = re.compile(r"\s*<!--\s*(standard output|standard error|report log) of the block above"
+                           r"\s*(?::\s*(\S+))?\s*-->\s*$")
 SCDOC_MARKER = re.compile(r"; (not run|exit status)\s*:(.*)$")
 # A web root the examples name; the scratch folder holds it in their place.
 SRV = re.compile(r"(?<![^\s'\"=(])/srv(?=/|\s|$)")
@@ -42,6 +60,9 @@ SITE = {
     "srv/a/vendor/pkg/lib.php": BOM + b"<?php // theirs\n",
     "srv/a/node_modules/pkg/x.php": BOM + b"<?php // theirs\n",
     "srv/b/index.php": BOM + b"<?php echo 'b';\n",
+    "srv/site/index.php": BOM + b"<?php session_start();\n",
+    "srv/site/about.php": b"<?php echo 'about';\n",
+    "srv/site/lib/util.php": BOM + b"<?php function util() {}\n",
     "work/config.php": BOM + b"<?php return [];\n",
     "work/index.php": b"<?php require 'config.php';\n",
     "work/lib/util.inc": b"<?php // included\n",
@@ -58,6 +79,7 @@ class Block:
         self.body = []  # (line number, text)
         self.not_run = None
         self.statuses = None
+        self.shown = []  # (kind, report log path, line number, lines): output blocks after it
 
     def commands(self):
         """(line number, command): lines joined at a trailing backslash;
@@ -102,6 +124,20 @@ def parse(path, errors):
                 block.body.append((number, text))
             continue
         fence = re.match(r"(\s*)```(\w*)\s*$", text)
+        output = OUTPUT_MARKER.match(lines[number - 2]) if fence and number > 1 and not scdoc else None
+        if output:
+            indent = fence.group(1)
+            run_blocks = [b for b in blocks if b.shell is not None]
+            block = Block(name, number, None)
+            if not run_blocks:
+                errors.append(f"{name}:{number - 1}: shown output with no run block before it")
+            elif run_blocks[-1].not_run is not None:
+                errors.append(f"{name}:{number - 1}: shown output of a block that is not run")
+            elif (output.group(1) == "report log") != bool(output.group(2)):
+                errors.append(f"{name}:{number - 1}: a report log, and only a report log, names its PATH")
+            else:
+                run_blocks[-1].shown.append((output.group(1), output.group(2), number, block.body))
+            continue
         if fence:
             indent, language = fence.group(1), fence.group(2)
             shell = "sh" if scdoc else (language if language in SHELLS else None)
@@ -116,7 +152,7 @@ def parse(path, errors):
                 else:
                     block.statuses = value.split()
             continue
-        if marker_re.match(text) and not re.match(r"\s*```", lines[number] if number < len(lines) else ""):
+        if (marker_re.match(text) or (not scdoc and OUTPUT_MARKER.match(text))) and not re.match(r"\s*```", lines[number] if number < len(lines) else ""):
             errors.append(f"{name}:{number}: a marker must stand on the line just before a ``` block")
     if block is not None:
         errors.append(f"{name}:{block.line}: the block is never closed")
@@ -159,16 +195,37 @@ def run_block(block, tmp, cli, env, errors):
         return 0
     root = tempfile.mkdtemp(dir=tmp)
     work = make_scratch(root, cli, env)
+    given = {"standard output": b"", "standard error": b""}
     for (line, command), wanted in zip(commands, statuses):
         as_run = SRV.sub(lambda m: os.path.join(root, "srv"), command)
         done = subprocess.run([SHELLS[block.shell], "-c", as_run], cwd=work, env=env,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        given["standard output"] += done.stdout
+        given["standard error"] += done.stderr
         if str(done.returncode) != wanted:
             errors.append(f"{block.path}:{line}: {command}\n"
                           f"  exit status {done.returncode}, the documentation expects {wanted}\n"
                           f"  run as: {as_run}\n"
                           f"  standard output: {done.stdout.decode(errors='replace')[-2000:]!r}\n"
                           f"  standard error: {done.stderr.decode(errors='replace')[-2000:]!r}")
+    for kind, log, line, shown in block.shown:
+        if kind == "report log":
+            path = os.path.join(work, SRV.sub(lambda m: os.path.join(root, "srv"), log))
+            try:
+                with open(path, "rb") as f:
+                    text = f.read().decode("cp1251").replace("\r\n", "\n")
+            except OSError as e:
+                errors.append(f"{block.path}:{line}: the report log {log} cannot be read: {e}")
+                continue
+        else:
+            text = given[kind].decode("utf-8", errors="replace")
+        text = text.replace(os.path.join(root, "srv"), "/srv").replace(work + os.sep, "")
+        wanted = [t for _, t in shown]
+        lines_given = text[:-1].split("\n") if text.endswith("\n") else text.split("\n")
+        if lines_given != wanted:
+            errors.append(f"{block.path}:{line}: the {kind} shown is not what the block above gives\n"
+                          "  shown:\n" + "".join(f"    {t}\n" for t in wanted) +
+                          "  given:\n" + "".join(f"    {t}\n" for t in lines_given))
     return len(commands)
 
 
@@ -177,7 +234,8 @@ def main():
     cli = os.path.abspath(os.environ["SORVANE_CLI"])
     os.chdir(project)
     errors = []
-    documents = ["README.md"] + sorted(os.path.join("dist", "man", f)
+    documents = ["README.md"] + sorted(os.path.join("doc", f) for f in os.listdir("doc") if f.endswith(".md"))
+    documents += sorted(os.path.join("dist", "man", f)
                                        for f in os.listdir(os.path.join("dist", "man")) if f.endswith(".scd"))
     with tempfile.TemporaryDirectory(prefix="sorvane-examples.") as tmp:
         bin_dir = os.path.join(tmp, "bin")
