@@ -158,7 +158,7 @@ TEST(CliFailures, ANamedTreeThatCannotBeOpenedIsToldWithTheReason)
 // file that fails is reported, the rest are done, and the exit status is 3.
 TEST(CliFailures, KeepGoingReportsEveryFailureAndExitsWithThree)
 {
-    const std::string reason = systemMessage(EACCES);
+    const std::string& reason = kReadOnlyReason;
     struct Case {
         Lines options;
         int exitStatus;
@@ -260,4 +260,34 @@ TEST(CliFailures, RunningOutOfDescriptorsEndsTheRunWithTheSystemsReason)
         EXPECT_EQ(readFile(site + "/b.php"), kBom + "b");
         EXPECT_EQ(readFile(site + "/d1/d2/a.php"), kBom + "a");
     }
+}
+
+// A marked file whose owner may not write it: the run stops at it and says
+// it is read-only (not "Permission denied", which misleads root); --check
+// names it beforehand, as a warning, a JSON record and a count.
+TEST(CliFailures, AReadOnlyMarkedFileIsNamedAsSuchByTheRunAndTheCheck)
+{
+    TempDir dir;
+    const std::string tree = dir / "ro";
+    writeFile(tree + "/config.inc.php", kBom + "<?php $db = 1;\n");
+    writeFile(tree + "/index.php", kBom + "<?php echo 1;\n");
+    ASSERT_EQ(::chmod((tree + "/config.inc.php").c_str(), 0444), 0);
+
+    CommandResult check = runSorvaneCli({"--check", tree});
+    EXPECT_EQ(check.exitStatus, 1);
+    EXPECT_EQ(check.err, "Файл только для чтения, запуск на нем остановится: " + tree + "/config.inc.php\n");
+    EXPECT_NE(check.out.find("начинаются с BOM: 2, из них только для чтения: 1"), std::string::npos)
+        << check.out;
+
+    CommandResult json = runSorvaneCli({"--check", "--json", tree});
+    EXPECT_NE(json.out.find("{\"type\":\"read-only\",\"path\":\"" + tree + "/config.inc.php\"}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"read_only\":1"), std::string::npos) << json.out;
+
+    CommandResult run = runSorvaneCli({tree});
+    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_NE(run.err.find(tree + "/config.inc.php: " + kReadOnlyReason + ".\n"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(readFile(tree + "/config.inc.php"), kBom + "<?php $db = 1;\n");
 }

@@ -36,25 +36,9 @@ const Locale kLocales[] = {
 
 struct Case {
     std::vector<std::string> args;
-    std::string russian; // what the user sees (standard output and error); "@" the system's reason
+    std::string russian; // what the user sees (standard output and error); "@" the read-only reason
     std::string english;
 };
-
-// The system's text for refused access in `locale`, as the C library gives
-// it there (untranslated where the locale or its messages are not installed).
-std::string accessRefusedIn(const Locale& locale)
-{
-    std::string name = "C";
-    for (const std::string& variable : locale.variables)
-        name = variable.substr(variable.find('=') + 1);
-    locale_t base = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    locale_t messages = ::newlocale(LC_MESSAGES_MASK, name.c_str(), base);
-    if (messages == static_cast<locale_t>(0))
-        messages = base;
-    const std::string text = ::strerror_l(EACCES, messages);
-    ::freelocale(messages);
-    return text;
-}
 
 std::string withReason(std::string text, const std::string& reason)
 {
@@ -163,8 +147,12 @@ TEST(CliLanguage, EachTextInEachLocale)
             TempDir dir;
             makeFixture(dir);
             const CommandResult r = runIn(locale, c.args, dir.path());
-            EXPECT_EQ(r.out + r.err,
-                      withReason(locale.english ? c.english : c.russian, accessRefusedIn(locale)));
+            EXPECT_EQ(
+                r.out + r.err,
+                withReason(locale.english ? c.english : c.russian,
+                           locale.english
+                               ? "read-only file: its owner may not write it, chmod u+w allows the change"
+                               : kReadOnlyReason));
             if (!c.args.empty() && c.args.front() == "--report") {
                 EXPECT_EQ(readFile(dir / "site/report-sorvane.log"), russianLog);
             }

@@ -109,7 +109,7 @@ TEST_F(Cli, ErrorsAndExitStatuses)
 
     writeFile(dir / "ro/a.php", kBom + "x");
     ::chmod((dir / "ro/a.php").c_str(), 0444);
-    const std::string denied = dir / "ro/a.php: " + sorvane::fsys::systemMessage(EACCES) + ".\n";
+    const std::string denied = dir / "ro/a.php: " + kReadOnlyReason + ".\n";
     CommandResult failed = runSorvaneCli({dir / "ro"});
     EXPECT_EQ(failed.exitStatus, 3);
     EXPECT_EQ(failed.err, "Ошибка при обработке каталога: " + dir / "ro" + ".\n" + denied); // the "." rule

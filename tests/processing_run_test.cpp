@@ -229,7 +229,7 @@ TEST_F(Run, ReadOnlyFileInTheTreeEndsTheRunWithTheDirectoryError)
               (Lines{cp1251("Найдено 3 файлов в 1 каталогах"), "-------------------",
                      cp1251("Удаляем BOM из файла: ") + dir / "a.php",
                      cp1251("Ошибка при обработке каталога: " + dir.path() + ". " +
-                            dir / "b.php: " + sorvane::fsys::systemMessage(EACCES) + ".")}));
+                            dir / "b.php: " + kReadOnlyReason + ".")}));
     EXPECT_EQ(window.eventsOf("status:").end()[-2], "Найдено 3 файла в 1 каталоге");
     EXPECT_EQ(window.status, "Обработка остановлена из-за ошибки");
     EXPECT_EQ(window.eventsOf("enabled:"), (Lines{"0", "1"}));

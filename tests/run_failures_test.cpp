@@ -143,15 +143,15 @@ TEST(Errors, NameTheFailedFileAndTheReason)
         std::string lastLogLine; // empty: no log expected
     } cases[] = {
         {"", d + "/ro",
-         "Ошибка при обработке каталога: " + d + "/ro.\n" + d + "/ro/a.php: " + systemMessage(EACCES) + ".",
-         "Ошибка при обработке каталога: " + d + "/ro. " + d + "/ro/a.php: " + systemMessage(EACCES) + "."},
+         "Ошибка при обработке каталога: " + d + "/ro.\n" + d + "/ro/a.php: " + kReadOnlyReason + ".",
+         "Ошибка при обработке каталога: " + d + "/ro. " + d + "/ro/a.php: " + kReadOnlyReason + "."},
         // Every report log is opened before the first step: one whose tree
         // the run did not reach holds the error alone.
         {d + "/single/ro.php", d + "/ro",
-         "Ошибка при обработке файла: " + d + "/single/ro.php.\n" + d +
-             "/single/ro.php: " + systemMessage(EACCES) + ".",
-         "Ошибка при обработке файла: " + d + "/single/ro.php. " + d +
-             "/single/ro.php: " + systemMessage(EACCES) + "."},
+         "Ошибка при обработке файла: " + d + "/single/ro.php.\n" + d + "/single/ro.php: " + kReadOnlyReason +
+             ".",
+         "Ошибка при обработке файла: " + d + "/single/ro.php. " + d + "/single/ro.php: " + kReadOnlyReason +
+             "."},
         {"", d + "/nolog",
          "Ошибка при обработке каталога: " + d + "/nolog.\n" + d +
              "/nolog/report-sorvane.log: " + systemMessage(EISDIR) + ".",

@@ -47,6 +47,7 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
         s.unreadable = summary.unreadable;
         s.unreadableDirectories = summary.unreadableDirs;
         s.tooLarge = summary.tooLarge;
+        s.readOnly = summary.readOnly;
         if (options.editorConfig)
             s.kept = summary.kept;
         s.exitStatus = exitStatus;
@@ -59,7 +60,7 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
                                                    summary.notBackups, text::shownPath(options.backupDir)));
     } else if (options.check) {
         window.printLine(text::cli::checkSummary(summary.files, summary.marked, summary.unreadable,
-                                                 summary.unreadableDirs, summary.tooLarge));
+                                                 summary.unreadableDirs, summary.tooLarge, summary.readOnly));
     }
 }
 

@@ -212,6 +212,14 @@ void ConsoleWindow::folderUnreadable(const std::string& path, const std::string&
     }
 }
 
+void ConsoleWindow::markedReadOnly(const std::string& path)
+{
+    if (!options_.quiet)
+        printError(text::cli::readOnlyMarked(text::shownPath(path)));
+    if (options_.output == OutputFormat::json)
+        printRecord(path, [&] { return json::fileObject("read-only", path); });
+}
+
 void ConsoleWindow::fileTooLarge(const std::string& path)
 {
     printError(text::tooLargeText(text::shownPath(path)));

@@ -31,6 +31,7 @@ public:
     void fileUnreadable(const std::string& path, const std::string& reason) override;
     void folderUnreadable(const std::string& path, const std::string& reason) override;
     void fileTooLarge(const std::string& path) override;
+    void markedReadOnly(const std::string& path) override;
     void fileFailed(const run::RunError& error) override;
 
     // How many files failed and were reported (with --keep-going).

@@ -157,6 +157,8 @@ std::string summaryObject(const Summary& summary)
         appendMember(out, "unreadable_directories", summary.unreadableDirectories);
     if (summary.tooLarge != 0)
         appendMember(out, "too_large", summary.tooLarge);
+    if (summary.readOnly != 0)
+        appendMember(out, "read_only", summary.readOnly);
     if (summary.kept)
         appendMember(out, "kept", *summary.kept);
     out += ",\"exit_status\":" + std::to_string(summary.exitStatus);

@@ -37,6 +37,7 @@ struct Summary {
     std::uint64_t unreadable = 0;            // a member of its own only when not 0
     std::uint64_t unreadableDirectories = 0; // the same
     std::uint64_t tooLarge = 0;              // the same
+    std::uint64_t readOnly = 0;              // the same
     bool backups = false; // --remove-backups: mode "remove-backups" (with check: "list-backups")
     std::uint64_t backupsFound = 0;
     std::uint64_t notBackups = 0;

@@ -134,4 +134,10 @@ bool tooLargeToChange(const fsys::FileServices& services, const fsys::FileRef& f
     return services.headMatches(file, kMarkBytes, kTooLarge).head == fsys::Head::differs;
 }
 
+bool readOnlyFile(const fsys::FileServices& services, const fsys::FileRef& file)
+{
+    const fsys::HeadSeen seen = services.headMatches(file, kMarkBytes, kAnySize);
+    return seen.head == fsys::Head::matches && seen.readOnly;
+}
+
 } // namespace sorvane::fileops

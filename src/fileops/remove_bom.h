@@ -83,6 +83,9 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
 
 // Whether `file`, found to begin with the mark, has kTooLarge bytes or more.
 bool tooLargeToChange(const fsys::FileServices& services, const fsys::FileRef& file);
+// Whether `file`, found to begin with the mark, is read-only: its owner may
+// not write it, and a change is refused.
+bool readOnlyFile(const fsys::FileServices& services, const fsys::FileRef& file);
 
 // Whether the file begins with the mark; reads only its first bytes. Used by
 // the check mode, which changes nothing.

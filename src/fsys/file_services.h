@@ -179,6 +179,9 @@ public:
 struct HeadSeen {
     Head head = Head::noFile;
     int error = 0;
+    // Where the head matches: the file is read-only (its owner may not
+    // write it), so that a change would be refused.
+    bool readOnly = false;
 };
 
 // A file's first bytes: none when it is no regular file, or could not be

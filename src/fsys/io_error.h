@@ -22,6 +22,10 @@ inline constexpr int kErrorNotFound = ENOENT;
 inline constexpr int kErrorTooLarge = EFBIG;
 #endif
 
+// Not a system code: the file is read-only (its owner may not write it), and
+// a change is refused. The run tells it in its own words.
+inline constexpr int kErrorReadOnly = -2;
+
 // A failed file operation that the caller must hear about: the report log, the
 // rewrite of a marked file. Carries the system's error code (errno on POSIX)
 // and the name of the file it failed on, as the caller gave it.

@@ -447,6 +447,10 @@ private:
             } else if (marks.utf8) {
                 ++summary_.marked;
                 observer_.markFound(path);
+                if (fileops::readOnlyFile(services_, file)) {
+                    ++summary_.readOnly;
+                    observer_.markedReadOnly(path);
+                }
             } else if (marks.other != fileops::OtherMark::none) {
                 ++summary_.otherMarks;
                 observer_.otherMarkFound(path, fileops::otherMarkName(marks.other));
@@ -467,7 +471,7 @@ private:
             if (!setup_.keepGoing)
                 throw;
             outcome.kind = Outcome::Kind::failed;
-            outcome.reason = fsys::systemMessage(failure.code());
+            outcome.reason = reasonOf(failure.code());
             if (failure.path() != path)
                 outcome.failedPath = failure.path();
             observer_.fileFailed(RunError(text::kFileErrorPrefix, path, failure.path(), outcome.reason));
@@ -547,7 +551,7 @@ private:
             if (!setup_.keepGoing)
                 throw;
             outcome.kind = Outcome::Kind::failed;
-            outcome.reason = fsys::systemMessage(failure.code());
+            outcome.reason = reasonOf(failure.code());
             observer_.fileFailed(RunError(text::kFileErrorPrefix, file.path, failure.path(), outcome.reason));
             return outcome;
         }

@@ -59,6 +59,7 @@ struct RunSummary {
     std::uint64_t unreadable = 0;     // files that could not be read, and were passed over
     std::uint64_t unreadableDirs = 0; // folders that could not be opened or read, and were passed over
     std::uint64_t tooLarge = 0;       // files that begin with the mark and are too large to change
+    std::uint64_t readOnly = 0;       // check mode: of the marked files, those a run would stop at
     std::uint64_t backups = 0;        // removeBackups, listBackups: backups removed (or to remove);
                                       // restore, listRestore: files restored (or to restore)
     std::uint64_t notBackups = 0;     // the backup modes: files under a backup's name left alone, and

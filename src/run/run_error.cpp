@@ -4,6 +4,7 @@
 
 #include "fsys/io_error.h"
 #include "text/encoding.h"
+#include "text/texts.h"
 #include "text/translation.h"
 
 namespace sorvane::run {
@@ -15,12 +16,17 @@ RunError::RunError(const std::string& prefix, const std::string& named, const st
 {
 }
 
+std::string reasonOf(int code)
+{
+    return code == fsys::kErrorReadOnly ? text::readOnlyReason() : fsys::systemMessage(code);
+}
+
 RunError runErrorFromCurrent(const std::string& prefix, const std::string& named)
 {
     try {
         throw;
     } catch (const fsys::IoError& error) {
-        return RunError(prefix, named, error.path(), fsys::systemMessage(error.code()));
+        return RunError(prefix, named, error.path(), reasonOf(error.code()));
     } catch (const std::bad_alloc&) {
         return RunError(prefix, named, std::string(), fsys::systemMessage(fsys::kErrorNoMemory));
     } catch (const std::exception& error) {

@@ -36,6 +36,10 @@ public:
     using RunError::RunError;
 };
 
+// The reason to show for an error code: the system's description, or the
+// run's own words for a read-only file (fsys::kErrorReadOnly).
+std::string reasonOf(int code);
+
 // The RunError for the exception being handled (call only inside a catch
 // block): the file and the system's reason of an input/output error, the
 // system's text for running out of memory, the message of any other error.

@@ -82,6 +82,8 @@ public:
     // A file begins with the mark and is too large to change (2^31 - 1 bytes
     // or more): left as it is (check mode: it would be).
     virtual void fileTooLarge(const std::string& /*path*/) {}
+    // Check mode: a marked file is read-only, and a run would stop at it.
+    virtual void markedReadOnly(const std::string& /*path*/) {}
     // A folder of a tree could not be opened or read: what lies below it was
     // not looked at. `reason` is the system's.
     virtual void folderUnreadable(const std::string& /*path*/, const std::string& /*reason*/) {}

@@ -153,6 +153,13 @@ std::string tooLargeSuffix(std::uint64_t count, In in)
     return format(N_(", слишком больших для изменения: %1"), {std::to_string(count)}, in);
 }
 
+std::string readOnlyReason(In in)
+{
+    // TRANSLATORS: why a marked file was not changed: its permission bits
+    // lack the owner's write bit (chmod u+w allows the change).
+    return format(N_("файл только для чтения: у владельца нет права записи, поможет chmod u+w"), {}, in);
+}
+
 std::string unreadableFoldersSuffix(std::uint64_t unreadable, In in)
 {
     if (unreadable == 0)
@@ -251,15 +258,31 @@ const char kAboutDate[] = N_("Декабрь 2026");
 
 namespace sorvane::text::cli {
 
+std::string readOnlySuffix(std::uint64_t readOnly)
+{
+    if (readOnly == 0)
+        return std::string();
+    // TRANSLATORS: follows the check's summary: %1 of the marked files are
+    // read-only, and a run would stop at the first of them.
+    return format(N_(", из них только для чтения: %1"), {std::to_string(readOnly)});
+}
+
+std::string readOnlyMarked(const std::string& path)
+{
+    // TRANSLATORS: --check: %1 begins with the BOM and its owner may not
+    // write it: a run stops at it until chmod u+w is given.
+    return format(N_("Файл только для чтения, запуск на нем остановится: %1"), {path});
+}
+
 std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable,
-                         std::uint64_t unreadableFolders, std::uint64_t tooLarge)
+                         std::uint64_t unreadableFolders, std::uint64_t tooLarge, std::uint64_t readOnly)
 {
     const std::string summary = formatPlural(
         // TRANSLATORS: %1 files looked at, %2 of them begin with the mark.
         NP_("Проверен %1 файл, начинаются с BOM: %2", "Проверено %1 файлов, начинаются с BOM: %2"), looked,
         {std::to_string(looked), std::to_string(marked)});
-    return summary + unreadableSuffix(unreadable) + unreadableFoldersSuffix(unreadableFolders) +
-           tooLargeSuffix(tooLarge);
+    return summary + readOnlySuffix(readOnly) + unreadableSuffix(unreadable) +
+           unreadableFoldersSuffix(unreadableFolders) + tooLargeSuffix(tooLarge);
 }
 
 std::string progress(std::size_t done, std::size_t total)

@@ -71,6 +71,9 @@ std::string tooLargeText(const std::string& path, In in = In::userLanguage);
 // ", слишком больших для изменения: <count>"; empty for 0. Follows the final
 // text or the check's summary (after unreadableFoldersSuffix).
 std::string tooLargeSuffix(std::uint64_t count, In in = In::userLanguage);
+// The reason given for a file whose owner may not write it, which a run
+// never changes: "файл только для чтения ...".
+std::string readOnlyReason(In in = In::userLanguage);
 // ", не прочитано каталогов: <unreadable>"; empty for 0. Follows the final
 // text or the check's summary (after unreadableSuffix).
 std::string unreadableFoldersSuffix(std::uint64_t unreadable, In in = In::userLanguage);
@@ -128,9 +131,15 @@ extern const char kAboutDate[];
 namespace sorvane::text::cli {
 
 // "Проверено N файлов, начинаются с BOM: M", then unreadableSuffix,
-// unreadableFoldersSuffix and tooLargeSuffix.
+// unreadableFoldersSuffix, tooLargeSuffix and readOnlySuffix.
 std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable = 0,
-                         std::uint64_t unreadableFolders = 0, std::uint64_t tooLarge = 0);
+                         std::uint64_t unreadableFolders = 0, std::uint64_t tooLarge = 0,
+                         std::uint64_t readOnly = 0);
+// ", из них только для чтения: N": marked files a run would stop at; empty for 0.
+std::string readOnlySuffix(std::uint64_t readOnly);
+// A warning of --check: the marked file `path` is read-only, and a run
+// would stop at it.
+std::string readOnlyMarked(const std::string& path);
 // "Обработано N из M файлов", the form following M
 std::string progress(std::size_t done, std::size_t total);
 // The --help text; it quotes the defaults it is given (those of run_settings.h).

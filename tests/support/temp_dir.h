@@ -37,4 +37,8 @@ std::vector<std::string> listDir(const std::string& dir);
 // The mark, for building fixtures.
 inline const std::string kBom = "\xEF\xBB\xBF";
 
+// The reason the program gives for a marked file its owner may not write.
+inline const std::string kReadOnlyReason =
+    "файл только для чтения: у владельца нет права записи, поможет chmod u+w";
+
 } // namespace sorvane::testing

@@ -21,6 +21,7 @@
 
 using sorvane::fsys::systemMessage;
 using sorvane::testing::kBom;
+using sorvane::testing::kReadOnlyReason;
 using sorvane::testing::readFile;
 using sorvane::testing::TempDir;
 using sorvane::testing::writeFile;
@@ -62,10 +63,10 @@ private slots:
             << QString() << qs(d + "/file.php") << false << qs("Это файл, а не каталог: " + d + "/file.php.");
         QTest::newRow("read-only file in the tree") << QString() << qs(d + "/ro") << false
                                                     << qs("Ошибка при обработке каталога: " + d + "/ro.\n" +
-                                                          d + "/ro/a.php: " + systemMessage(EACCES) + ".");
+                                                          d + "/ro/a.php: " + kReadOnlyReason + ".");
         QTest::newRow("read-only single file") << qs(d + "/ro/a.php") << QString() << false
                                                << qs("Ошибка при обработке файла: " + d + "/ro/a.php.\n" + d +
-                                                     "/ro/a.php: " + systemMessage(EACCES) + ".");
+                                                     "/ro/a.php: " + kReadOnlyReason + ".");
         QTest::newRow("report log cannot be created")
             << QString() << qs(d + "/nolog") << true
             << qs("Ошибка при обработке каталога: " + d + "/nolog.\n" + d +

@@ -232,12 +232,12 @@ HeadSeen PosixServices::headMatches(const FileRef& file, const std::string& pref
                                     std::uint64_t sizeLimit) const
 {
     HeadSeen seen;
-    seen.head = headCheck(file, prefix, sizeLimit, &seen.error);
+    seen.head = headCheck(file, prefix, sizeLimit, &seen.error, &seen.readOnly);
     return seen;
 }
 
 Head PosixServices::headCheck(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
-                              int* readError) const
+                              int* readError, bool* readOnly) const
 {
     char head[kLongestPrefix];
     if (!file.folder)
@@ -265,6 +265,8 @@ Head PosixServices::headCheck(const FileRef& file, const std::string& prefix, st
         return Head::noFile;
     if (got < 0)
         return unreadable(error, readError);
+    if (readOnly)
+        *readOnly = (st.st_mode & S_IWUSR) == 0;
     return whole && static_cast<std::uint64_t>(st.st_size) < sizeLimit ? Head::matches : Head::differs;
 }
 
@@ -689,7 +691,7 @@ void PosixServices::requireWritable(const Holder& holder, const struct stat& st,
                                     const std::string& name) const
 {
     if ((st.st_mode & S_IWUSR) == 0)
-        throw IoError("open for writing", name, EACCES);
+        throw IoError("open for writing", name, kErrorReadOnly);
     if (runner_ != 0 && ::faccessat(holder.fd, holder.name.c_str(), W_OK, AT_EACCESS) != 0)
         throw IoError("open for writing", name, errno);
 }

@@ -277,8 +277,8 @@ private:
         Head head;
     };
     // headMatches, with the system's reason in `readError` (if given).
-    Head headCheck(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
-                   int* readError) const;
+    Head headCheck(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit, int* readError,
+                   bool* readOnly = nullptr) const;
     // peekPrefix, and with `judged` the head check of peekPrefixAndHead.
     std::optional<std::string> peek(const FileRef& file, std::size_t count,
                                     bool (*matter)(std::string_view bytes), PrefixJudged* judged,
