@@ -19,6 +19,16 @@
 using namespace sorvane;
 using namespace sorvane::testing;
 
+#ifdef SORVANE_SANITIZE_BUILD
+// The reference library leaks what it allocated for some of the files it
+// reads (its own allocations, freed by no call of its interface): the leak
+// checker passes over those, and still reports every leak of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libeditorconfig.so\n";
+}
+#endif
+
 namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>; // path below the tree, bytes
