@@ -364,7 +364,7 @@ bool Win32Services::rewrite(const FileRef& file, const std::string& prefix, ModT
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return false;
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        throw IoError("open for writing", name, kErrorReadOnly);
+        throw IoError("open for writing", name, ERROR_ACCESS_DENIED);
 
     std::string head(prefix.size(), '\0');
     std::size_t got = 0;
