@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <unistd.h>
+
 #include "support/command.h"
 #include "support/temp_dir.h"
 
@@ -101,6 +105,67 @@ TEST_F(CliPaths, OneRunOverFilesAndTreesInTheOrderGiven)
         CommandResult r = runSorvaneCli(args);
         EXPECT_EQ(r.exitStatus, 0) << r.err;
         EXPECT_EQ(r.out, at(c.out));
+    }
+}
+
+// A file met under several names is one file where the names are links:
+// counted, listed and changed once, at the first place the run meets it, in
+// the order of the named paths and of each walk, whether the names lie in
+// one tree, in two trees or on the command line. Two hard-linked names are
+// two files (a strip gives each a new file of its own) and stay two.
+TEST_F(CliPaths, AFileUnderTwoNamesIsTakenOnceUnlessHardLinked)
+{
+    const std::string t = dir / "t";
+    const auto makeLinks = [&] {
+        writeFile(t + "/a.php", kBom + "a");
+        ASSERT_EQ(::symlink("a.php", (t + "/b.php").c_str()), 0);
+        makeDirs(t + "/sub");
+        ASSERT_EQ(::symlink("../a.php", (t + "/sub/l.php").c_str()), 0);
+        writeFile(t + "/z.php", kBom + "z");
+        ASSERT_EQ(::symlink("z.php", (t + "/0.php").c_str()), 0); // the link comes first
+        writeFile(t + "/h1.php", kBom + "h");
+        ASSERT_EQ(::link((t + "/h1.php").c_str(), (t + "/h2.php").c_str()), 0);
+        makeDirs(dir / "o");
+        ASSERT_EQ(::symlink("../t/a.php", (dir / "o/x.php").c_str()), 0);
+    };
+    struct Case {
+        std::vector<std::string> args; // "@" stands for dir
+        std::string out;               // "@" stands for dir
+    } cases[] = {
+        {{"--check", "@/t"},
+         "@/t/0.php\n@/t/a.php\n@/t/h1.php\n@/t/h2.php\nПроверено 4 файла, начинаются с BOM: 4\n"},
+        {{"--check", "@/t/b.php", "@/t"},
+         "@/t/b.php\n@/t/0.php\n@/t/h1.php\n@/t/h2.php\nПроверено 4 файла, начинаются с BOM: 4\n"},
+        {{"--check", "@/t", "@/t/sub/l.php", "@/t/z.php"},
+         "@/t/0.php\n@/t/a.php\n@/t/h1.php\n@/t/h2.php\nПроверено 4 файла, начинаются с BOM: 4\n"},
+        {{"--check", "@/o", "@/t"},
+         "@/o/x.php\n@/t/0.php\n@/t/h1.php\n@/t/h2.php\nПроверено 4 файла, начинаются с BOM: 4\n"},
+        {{"--check", "@/t", "@/o"},
+         "@/t/0.php\n@/t/a.php\n@/t/h1.php\n@/t/h2.php\nПроверено 4 файла, начинаются с BOM: 4\n"},
+        {{"--check", "--json", "@/o", "@/t/a.php"},
+         "{\"type\":\"marked\",\"path\":\"@/o/x.php\"}\n"
+         "{\"type\":\"summary\",\"mode\":\"check\",\"files\":1,\"directories\":1,\"marked\":1,"
+         "\"other_marks\":0,\"exit_status\":1}\n"},
+        {{"--no-backup", "-v", "@/t"},
+         "Найден: @/t/0.php\nНайден: @/t/a.php\nНайден: @/t/h1.php\nНайден: @/t/h2.php\n"
+         "Найдено 4 файла в 2 каталогах\n"
+         "Удаляем BOM из файла: @/t/0.php\nУдаляем BOM из файла: @/t/a.php\n"
+         "Удаляем BOM из файла: @/t/h1.php\n"
+         "У файла @/t/h1.php есть другие имена (жестких ссылок: 1): у этого имени теперь свой файл, "
+         "другие сохранили прежнее содержимое\n"
+         "Удаляем BOM из файла: @/t/h2.php\n"
+         "Поиск завершен. Найдено и поправленно 4 файлов\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::filesystem::remove_all(t);
+        std::filesystem::remove_all(dir / "o");
+        makeLinks();
+        std::vector<std::string> args;
+        for (const std::string& a : c.args)
+            args.push_back(at(a));
+        const CommandResult r = runSorvaneCli(args);
+        EXPECT_EQ(r.out, at(c.out)) << r.err;
     }
 }
 

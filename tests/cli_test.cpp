@@ -242,7 +242,7 @@ TEST_F(Cli, AFileReachedTwiceIsChangedOnceWithATrueBackup)
 
             const CommandResult r = runSorvaneCli({"-j", jobs, t});
             EXPECT_EQ(r.exitStatus, 0) << r.err;
-            EXPECT_EQ(r.out, "Найдено 6 файлов в 1 каталоге\nУдаляем BOM из файла: " + t +
+            EXPECT_EQ(r.out, "Найдено 4 файла в 1 каталоге\nУдаляем BOM из файла: " + t +
                                  "/a-link.php\nУдаляем BOM из файла: " + t +
                                  "/d-link.php\nУдаляем BOM из файла: " + t +
                                  "/h1.php\nУдаляем BOM из файла: " + t +

@@ -41,7 +41,7 @@ const char* getNumber(const char* at, std::uint64_t& value)
 
 } // namespace
 
-void FileList::add(std::size_t folder, std::string_view name, const KnownHead& head)
+void FileList::add(std::size_t folder, std::string_view name, const KnownHead& head, bool link)
 {
     const std::size_t most = 3 * kMostNumberBytes + 1 + name.size();
     if (most > kBlockSize)
@@ -64,7 +64,40 @@ void FileList::add(std::size_t folder, std::string_view name, const KnownHead& h
     if (packedHasError(packed))
         at = putNumber(at, static_cast<std::uint32_t>(head.readError));
     starts_->push_back(end_);
+    if (link)
+        linkStarts_.push_back(end_);
     end_ += static_cast<std::uint64_t>(at - start);
+}
+
+std::vector<std::size_t> FileList::linkIndexes() const
+{
+    std::vector<std::size_t> indexes;
+    if (linkStarts_.empty())
+        return indexes;
+    for (std::size_t i = 0; i < starts_->size(); ++i) {
+        if (std::binary_search(linkStarts_.begin(), linkStarts_.end(), (*starts_)[i]))
+            indexes.push_back(i);
+    }
+    return indexes;
+}
+
+void FileList::remove(const std::vector<std::size_t>& indexes)
+{
+    std::size_t to = 0;
+    std::size_t next = 0;
+    for (std::size_t from = 0; from < starts_->size(); ++from) {
+        if (next < indexes.size() && indexes[next] == from) {
+            ++next;
+            continue;
+        }
+        (*starts_)[to++] = (*starts_)[from];
+    }
+    starts_->resize(to);
+}
+
+std::size_t FileList::folderIndex(std::size_t index) const
+{
+    return recordAt((*starts_)[index]).folder;
 }
 
 FileList::Record FileList::recordAt(std::uint64_t start) const

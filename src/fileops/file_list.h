@@ -31,10 +31,17 @@ public:
     const FolderList& folders() const { return folders_; }
     FolderList& folders() { return folders_; }
     // Appends the file `name` of the folder with index `folder`, with its
-    // head as read so far.
-    void add(std::size_t folder, std::string_view name, const KnownHead& head = KnownHead());
+    // head as read so far; `link`: the name is a link to the file.
+    void add(std::size_t folder, std::string_view name, const KnownHead& head = KnownHead(),
+             bool link = false);
     // Orders the files by folder index, keeping the order within a folder.
     void sortByFolder();
+    // The indexes of the files added as links, in ascending order.
+    std::vector<std::size_t> linkIndexes() const;
+    // Removes the files at `indexes` (ascending), keeping the others' order.
+    void remove(const std::vector<std::size_t>& indexes);
+    // The index of the folder of the file at `index`.
+    std::size_t folderIndex(std::size_t index) const;
 
     std::size_t size() const { return starts_->size(); }
     bool empty() const { return starts_->empty(); }
@@ -85,6 +92,9 @@ private:
     std::unique_ptr<std::deque<std::uint64_t>> starts_ = std::make_unique<std::deque<std::uint64_t>>();
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::uint64_t end_ = 0; // where the next record goes
+    // Where the records of the files added as links start, in the order
+    // added (which is ascending): few in any tree, so kept apart.
+    std::vector<std::uint64_t> linkStarts_;
 };
 
 } // namespace sorvane::fileops

@@ -233,7 +233,8 @@ private:
             if (!self.filesTaken)
                 ahead.takeFiles(self, where);
             for (std::size_t k = 0; k < self.listing.files.size(); ++k)
-                files->add(self.index, self.listing.files[k].name, self.heads[k]);
+                files->add(self.index, self.listing.files[k].name, self.heads[k],
+                           (self.listing.files[k].attributes & fsys::kLink) != 0);
         }
         const std::vector<fsys::DirEntry>& subfolders = self.listing.subfolders;
 

@@ -26,6 +26,10 @@ enum Attribute : unsigned {
     // Not a Windows bit: a file or folder reached through another user's
     // link that is not that user's own: passed over like a refused link.
     kNotLinkOwners = 0x20000,
+    // Not a Windows bit: a file's entry that is a link followed to it (a
+    // reparse point on Windows); the file it leads to may have another name
+    // in the run, under which it is the same file.
+    kLink = 0x40000,
 };
 
 // Identity of a file or directory on disk: each directory is walked once per run.

@@ -16,6 +16,7 @@
 #include "fsys/io_error.h"
 #include "text/encoding.h"
 #include "run/error_display.h"
+#include "run/file_places.h"
 #include "run/mark_removal.h"
 #include "run/named_paths.h"
 #include "run/report_log.h"
@@ -277,6 +278,11 @@ private:
                 // A walk the system cannot carry out (no descriptor left).
                 throw runErrorFromCurrent(text::kDirErrorPrefix, item.path);
             }
+            std::vector<const fileops::Tree*> earlier;
+            for (const Walk& before : walks_)
+                earlier.push_back(&before.tree);
+            places_.dropLaterPlaces(services_, walk.tree, earlier);
+            tellFilesFound(observer_, walk.tree);
             summary_.unreadableDirs += walk.tree.unread.size();
             walk.done.assign(walk.tree.files.size(), false);
             item.walk = walks_.size();
@@ -339,8 +345,9 @@ private:
                (tree.whole || std::binary_search(tree.files.begin(), tree.files.end(), index));
     }
 
-    // A named file that a walk lists too is taken at its first place: by the
-    // file's step when it comes first, otherwise by the tree's.
+    // A named file that a walk lists too, under its own name or a link's, is
+    // taken at its first place: by the file's step when it comes first,
+    // otherwise by the tree's.
     void placeNamedFiles()
     {
         std::map<fsys::EntryId, std::size_t> named; // entry -> item
@@ -354,20 +361,25 @@ private:
         if (named.empty() || walks_.empty())
             return;
         for (std::size_t w = 0; w < walks_.size(); ++w) {
-            const fileops::FileList& files = walks_[w].tree.files;
-            for (std::size_t i = 0; i < files.size(); ++i) {
-                const fsys::FileRef file = files[i];
-                if (folders.count(file.folder->id()) == 0)
-                    continue;
-                const auto found = named.find(fsys::EntryId{file.folder->id(), file.name});
+            const auto place = [&](std::size_t i, const fsys::EntryId& entry) {
+                const auto found = named.find(entry);
                 if (found == named.end())
-                    continue;
+                    return;
                 Item& item = items_[found->second];
                 item.walk = w;
                 item.index = i;
                 for (std::size_t j = 0; j < found->second; ++j)
                     item.dropped = item.dropped || lists(items_[j], w, i);
+            };
+            const fileops::FileList& files = walks_[w].tree.files;
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                const fsys::FileRef file = files[i];
+                if (folders.count(file.folder->id()) != 0)
+                    place(i, fsys::EntryId{file.folder->id(), file.name});
             }
+            // A link of the tree leads to its file, which may be named too.
+            for (const auto& [i, entry] : places_.links(w))
+                place(i, entry);
         }
         items_.erase(
             std::remove_if(items_.begin(), items_.end(), [](const Item& item) { return item.dropped; }),
@@ -749,6 +761,7 @@ private:
     std::vector<Item> items_;
     std::vector<Walk> walks_;
     fileops::FolderIdSet walked_;
+    FilePlaces places_;
     TakenFiles taken_;
     std::size_t done_ = 0;
     std::unique_ptr<fsys::CharsetSettings> settings_;

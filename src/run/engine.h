@@ -83,7 +83,9 @@ struct RunSummary {
 //  3. The trees are walked, each folder once in the whole run (a tree that
 //     holds another named tree is walked first, the other then takes its
 //     part of that walk). A file that is both named and in a named tree is
-//     taken once, at its first place.
+//     taken once, at its first place; so is a file that the walks list under
+//     a link and under its own name, or under two links (see FilePlaces),
+//     while two hard-linked names stay two files.
 //  4. When there is a tree, the found text counts every file and folder of
 //     the run. Then each named path is processed in turn; a tree's report
 //     log holds what a run over that tree alone would write: its own found

@@ -19,14 +19,18 @@ TreeLists collectTree(const fsys::FileServices& services, RunObserver& observer,
         filter, walked, heads);
     for (const fileops::Tree::Unread& folder : lists.unread)
         observer.folderUnreadable(folder.path, fsys::systemMessage(folder.error));
-    if (observer.showsFilesFound()) {
-        std::string path;
-        for (std::size_t i = 0; i < lists.files.size(); ++i) {
-            lists.files.writePath(i, path);
-            observer.fileFound(path);
-        }
-    }
     return lists;
+}
+
+void tellFilesFound(RunObserver& observer, const TreeLists& lists)
+{
+    if (!observer.showsFilesFound())
+        return;
+    std::string path;
+    for (std::size_t i = 0; i < lists.files.size(); ++i) {
+        lists.files.writePath(i, path);
+        observer.fileFound(path);
+    }
 }
 
 } // namespace sorvane::run

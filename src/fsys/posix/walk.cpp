@@ -278,6 +278,8 @@ bool PosixServices::classify(int dirFd, const char* name, unsigned char type, ui
             attributes |= kRefusedLink;
             return true;
         }
+        if (S_ISREG(st.st_mode))
+            attributes |= kLink;
     }
     if (S_ISDIR(st.st_mode))
         attributes |= kDirectory;

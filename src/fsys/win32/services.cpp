@@ -261,6 +261,8 @@ std::vector<DirEntry> Win32Services::scan(const Folder& folder, const base::Patt
                     return; // dangling, or its target is out of reach
                 out.attributes &= ~static_cast<unsigned>(kDirectory);
                 out.attributes |= info.dwFileAttributes & kDirectory;
+                if (!(out.attributes & kDirectory))
+                    out.attributes |= kLink;
             }
         }
         if (out.attributes & refused)
