@@ -5,81 +5,15 @@
 #include <string_view>
 
 #include "cli/exclude_file.h"
+#include "cli/option_table.h"
 #include "cli/types_typos.h"
 #include "fileops/read_ahead.h"
-#include "fsys/charset_settings.h"
 #include "text/encoding.h"
 #include "text/texts.h"
 
 namespace sorvane::cli {
 
 namespace {
-
-// Options that take a value; the pointer says where it goes.
-std::string* valueSlot(Options& options, const std::string& name)
-{
-    if (name == "--backup-ext")
-        return &options.backupExt;
-    if (name == "--types")
-        return &options.types;
-    if (name == "--backup-dir")
-        return &options.backupDir;
-    return nullptr;
-}
-
-// Options that take a value and may be given many times.
-std::vector<std::string>* listSlot(Options& options, const std::string& name)
-{
-    if (name == "--exclude")
-        return &options.excludes;
-    if (name == "--exclude-from")
-        return &options.excludeFiles;
-    return nullptr;
-}
-
-std::optional<run::PathKind> pathSlot(const std::string& name)
-{
-    if (name == "-f" || name == "--file")
-        return run::PathKind::file;
-    if (name == "-d" || name == "--dir")
-        return run::PathKind::tree;
-    return std::nullopt;
-}
-
-bool* flagSlot(Options& options, const std::string& name)
-{
-    if (name == "--report")
-        return &options.makeReport;
-    if (name == "--check")
-        return &options.check;
-    if (name == "--filter")
-        return &options.filter;
-    if (name == "--exit-changed")
-        return &options.exitChanged;
-    if (name == "--keep-mtime")
-        return &options.keepMtime;
-    if (name == "--hidden")
-        return &options.hidden;
-    if (name == "--no-follow")
-        return &options.noFollow;
-    if (name == "--keep-going")
-        return &options.keepGoing;
-    if (name == "--remove-backups")
-        return &options.removeBackups;
-    if (name == "--restore")
-        return &options.restore;
-    if (name == "--editorconfig")
-        return &options.editorConfig;
-    if (name == "-q" || name == "--quiet")
-        return &options.quiet;
-    if (name == "-v" || name == "--verbose")
-        return &options.verbose;
-    if (name == "-h" || name == "--help")
-        return &options.help;
-    if (name == "--version")
-        return &options.version;
-    return nullptr;
-}
 
 // A whole number of threads from 1 to fileops::kMostJobs; 0 when the text is none.
 unsigned parseJobs(const std::string& text)
@@ -91,7 +25,7 @@ unsigned parseJobs(const std::string& text)
     return value <= fileops::kMostJobs ? value : 0;
 }
 
-std::optional<OutputFormat> formatSlot(const std::string& name)
+std::optional<OutputFormat> formatOf(const std::string& name)
 {
     if (name == "-0" || name == "--null")
         return OutputFormat::nul;
@@ -108,15 +42,6 @@ std::string backupExtensionOption(std::string value)
         value.erase(0, 1);
     return value;
 }
-
-// Every long option, for shortened names and for the nearest to an unknown one.
-constexpr const char* kLongOptions[] = {
-    "--file",    "--dir",       "--no-backup",    "--backup-ext",   "--backup-dir",   "--remove-backups",
-    "--restore", "--types",     "--exclude",      "--exclude-from", "--hidden",       "--keep-mtime",
-    "--report",  "--check",     "--exit-changed", "--keep-going",   "--editorconfig", "--null",
-    "--json",    "--no-follow", "--filter",       "--path",         "--jobs",         "--quiet",
-    "--verbose", "--help",      "--version",
-};
 
 // The number of single-byte edits (a byte added, dropped, changed, or two
 // side by side swapped) that make `from` into `to`.
@@ -147,11 +72,11 @@ std::string longOption(const std::string& name, const std::string& shown, std::s
     if (name.size() <= 2) // "--=x"
         return name;
     std::vector<std::string> begun;
-    for (const char* option : kLongOptions) {
-        if (name == option)
+    for (const OptionSpec& spec : optionTable()) {
+        if (name == spec.name)
             return name;
-        if (std::string_view(option).compare(0, name.size(), name) == 0)
-            begun.push_back(option);
+        if (std::string_view(spec.name).compare(0, name.size(), name) == 0)
+            begun.push_back(spec.name);
     }
     if (begun.size() == 1)
         return begun.front();
@@ -166,11 +91,11 @@ std::string longOption(const std::string& name, const std::string& shown, std::s
     // is --check, "--bogus" is nothing.
     const char* nearest = nullptr;
     std::size_t best = 3;
-    for (const char* option : kLongOptions) {
-        const std::size_t distance = editDistance(name, option);
-        if (distance < best && 2 * distance < std::char_traits<char>::length(option) - 2) {
+    for (const OptionSpec& spec : optionTable()) {
+        const std::size_t distance = editDistance(name, spec.name);
+        if (distance < best && 2 * distance < std::char_traits<char>::length(spec.name) - 2) {
             best = distance;
-            nearest = option;
+            nearest = spec.name;
         }
     }
     if (nearest)
@@ -178,42 +103,10 @@ std::string longOption(const std::string& name, const std::string& shown, std::s
     return name;
 }
 
-bool takesValue(Options& options, const std::string& name)
+bool takesValue(const std::string& name)
 {
-    return name == "-j" || name == "--jobs" || name == "--path" || valueSlot(options, name) ||
-           listSlot(options, name) || pathSlot(name);
-}
-
-// The options of a run over files that mean nothing to --filter, which only
-// copies standard input to standard output (-q, --types, --exclude,
-// --exclude-from and --hidden it takes). --editorconfig too: its settings
-// live in files beside FILE, which --filter never opens.
-bool filterRefuses(const std::string& name)
-{
-    static const char* const refused[] = {"--check",
-                                          "--report",
-                                          "--exit-changed",
-                                          "--keep-going",
-                                          "-0",
-                                          "--null",
-                                          "--json",
-                                          "-v",
-                                          "--verbose",
-                                          "--no-backup",
-                                          "--backup-ext",
-                                          "--keep-mtime",
-                                          "--no-follow",
-                                          "-j",
-                                          "--jobs",
-                                          "--backup-dir",
-                                          "--remove-backups",
-                                          "--restore",
-                                          "--editorconfig"};
-    for (const char* option : refused) {
-        if (name == option)
-            return true;
-    }
-    return false;
+    const OptionSpec* spec = findOption(name);
+    return spec && spec->takes != Takes::nothing;
 }
 
 // Reads the arguments into the options, one option at a time.
@@ -225,7 +118,16 @@ public:
     bool takeValue(const std::string& name, std::string value)
     {
         given_.push_back(name);
-        if (name == "-j" || name == "--jobs") {
+        const OptionSpec& spec = *findOption(name);
+        if (spec.value) {
+            if (name == "--backup-dir" && value.empty())
+                return fail(text::cli::emptyValue(name));
+            options_.*spec.value = std::move(value);
+        } else if (spec.values) {
+            if (name == "--exclude" && isNegated(value))
+                return fail(text::cli::negatedExclude(name, text::shownPath(value)));
+            (options_.*spec.values).push_back(std::move(value));
+        } else if (name == "-j" || name == "--jobs") {
             options_.jobs = parseJobs(value);
             if (options_.jobs == 0)
                 return fail(text::cli::badJobs(value, fileops::kMostJobs));
@@ -233,18 +135,11 @@ public:
             if (value.find('/') != std::string::npos)
                 return fail(text::cli::badBackupExt(value));
             options_.backupExt = backupExtensionOption(std::move(value));
-        } else if (name == "--backup-dir" && value.empty()) {
-            return fail(text::cli::emptyValue(name));
         } else if (name == "--path") {
             options_.filterPath = std::move(value);
-        } else if (std::string* slot = valueSlot(options_, name)) {
-            *slot = std::move(value);
-        } else if (std::vector<std::string>* list = listSlot(options_, name)) {
-            if (name == "--exclude" && isNegated(value))
-                return fail(text::cli::negatedExclude(name, text::shownPath(value)));
-            list->push_back(std::move(value));
         } else {
-            options_.paths.push_back({std::move(value), *pathSlot(name)});
+            const bool file = name == "-f" || name == "--file";
+            options_.paths.push_back({std::move(value), file ? run::PathKind::file : run::PathKind::tree});
         }
         return true;
     }
@@ -253,19 +148,20 @@ public:
     bool takeFlag(const std::string& name, const std::string& shown)
     {
         given_.push_back(name);
-        if (name == "--editorconfig" && !fsys::charsetSettingsBuilt())
+        const OptionSpec* spec = findOption(name);
+        if (!spec)
+            return fail(text::cli::unknownOption(shown));
+        if (spec->built && !spec->built())
             return fail(text::cli::notBuilt(name));
-        if (bool* flag = flagSlot(options_, name)) {
-            *flag = true;
+        if (spec->flag) {
+            options_.*spec->flag = true;
         } else if (name == "--no-backup") {
             options_.makeBackup = false;
-        } else if (const auto format = formatSlot(name)) {
+        } else if (const auto format = formatOf(name)) {
             if (formatOption_ && options_.output != *format)
                 return fail(text::cli::conflictingOptions(*formatOption_, name));
             formatOption_ = name;
             options_.output = *format;
-        } else {
-            return fail(text::cli::unknownOption(shown));
         }
         return true;
     }
@@ -282,7 +178,7 @@ public:
         if (!options_.filter)
             return !options_.filterPath || fail(text::cli::needsOption("--path", "--filter"));
         for (const std::string& name : given_) {
-            if (filterRefuses(name))
+            if (findOption(name)->runOnly)
                 return fail(text::cli::conflictingOptions("--filter", name));
         }
         return options_.paths.empty() || fail(text::cli::extraArgument(options_.paths.front().path));
@@ -299,7 +195,10 @@ private:
 
 std::vector<std::string> longOptionNames()
 {
-    return std::vector<std::string>(std::begin(kLongOptions), std::end(kLongOptions));
+    std::vector<std::string> names;
+    for (const OptionSpec& spec : optionTable())
+        names.emplace_back(spec.name);
+    return names;
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& args)
@@ -328,7 +227,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
                 parser.fail(std::move(error));
                 return parsed;
             }
-            if (takesValue(options, name)) {
+            if (takesValue(name)) {
                 if (equals == std::string::npos && i + 1 >= args.size()) {
                     parser.fail(text::cli::missingValue(name));
                     return parsed;
@@ -345,7 +244,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         // argument (-j2, -fFILE) or, when nothing is left, the next one.
         for (std::size_t k = 1; k < arg.size(); ++k) {
             const std::string name{'-', arg[k]};
-            if (!takesValue(options, name)) {
+            if (!takesValue(name)) {
                 // An unknown letter is shown alone after others (-qx), where
                 // it is a whole character.
                 const bool alone = k > 1 && static_cast<unsigned char>(arg[k]) < 0x80;

@@ -52,7 +52,7 @@ struct ParsedOptions {
 // leading dot of a backup extension is dropped (".orig" means "orig"). A bare PATH is a
 // directory tree when it names a directory, a file otherwise (decided when
 // the run starts). --filter takes no paths, and refuses the options that
-// only a run over files uses (see filterRefuses in cli_options.cpp). A long
+// only a run over files uses (OptionSpec::runOnly, option_table.h). A long
 // option may be shortened to a beginning that no other has ("--chec"); an
 // unknown one is told with the option nearest to it, when one is near.
 ParsedOptions parseOptions(const std::vector<std::string>& args);

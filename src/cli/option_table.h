@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+
+namespace sorvane::cli {
+
+// What an option takes after it: nothing, a value, or a value each time it is
+// given, every one kept.
+enum class Takes { nothing, value, values };
+
+// One option of sorvane-cli, declared once: the parser, the list that
+// shortened names are looked up in, and the test that holds --help, the
+// completions and the man page to it all read this row. Where the option
+// puts what it is given: `flag` (set), `value`, `values` (appended); an
+// option with none of them is read by the parser's own code (its value is
+// checked or turned into something else first).
+struct OptionSpec {
+    char letter = '\0'; // its short form, '\0' for none
+    const char* name;   // its long form, "--" and all
+    Takes takes = Takes::nothing;
+    bool Options::*flag = nullptr;
+    std::string Options::*value = nullptr;
+    std::vector<std::string> Options::*values = nullptr;
+    // Only a run over files uses it: --filter, which copies standard input
+    // to standard output, refuses it.
+    bool runOnly = false;
+    // Whether this build has it (null: every build); a build without it
+    // refuses it as a usage error.
+    bool (*built)() = nullptr;
+};
+
+// Every option, in the order --help lists them.
+const std::vector<OptionSpec>& optionTable();
+
+// The option named `name` ("-q" or "--quiet"), or null.
+const OptionSpec* findOption(const std::string& name);
+
+} // namespace sorvane::cli
