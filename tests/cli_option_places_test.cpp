@@ -196,7 +196,7 @@ TEST(CliOptionPlaces, EachPlaceNamesTheOptionsOfTheTable)
         bool lettersOfValues = false;
         bool again = false;
     } places[] = {
-        {"--help", helpLines(sorvane::text::cli::usage("sorvane-cli", "bak", "*.php"))},
+        {"--help", helpLines(sorvane::cli::usage("sorvane-cli", "bak", "*.php"))},
         {"--help in English", helpLines(readFile(std::string(SORVANE_TEST_DATA) + "/usage.en.txt"))},
         {"README.md", helpLines(readmeList())},
         {"dist/man/sorvane-cli.1.scd", manItems(source("dist/man/sorvane-cli.1.scd"))},

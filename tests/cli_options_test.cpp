@@ -5,6 +5,7 @@
 #include <cctype>
 #include <set>
 
+#include "cli/option_table.h"
 #include "text/texts.h"
 
 using sorvane::cli::OutputFormat;
@@ -246,7 +247,7 @@ TEST(CliOptions, ShortenedLongOptionsAndTheNearestToAnUnknownOne)
 // the beginning of "--filter".
 TEST(CliOptions, TheLongOptionsAreThoseOfTheHelp)
 {
-    const std::string help = sorvane::text::cli::usage("sorvane-cli", "bak", "*.php");
+    const std::string help = sorvane::cli::usage("sorvane-cli", "bak", "*.php");
     std::set<std::string> inHelp;
     for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
         std::size_t end = at + 2;

@@ -6,6 +6,7 @@
 #include "cli/exclude_file.h"
 #include "cli/filter.h"
 #include "cli/json_lines.h"
+#include "cli/option_table.h"
 #include "fsys/file_services.h"
 #include "run/error_display.h"
 #include "run/engine.h"
@@ -86,7 +87,7 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     const Options& options = parsed.options;
     if (options.help) {
         const Options defaults;
-        std::fputs(text::cli::usage(program, defaults.backupExt, defaults.types).c_str(), out);
+        std::fputs(usage(program, defaults.backupExt, defaults.types).c_str(), out);
         return kDone;
     }
     if (options.version) {

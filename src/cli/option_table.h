@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "text/texts.h"
 
 namespace sorvane::cli {
 
@@ -12,7 +13,7 @@ namespace sorvane::cli {
 enum class Takes { nothing, value, values };
 
 // One option of sorvane-cli, declared once: the parser, the list that
-// shortened names are looked up in, and the test that holds --help, the
+// shortened names are looked up in, --help, and the test that holds the
 // completions and the man page to it all read this row. Where the option
 // puts what it is given: `flag` (set), `value`, `values` (appended); an
 // option with none of them is read by the parser's own code (its value is
@@ -30,6 +31,8 @@ struct OptionSpec {
     // Whether this build has it (null: every build); a build without it
     // refuses it as a usage error.
     bool (*built)() = nullptr;
+    // Its line of --help.
+    text::cli::OptionHelp help = text::cli::OptionHelp::help;
 };
 
 // Every option, in the order --help lists them.
@@ -37,5 +40,11 @@ const std::vector<OptionSpec>& optionTable();
 
 // The option named `name` ("-q" or "--quiet"), or null.
 const OptionSpec* findOption(const std::string& name);
+
+// The --help text in the user's language: a line for each option of the
+// table, in its order, between the texts before and after them. It quotes
+// the defaults it is given (those of run_settings.h).
+std::string usage(const std::string& program, const std::string& defaultBackupExt,
+                  const std::string& defaultTypes);
 
 } // namespace sorvane::cli

@@ -319,65 +319,106 @@ std::string markKept(const std::string& path)
     return format(N_("BOM оставлен (его требует .editorconfig): %1"), {path});
 }
 
-std::string usage(const std::string& program, const std::string& defaultBackupExt,
-                  const std::string& defaultTypes)
+std::string usageHead(const std::string& program)
 {
     return format(
-        // TRANSLATORS: the --help text. %1 is the program's name, %2 the default
-        // extension of backups, %3 the default types; keep the options' columns.
+        // TRANSLATORS: the beginning of the --help text, before the options'
+        // lines; %1 is the program's name. Keep the columns of PATH's line:
+        // its text begins in the 28th, as the options' texts do.
         N_("Использование: %1 [ПАРАМЕТРЫ] [--] ПУТЬ...\n"
            "          или: %1 --filter [--path ФАЙЛ] [ПАРАМЕТРЫ] < ВВОД > ВЫВОД\n"
            "Удаляет UTF-8 BOM (EF BB BF) из начала файлов и из подходящих файлов каталогов.\n"
            "\n"
            "  ПУТЬ                     файл или каталог со всеми подкаталогами; можно\n"
-           "                           несколько: по порядку, повторы - один раз\n"
-           "  -f, --file ФАЙЛ          обработать этот файл\n"
-           "  -d, --dir КАТАЛОГ        все подходящие файлы каталога и подкаталогов\n"
-           "      --no-backup          не делать копии файлов (по умолчанию делаются)\n"
-           "      --backup-ext ТЕКСТ   расширение копий (по умолчанию \"%2\"; \"\" -\n"
-           "                           расширение самого файла)\n"
-           "      --backup-dir ПАПКА   копии - в ПАПКУ, по полному пути файла; ПАПКА\n"
-           "                           должна быть вашей, и писать в нее можете только вы\n"
-           "      --remove-backups     удалить копии, сделанные Sorvane, у файлов ПУТЕЙ\n"
-           "                           (с --check: только вывести); прочее не трогается\n"
-           "      --restore            вернуть файлам ПУТЕЙ байты их копий и удалить копии\n"
-           "                           (с --check: только вывести файлы); файл,\n"
-           "                           измененный после копии, не трогается\n"
-           "      --types ШАБЛОНЫ      типы файлов через \";\" (по умолчанию \"%3\")\n"
-           "      --exclude ШАБЛОН     пропустить каталог или файл с подходящим именем;\n"
-           "                           шаблон с \"/\" - путь внутри КАТАЛОГА, \"**\" -\n"
-           "                           любые каталоги (можно повторять)\n"
-           "      --exclude-from ФАЙЛ  шаблоны для --exclude из файла, по одному в строке\n"
-           "      --hidden             обходить и скрытые каталоги\n"
-           "      --keep-mtime         сохранить время изменения файла и его копии\n"
-           "      --report             записать отчет report-sorvane.log в каждый КАТАЛОГ\n"
-           "      --editorconfig       оставить BOM файлам, для которых .editorconfig\n"
-           "                           задает charset = utf-8-bom\n"
-           "      --check              ничего не менять: вывести файлы с BOM\n"
-           "      --exit-changed       код возврата 1, если изменен хотя бы один файл\n"
-           "      --keep-going         при ошибке в файле сообщить о ней и продолжить\n"
-           "  -0, --null               выводить только пути, каждый с байтом NUL в конце\n"
-           "      --json               выводить по одному объекту JSON в строке\n"
-           "      --no-follow          не переходить по символическим ссылкам в КАТАЛОГЕ\n"
-           "      --filter             копировать стандартный ввод в вывод без BOM\n"
-           "      --path ФАЙЛ          с --filter: BOM убирается, только если ФАЙЛ\n"
-           "                           подходит под --types, --exclude и --hidden; сам\n"
-           "                           ФАЙЛ не открывается\n"
-           "  -j, --jobs N             читать в N потоков (по умолчанию выбирает программа)\n"
-           "  -q, --quiet              выводить только ошибки\n"
-           "  -v, --verbose            выводить также найденные файлы и пропущенные ссылки\n"
-           "  -h, --help               эта справка\n"
-           "      --version            версия программы\n"
-           "\n"
-           "Копия файла: имя файла + \".backup.\" + расширение; существующая копия\n"
-           "не перезаписывается.\n"
-           "\n"
-           "Код возврата: 0 - готово (с --check: файлов с BOM нет); 1 - --check нашел\n"
-           "файлы с BOM или, с --exit-changed, изменен хотя бы один файл; 2 - ошибка\n"
-           "в параметрах, ничего не указано или указанный файл или каталог не найден;\n"
-           "3 - ошибка при обработке (с --keep-going: хотя бы в одном файле) или файл\n"
-           "не удалось прочитать.\n"),
-        {program, defaultBackupExt, defaultTypes});
+           "                           несколько: по порядку, повторы - один раз\n"),
+        {program});
+}
+
+std::string usageTail()
+{
+    // TRANSLATORS: the end of the --help text, after the options' lines.
+    return tr(N_("\n"
+                 "Копия файла: имя файла + \".backup.\" + расширение; существующая копия\n"
+                 "не перезаписывается.\n"
+                 "\n"
+                 "Код возврата: 0 - готово (с --check: файлов с BOM нет); 1 - --check нашел\n"
+                 "файлы с BOM или, с --exit-changed, изменен хотя бы один файл; 2 - ошибка\n"
+                 "в параметрах, ничего не указано или указанный файл или каталог не найден;\n"
+                 "3 - ошибка при обработке (с --keep-going: хотя бы в одном файле) или файл\n"
+                 "не удалось прочитать.\n"));
+}
+
+namespace {
+
+// Each option's line of --help, by its key.
+struct OptionHelpEntry {
+    OptionHelp option;
+    const char* value;
+    const char* what;
+};
+constexpr OptionHelpEntry kOptionHelp[] = {
+    // TRANSLATORS: an option's line of --help: the name of the value it takes
+    // (in capitals, as the other lines name it), and what it does. Each line of
+    // what it does holds at most 52 columns: --help shows it from the 28th
+    // column on, the option and its value before it. %2 is the default
+    // extension of backups, %3 the default types.
+    {OptionHelp::file, N_("ФАЙЛ"), N_("обработать этот файл")},
+    {OptionHelp::dir, N_("КАТАЛОГ"), N_("все подходящие файлы каталога и подкаталогов")},
+    {OptionHelp::noBackup, "", N_("не делать копии файлов (по умолчанию делаются)")},
+    {OptionHelp::backupExt, N_("ТЕКСТ"),
+     N_("расширение копий (по умолчанию \"%2\"; \"\" -\n"
+        "расширение самого файла)")},
+    {OptionHelp::backupDir, N_("ПАПКА"),
+     N_("копии - в ПАПКУ, по полному пути файла; ПАПКА\n"
+        "должна быть вашей, и писать в нее можете только вы")},
+    {OptionHelp::removeBackups, "",
+     N_("удалить копии, сделанные Sorvane, у файлов ПУТЕЙ\n"
+        "(с --check: только вывести); прочее не трогается")},
+    {OptionHelp::restore, "",
+     N_("вернуть файлам ПУТЕЙ байты их копий и удалить копии\n"
+        "(с --check: только вывести файлы); файл,\n"
+        "измененный после копии, не трогается")},
+    {OptionHelp::types, N_("ШАБЛОНЫ"), N_("типы файлов через \";\" (по умолчанию \"%3\")")},
+    {OptionHelp::exclude, N_("ШАБЛОН"),
+     N_("пропустить каталог или файл с подходящим именем;\n"
+        "шаблон с \"/\" - путь внутри КАТАЛОГА, \"**\" -\n"
+        "любые каталоги (можно повторять)")},
+    {OptionHelp::excludeFrom, N_("ФАЙЛ"), N_("шаблоны для --exclude из файла, по одному в строке")},
+    {OptionHelp::hidden, "", N_("обходить и скрытые каталоги")},
+    {OptionHelp::keepMtime, "", N_("сохранить время изменения файла и его копии")},
+    {OptionHelp::report, "", N_("записать отчет report-sorvane.log в каждый КАТАЛОГ")},
+    {OptionHelp::editorConfig, "",
+     N_("оставить BOM файлам, для которых .editorconfig\n"
+        "задает charset = utf-8-bom")},
+    {OptionHelp::check, "", N_("ничего не менять: вывести файлы с BOM")},
+    {OptionHelp::exitChanged, "", N_("код возврата 1, если изменен хотя бы один файл")},
+    {OptionHelp::keepGoing, "", N_("при ошибке в файле сообщить о ней и продолжить")},
+    {OptionHelp::null, "", N_("выводить только пути, каждый с байтом NUL в конце")},
+    {OptionHelp::json, "", N_("выводить по одному объекту JSON в строке")},
+    {OptionHelp::noFollow, "", N_("не переходить по символическим ссылкам в КАТАЛОГЕ")},
+    {OptionHelp::filter, "", N_("копировать стандартный ввод в вывод без BOM")},
+    {OptionHelp::path, N_("ФАЙЛ"),
+     N_("с --filter: BOM убирается, только если ФАЙЛ\n"
+        "подходит под --types, --exclude и --hidden; сам\n"
+        "ФАЙЛ не открывается")},
+    {OptionHelp::jobs, N_("N"), N_("читать в N потоков (по умолчанию выбирает программа)")},
+    {OptionHelp::quiet, "", N_("выводить только ошибки")},
+    {OptionHelp::verbose, "", N_("выводить также найденные файлы и пропущенные ссылки")},
+    {OptionHelp::help, "", N_("эта справка")},
+    {OptionHelp::version, "", N_("версия программы")},
+};
+
+} // namespace
+
+OptionHelpText optionHelp(OptionHelp option, const std::string& defaultBackupExt,
+                          const std::string& defaultTypes)
+{
+    for (const OptionHelpEntry& entry : kOptionHelp) {
+        if (entry.option == option)
+            return OptionHelpText{*entry.value ? tr(entry.value) : std::string(),
+                                  format(entry.what, {std::string(), defaultBackupExt, defaultTypes})};
+    }
+    return OptionHelpText();
 }
 
 std::string extraArgument(const std::string& argument)

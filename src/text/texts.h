@@ -142,9 +142,49 @@ std::string readOnlySuffix(std::uint64_t readOnly);
 std::string readOnlyMarked(const std::string& path);
 // "Обработано N из M файлов", the form following M
 std::string progress(std::size_t done, std::size_t total);
-// The --help text; it quotes the defaults it is given (those of run_settings.h).
-std::string usage(const std::string& program, const std::string& defaultBackupExt,
-                  const std::string& defaultTypes);
+// The options of sorvane-cli as --help tells them, a key each: the option
+// table (cli/option_table.cpp) gives each option its key.
+enum class OptionHelp {
+    file,
+    dir,
+    noBackup,
+    backupExt,
+    backupDir,
+    removeBackups,
+    restore,
+    types,
+    exclude,
+    excludeFrom,
+    hidden,
+    keepMtime,
+    report,
+    editorConfig,
+    check,
+    exitChanged,
+    keepGoing,
+    null,
+    json,
+    noFollow,
+    filter,
+    path,
+    jobs,
+    quiet,
+    verbose,
+    help,
+    version,
+};
+// An option's part of --help, in the user's language: the name of the value
+// it takes (empty for none), and what it does, its lines joined by "\n". It
+// quotes the defaults it is given (those of run_settings.h).
+struct OptionHelpText {
+    std::string value;
+    std::string what;
+};
+OptionHelpText optionHelp(OptionHelp option, const std::string& defaultBackupExt,
+                          const std::string& defaultTypes);
+// The --help text before the options' lines (%1 the program's name), and after them.
+std::string usageHead(const std::string& program);
+std::string usageTail();
 // A file the run found (shown with --verbose), told apart from the bare
 // paths of the files found marked.
 std::string foundFile(const std::string& path);
