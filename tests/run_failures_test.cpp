@@ -312,3 +312,36 @@ TEST(KeepGoing, ReportsEachFailedFileAndGoesOn)
                      cp1251("Удаляем BOM из файла: " + d + "/tree/c.php"), "-------------------",
                      cp1251("Поиск завершен. Найдено и поправленно 2 файлов")}));
 }
+
+// A copy made for a change that does not happen is removed, unless it may be
+// another run's backup: when a second run over the same file took the copy
+// for its own and is putting its change in place, this run finds the file
+// no longer the one it opened, while the old file (with the very bytes of
+// the copy) still shows under the name for a moment. Removing the copy then
+// would leave the other run's change without a backup.
+TEST(MadeCopies, StayWhileTheyMayBeAnotherRunsBackup)
+{
+    struct Case {
+        const char* what;
+        int rewriteError;
+        bool overtaken;
+        bool copyStays;
+    } cases[] = {
+        {"another run's rename under way", 0, true, true},
+        {"the rewrite failed", EACCES, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto disk = std::make_shared<MemoryDisk>();
+        MemoryDisk::File& file = disk->addFile("/d/a.php", kBom + "a");
+        file.rewriteError = c.rewriteError;
+        file.overtaken = c.overtaken;
+        FakeWindow window;
+        window.services = disk;
+        window.fileName = "/d/a.php";
+        boxTextOfRun(window);
+        EXPECT_EQ(disk->content("/d/a.php"), kBom + "a");
+        EXPECT_EQ(disk->content("/d/a.php.backup.bak"),
+                  c.copyStays ? std::optional<std::string>(kBom + "a") : std::nullopt);
+    }
+}

@@ -86,15 +86,23 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
             copy.whyNot = 0;
     }
     const int backupError = copy.whyNot;
-    const auto removeMadeCopy = [&] {
+    // `changedMeanwhile`: the change did not happen because the file was
+    // swapped or replaced since it was opened.
+    const auto removeMadeCopy = [&](bool changedMeanwhile) {
         if (!copy.made)
             return;
         // Another run over the same file may have found this copy under the
         // backup's name, holding the bytes it would copy, taken it for its
         // own backup and changed the file: that is why this change did not
         // happen. A copy that is the backup of the file as it stands now is
-        // that run's only backup, and stays.
+        // that run's only backup, and stays. So is one that still holds the
+        // very bytes under the file's name: the other run's rename may be
+        // under way, the old file still showing under the name for a moment
+        // (asked first: the name goes from the old file to the new one, never
+        // back, so one of the two questions sees the other run's change).
         try {
+            if (changedMeanwhile && services.sameContent(file, place))
+                return;
             if (services.matchBackup(file, place, kMarkBytes, fsys::BackupStep::look) ==
                 fsys::BackupMatch::matches)
                 return;
@@ -108,11 +116,11 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     try {
         rewritten = services.dropOpenPrefix(*open, kMarkBytes, modTime);
     } catch (...) {
-        removeMadeCopy();
+        removeMadeCopy(false);
         throw;
     }
     if (!rewritten.done) {
-        removeMadeCopy();
+        removeMadeCopy(true);
         return false;
     }
     if (otherNames)

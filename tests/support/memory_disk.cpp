@@ -299,6 +299,8 @@ fsys::Rewritten MemoryDisk::dropOpenPrefix(const fsys::OpenFile& open, const std
         return {};
     if (entry->file.rewriteError != 0)
         throw fsys::IoError("rewrite", file.path, entry->file.rewriteError);
+    if (entry->file.overtaken)
+        return {};
     std::string& content = entry->file.content;
     std::size_t start = 0;
     while (!prefix.empty() && content.compare(start, prefix.size(), prefix) == 0)

@@ -29,6 +29,9 @@ public:
         int readError = 0;    // reading its head fails with this system error code
         int rewriteError = 0; // the rewrite without the mark throws IoError with it
         int copyError = 0;    // no backup copy of it can be made, for this reason
+        // The rewrite finds another run's rename over the file under way (it
+        // no longer holds what was opened), and leaves the file as it is.
+        bool overtaken = false;
     };
 
     // Adds (or replaces) a file, and every folder above it.
