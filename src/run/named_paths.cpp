@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "fsys/io_error.h"
 #include "run/run_error.h"
 #include "text/texts.h"
 
@@ -18,6 +19,15 @@ bool somethingElse(int error)
     return error == 0;
 }
 
+// A link on the way that the link rules refuse (another user's link to what
+// that user does not own): the name is there, but the run may not go
+// through it. Told with the reason, as a folder that cannot be opened.
+void requireNotRefused(int error, const char* prefix, const std::string& path)
+{
+    if (error == EPERM)
+        throw RunError(prefix, path, path, fsys::systemMessage(error));
+}
+
 } // namespace
 
 void requireFile(const fsys::FileServices& services, const std::string& path)
@@ -25,6 +35,7 @@ void requireFile(const fsys::FileServices& services, const std::string& path)
     errno = ENOENT;
     if (services.isFile(path))
         return;
+    requireNotRefused(errno, text::kFileErrorPrefix, path);
     errno = ENOENT;
     if (services.isDir(path))
         throw NamedPathError(text::kDirNamedAsFile, path);
@@ -36,18 +47,34 @@ void requireDir(const fsys::FileServices& services, const std::string& path)
     errno = ENOENT;
     if (services.isDir(path))
         return;
+    requireNotRefused(errno, text::kDirErrorPrefix, path);
     errno = ENOENT;
     const bool file = services.isFile(path);
     throw NamedPathError(file || somethingElse(errno) ? text::kFileNamedAsDir : text::kDirNotFound, path);
 }
+
+namespace {
+
+void requireDirOrFile(const fsys::FileServices& services, const std::string& path)
+{
+    errno = ENOENT;
+    if (services.isDir(path))
+        return;
+    requireNotRefused(errno, text::kDirErrorPrefix, path);
+    requireFile(services, path);
+}
+
+} // namespace
 
 void requireNamedPaths(const fsys::FileServices& services, const std::vector<NamedPath>& paths)
 {
     for (const NamedPath& p : paths) {
         if (p.kind == PathKind::tree)
             requireDir(services, p.path);
-        else if (p.kind == PathKind::file || !services.isDir(p.path))
+        else if (p.kind == PathKind::file)
             requireFile(services, p.path);
+        else
+            requireDirOrFile(services, p.path);
     }
 }
 

@@ -262,6 +262,55 @@ std::vector<Way> ways()
                  << result.err;
              EXPECT_EQ(sorvane::testing::listDir(f.shared + "/nb/backups"), std::vector<std::string>());
          }},
+        {"a named folder that is nobody's link to a folder of root's",
+         {"TREE/site"},
+         [](Fixture& f) {
+             file(f.pub + "/site/root.php", kMarked, 0);
+             link(f.pub + "/site", f.tree + "/site", kNobody);
+         },
+         [](Fixture& f, const testing::CommandResult& result) {
+             EXPECT_EQ(contentOf(f.pub + "/site/root.php"), kMarked);
+             EXPECT_EQ(sorvane::testing::listDir(f.pub + "/site"), std::vector<std::string>{"root.php"});
+             EXPECT_EQ(result.exitStatus, 3) << result.err;
+             EXPECT_NE(result.err.find(f.tree + "/site: "), std::string::npos) << result.err;
+         }},
+        {"a named folder below nobody's link to a folder of root's",
+         {"TREE/way/site"},
+         [](Fixture& f) {
+             file(f.pub + "/site/root.php", kMarked, 0);
+             link(f.pub, f.tree + "/way", kNobody);
+         },
+         [](Fixture& f, const testing::CommandResult& result) {
+             EXPECT_EQ(contentOf(f.pub + "/site/root.php"), kMarked);
+             EXPECT_EQ(sorvane::testing::listDir(f.pub + "/site"), std::vector<std::string>{"root.php"});
+             EXPECT_EQ(result.exitStatus, 3) << result.err;
+         }},
+        {"a named file that is nobody's link to a file of root's",
+         {"TREE/n.php"},
+         [](Fixture& f) {
+             file(f.pub + "/root.php", kMarked, 0);
+             link(f.pub + "/root.php", f.tree + "/n.php", kNobody);
+         },
+         [](Fixture& f, const testing::CommandResult& result) {
+             EXPECT_EQ(contentOf(f.pub + "/root.php"), kMarked);
+             EXPECT_EQ(sorvane::testing::listDir(f.tree), std::vector<std::string>{"n.php"});
+             EXPECT_NE(result.exitStatus, 0) << result.err;
+         }},
+        {"a named folder that is nobody's link to nobody's folder holding root's file",
+         {"-v", "TREE/own"},
+         [](Fixture& f) {
+             folder(f.pub + "/nbdir", kNobody, 0755);
+             file(f.pub + "/nbdir/root.php", kMarked, 0);
+             file(f.pub + "/nbdir/nb.php", kMarked, kNobody);
+             link(f.pub + "/nbdir", f.tree + "/own", kNobody);
+         },
+         [](Fixture& f, const testing::CommandResult& result) {
+             EXPECT_EQ(contentOf(f.pub + "/nbdir/root.php"), kMarked);
+             EXPECT_FALSE(sorvane::testing::exists(f.pub + "/nbdir/root.php.backup.bak"));
+             EXPECT_EQ(contentOf(f.pub + "/nbdir/nb.php"), kMarked.substr(3)) << "nobody's own is changed";
+             EXPECT_NE(result.out.find(f.tree + "/own/root.php"), std::string::npos)
+                 << "passed over and told";
+         }},
         {"a temporary name taken over while a large file is copied and rewritten",
          {},
          [](Fixture& f) {
@@ -313,13 +362,20 @@ TEST_P(WaysAround, HandNothingToTheUserWhoPreparedTheTree)
         folder(f.pub, 0, 0755);
         folder(f.shared, 0, 01777);
         way.plant(f);
+        // A row that names a path below the tree ("TREE/...") names only that.
         std::vector<std::string> args;
+        bool namesTree = true;
         for (std::string arg : way.args) {
             if (arg.rfind("SHARED", 0) == 0)
                 arg = f.shared + arg.substr(6);
+            if (arg.rfind("TREE", 0) == 0) {
+                arg = f.tree + arg.substr(4);
+                namesTree = false;
+            }
             args.push_back(arg);
         }
-        args.push_back(f.tree);
+        if (namesTree)
+            args.push_back(f.tree);
         testing::CommandResult result;
         {
             auto race = way.race ? way.race(f) : nullptr;

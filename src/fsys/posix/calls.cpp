@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -94,6 +95,31 @@ int PosixCalls::renameAt(int fromDir, const char* from, int toDir, const char* t
 int PosixCalls::linkAt(int fromDir, const char* from, int toDir, const char* to, const std::string&) const
 {
     return ::linkat(fromDir, from, toDir, to, 0);
+}
+
+int PosixCalls::fstat(int fd, struct stat* st, const std::string&) const
+{
+    return ::fstat(fd, st);
+}
+
+int PosixCalls::fstatAt(int dirFd, const char* name, struct stat* st, int flags, const std::string&) const
+{
+    return ::fstatat(dirFd, name, st, flags);
+}
+
+ssize_t PosixCalls::readlinkAt(int dirFd, const char* name, char* buffer, size_t size,
+                               const std::string&) const
+{
+    return ::readlinkat(dirFd, name, buffer, size);
+}
+
+int PosixCalls::mkdirAt(int dirFd, const char* name, mode_t mode, const std::string&) const
+{
+    int result;
+    do {
+        result = ::mkdirat(dirFd, name, mode);
+    } while (result != 0 && errno == EINTR);
+    return result;
 }
 
 int PosixCalls::linkFd(int fd, int toDir, const char* to, const std::string&) const

@@ -39,6 +39,14 @@ public:
                          const std::string& subject) const;
     virtual int linkAt(int fromDir, const char* from, int toDir, const char* to,
                        const std::string& subject) const;
+    // The look-ups and the folder made on the way to a name (see
+    // PosixServices::resolvePath), and the looks at what was opened.
+    virtual int fstat(int fd, struct stat* st, const std::string& subject) const;
+    virtual int fstatAt(int dirFd, const char* name, struct stat* st, int flags,
+                        const std::string& subject) const;
+    virtual ssize_t readlinkAt(int dirFd, const char* name, char* buffer, size_t size,
+                               const std::string& subject) const;
+    virtual int mkdirAt(int dirFd, const char* name, mode_t mode, const std::string& subject) const;
     // Gives the open file `fd` (one made without a name, O_TMPFILE) the
     // name `to`, which must be free.
     virtual int linkFd(int fd, int toDir, const char* to, const std::string& subject) const;

@@ -154,8 +154,9 @@ UniqueFd PosixServices::openSource(const FileRef& file, Holder& holder) const
             errno = ELOOP;
             return UniqueFd();
         }
-        // A link the user named is followed as the shell would follow it.
-        if (!resolveLink(dirFd, file.name, location, file.named ? runner_ : boundOf(file)) ||
+        // A link is followed under the link rules, the one the user named
+        // too: another user's link only to that user's own file.
+        if (!resolveLink(dirFd, file.name, location, boundOf(file)) ||
             ::fstatat(location.dir.get(), location.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return UniqueFd();
         holder.owned = std::move(location.dir);
@@ -167,7 +168,7 @@ UniqueFd PosixServices::openSource(const FileRef& file, Holder& holder) const
         return UniqueFd();
     }
     UniqueFd fd(calls_.openAt(holder.fd, holder.name.c_str(), kReadFlags, 0, file.path));
-    if (fd.valid() && !file.named) {
+    if (fd.valid()) {
         const uid_t bound = ownerBehind(location.linkOwners, boundOf(file));
         if ((!location.linkOwners.empty() || bound != kNoActor) &&
             (::fstat(fd.get(), &st) != 0 || !linksMayLeadTo(location.linkOwners, st.st_uid) ||
@@ -194,7 +195,7 @@ UniqueFd PosixServices::openWhereItStands(const FileRef& file, Holder& holder) c
         // Behind another user's link, only that user's own file.
         const uid_t bound = boundOf(file);
         struct stat st;
-        if (bound != kNoActor && !file.named && (::fstat(fd.get(), &st) != 0 || !mayHold(bound, st.st_uid))) {
+        if (bound != kNoActor && (::fstat(fd.get(), &st) != 0 || !mayHold(bound, st.st_uid))) {
             errno = EPERM;
             return UniqueFd();
         }
@@ -496,8 +497,7 @@ std::optional<EntryId> PosixServices::realEntry(const FileRef& file) const
     if (!S_ISLNK(st.st_mode))
         return EntryId{file.folder->id(), file.name};
     Location location;
-    if (!resolveLink(dirFd, file.name, location, file.named ? runner_ : boundOf(file)) ||
-        ::fstat(location.dir.get(), &st) != 0)
+    if (!resolveLink(dirFd, file.name, location, boundOf(file)) || ::fstat(location.dir.get(), &st) != 0)
         return std::nullopt;
     return EntryId{FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
                    location.name};

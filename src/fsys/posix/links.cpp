@@ -10,6 +10,7 @@
 #include "fsys/posix/services.h"
 
 #include "fsys/posix/acting_as.h"
+#include "fsys/posix/attributes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,26 +34,30 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | 
 
 // The link `name` in `dirFd`: its identity, owner and text, read from one
 // descriptor of the link itself, so that all belong to the same link.
-bool readLink(int dirFd, const std::string& name, LinkSeen& seen)
+bool readLink(const PosixCalls& calls, int dirFd, const std::string& name, const std::string& subject,
+              LinkSeen& seen)
 {
 #ifdef O_PATH
     UniqueFd link(openAtRetrying(dirFd, name.c_str(), O_PATH | O_NOFOLLOW));
     struct stat st;
-    if (!link.valid() || ::fstat(link.get(), &st) != 0 || !S_ISLNK(st.st_mode))
+    if (!link.valid() || calls.fstat(link.get(), &st, subject) != 0 || !S_ISLNK(st.st_mode))
         return false;
     const int at = link.get();
     const char* const atName = "";
 #else
     struct stat st;
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+    if (calls.fstatAt(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW, subject) != 0 || !S_ISLNK(st.st_mode))
         return false;
     const int at = dirFd;
     const char* const atName = name.c_str();
 #endif
     char buffer[4096];
-    const ssize_t got = ::readlinkat(at, atName, buffer, sizeof buffer);
-    if (got <= 0 || static_cast<std::size_t>(got) >= sizeof buffer)
+    const ssize_t got = calls.readlinkAt(at, atName, buffer, sizeof buffer, subject);
+    if (got <= 0 || static_cast<std::size_t>(got) >= sizeof buffer) {
+        if (got >= 0)
+            errno = ENAMETOOLONG;
         return false;
+    }
     seen.device = st.st_dev;
     seen.inode = st.st_ino;
     seen.changed = st.st_ctim;
@@ -178,8 +183,9 @@ bool PosixServices::isOrdinaryFolder(int fd, const struct stat& st) const
 
 bool PosixServices::linksMayLeadTo(const std::vector<uid_t>& linkOwners, uid_t owner) const
 {
-    return std::all_of(linkOwners.begin(), linkOwners.end(),
-                       [&](uid_t linkOwner) { return linkOwner == runner_ || linkOwner == owner; });
+    return std::all_of(linkOwners.begin(), linkOwners.end(), [&](uid_t linkOwner) {
+        return linkOwner == runner_ || linkOwner == 0 || linkOwner == owner;
+    });
 }
 
 UniqueFd PosixServices::openFolderAt(int dirFd, std::uint64_t dirDevice, const std::string& name,
@@ -217,7 +223,8 @@ UniqueFd PosixServices::openFolderAt(int dirFd, std::uint64_t dirDevice, const s
         return UniqueFd();
     }
     uid_t behind = kNoActor;
-    fd = stepInto(dirFd, name, budget, seen, &behind);
+    Way way;
+    fd = stepInto(dirFd, name, budget, seen, way, &behind);
     if (!fd.valid())
         return fd;
     if (behind == kNoActor)
@@ -231,35 +238,160 @@ UniqueFd PosixServices::openFolderAt(int dirFd, std::uint64_t dirDevice, const s
     return fd;
 }
 
+namespace {
+
+// The names of `text` in order, empty ones (from "//" or a final "/") left out.
+std::vector<std::string> namesOf(const std::string& text)
+{
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t slash = text.find('/', at);
+        if (slash == std::string::npos)
+            slash = text.size();
+        if (slash > at)
+            parts.push_back(text.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return parts;
+}
+
+// The place of a folder entered as `name` from the folder whose place `way`
+// keeps.
+void enter(Way& way, const std::string& name)
+{
+    if (!way.place || name == ".")
+        return;
+    if (name == "..") {
+        if (!way.place->empty())
+            way.place->pop_back();
+    } else {
+        way.place->push_back(name);
+    }
+}
+
+bool writableByOthers(const struct stat& st)
+{
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+} // namespace
+
+std::string shownPlace(const Way& way, const std::string& below)
+{
+    std::string shown;
+    if (way.place)
+        for (const std::string& name : *way.place)
+            shown += "/" + name;
+    if (!below.empty())
+        shown += "/" + below;
+    return shown.empty() ? std::string("/") : shown;
+}
+
+bool PosixServices::refuseStep(Way& way, BackupDirRefusal refusal, const std::string& what,
+                               const struct stat& st) const
+{
+    way.refusal = refusal;
+    way.refused = what;
+    way.refusedStat = st;
+    errno = EPERM;
+    return false;
+}
+
+bool PosixServices::judgeStep(int dirFd, const struct stat& here, const std::string& name, bool last,
+                              Way& way) const
+{
+    const bool make = (way.rules & kMakeEach) || (last && (way.rules & kMakeLast));
+    if (!(way.rules & kTrustedWay) && !make)
+        return true;
+    if ((way.rules & kTrustedWay) && !trustedOnTheWay(here)) {
+        const bool trustedOwner = here.st_uid == 0 || here.st_uid == runner_;
+        return refuseStep(way, trustedOwner ? BackupDirRefusal::wayWritable : BackupDirRefusal::wayOwner,
+                          shownPlace(way), here);
+    }
+    if (name == "." || name == "..")
+        return true;
+    struct stat st;
+    if (calls_.fstatAt(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW, way.subject) != 0) {
+        if (errno != ENOENT || !make)
+            return errno == ENOENT; // missing: told where it is looked for
+        // Made as the runner's alone: no default ACL of the folder above
+        // reaches it.
+        way.made = calls_.mkdirAt(dirFd, name.c_str(), 0700, way.subject) == 0;
+        if (!way.made && errno != EEXIST)
+            return false;
+        if (way.made) {
+            UniqueFd made(calls_.openAt(dirFd, name.c_str(), kFolderFlags, 0, way.subject));
+            if (!made.valid())
+                return false;
+            const int error = dropInheritedAcl(calls_, made.get(), way.subject);
+            if (error != 0 || calls_.fchmod(made.get(), 0700, way.subject) != 0) {
+                errno = error != 0 ? error : errno;
+                return false;
+            }
+        }
+        if (calls_.fstatAt(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW, way.subject) != 0)
+            return false;
+    }
+    if (!(way.rules & kTrustedWay))
+        return true;
+    // In a folder others may write (sticky), only an entry of root's or the
+    // runner's; a link anywhere only when root or the runner made it.
+    const bool trustedEntry = st.st_uid == 0 || st.st_uid == runner_;
+    if (S_ISLNK(st.st_mode) && !trustedEntry)
+        return refuseStep(way, BackupDirRefusal::linkOwner, shownPlace(way, name), st);
+    if (writableByOthers(here) && !trustedEntry)
+        return refuseStep(way, BackupDirRefusal::sharedEntry, shownPlace(way, name), st);
+    return true;
+}
+
 // One fstat of the folder opened serves the link rule, the look at its kind
 // and the caller.
-UniqueFd PosixServices::stepInto(int dirFd, const std::string& name, int& budget, struct stat& st,
+UniqueFd PosixServices::stepInto(int dirFd, const std::string& name, int& budget, struct stat& st, Way& way,
                                  uid_t* behind) const
 {
     UniqueFd fd(openFolderRaw(dirFd, name.c_str()));
     if (fd.valid()) {
-        if (::fstat(fd.get(), &st) != 0) {
+        if (calls_.fstat(fd.get(), &st, way.subject) != 0) {
             errno = EPERM; // its kind cannot be told
             return UniqueFd();
         }
+        enter(way, name);
     } else {
         if (errno != ELOOP && errno != ENOTDIR)
             return UniqueFd();
+        if (way.rules & kNoLinks) {
+            errno = ELOOP;
+            return UniqueFd();
+        }
         Location location;
-        if (!resolveLinkCounted(dirFd, name, location, budget))
+        if (!resolveLinkCounted(dirFd, name, location, budget, way, false))
             return UniqueFd();
         fd = UniqueFd(openFolderRaw(location.dir.get(), location.name.c_str()));
-        if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        if (!fd.valid() || calls_.fstat(fd.get(), &st, way.subject) != 0)
             return UniqueFd();
         if (!linksMayLeadTo(location.linkOwners, st.st_uid)) {
             errno = EPERM;
             return UniqueFd();
         }
+        enter(way, location.name);
+        const uid_t owner = ownerBehind(location.linkOwners, kNoActor);
         if (behind)
-            *behind = ownerBehind(location.linkOwners, kNoActor);
+            *behind = owner;
+        if (way.bound == kNoActor)
+            way.bound = owner;
     }
-    if (!isOrdinaryFolder(fd.get(), st)) {
+    if (!(way.rules & kPassPseudo) && !isOrdinaryFolder(fd.get(), st)) {
+        way.pseudo = true;
         errno = EPERM;
+        return UniqueFd();
+    }
+    if (!mayHold(way.bound, st.st_uid)) {
+        errno = EPERM;
+        return UniqueFd();
+    }
+    if ((way.rules & kRunnersAlone) && (st.st_uid != runner_ || writableByOthers(st))) {
+        refuseStep(way, st.st_uid != runner_ ? BackupDirRefusal::dirOwner : BackupDirRefusal::dirWritable,
+                   shownPlace(way), st);
         return UniqueFd();
     }
     return fd;
@@ -273,13 +405,77 @@ bool PosixServices::resolveLink(int dirFd, const std::string& name, Location& ou
         errno = EPERM;
         return false;
     }
-    return resolveLinkCounted(dirFd, name, out, budget);
+    Way way;
+    return resolveLinkCounted(dirFd, name, out, budget, way, true);
+}
+
+bool PosixServices::resolvePath(int startFd, const std::string& text, Way& way, Location& out) const
+{
+    if (text.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    int budget = kLinkBudget + 1; // the text itself is no link
+    if (!walkWay(startFd, text, out, budget, way, true))
+        return false;
+    // The links that named the last name may lead only to what their owners
+    // own; the first of them that is not root's or the runner's bounds what
+    // lies behind.
+    const uid_t behind = ownerBehind(out.linkOwners, kNoActor);
+    const auto judgeLast = [&](const struct stat& st) {
+        if (!linksMayLeadTo(out.linkOwners, st.st_uid) || !mayHold(way.bound, st.st_uid)) {
+            errno = EPERM;
+            return false;
+        }
+        if (way.bound == kNoActor)
+            way.bound = behind;
+        return true;
+    };
+    if (!(way.rules & kOpenLast)) {
+        struct stat st;
+        if (out.linkOwners.empty() ||
+            calls_.fstatAt(out.dir.get(), out.name.c_str(), &st, AT_SYMLINK_NOFOLLOW, way.subject) != 0)
+            return true; // a dangling name is the caller's to tell
+        return judgeLast(st);
+    }
+    // Past another user's link, the last step too is taken as that user.
+    std::optional<ActingAs> acting;
+    if (way.bound != kNoActor) {
+        acting.emplace(way.bound, runner_);
+        if (!acting->ok()) {
+            errno = EPERM;
+            return false;
+        }
+    }
+    struct stat st;
+    UniqueFd fd = stepInto(out.dir.get(), out.name, budget, st, way);
+    if (!fd.valid() || !judgeLast(st))
+        return false;
+    if ((way.rules & kPassPseudo) && !isOrdinaryFolder(fd.get(), st)) {
+        way.pseudo = true;
+        errno = EPERM;
+        return false;
+    }
+#ifdef O_PATH
+    // The folder is wanted for reading its entries or making files in it:
+    // one that may only be passed through fails here with the reason.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0 && (flags & O_PATH) != 0) {
+        UniqueFd readable(calls_.openAt(fd.get(), ".", kFolderFlags, 0, way.subject));
+        if (!readable.valid())
+            return false;
+        fd = std::move(readable);
+    }
+#endif
+    out.dir = std::move(fd);
+    out.name = ".";
+    return true;
 }
 
 uid_t PosixServices::ownerBehind(const std::vector<uid_t>& linkOwners, uid_t within) const
 {
     for (const uid_t owner : linkOwners)
-        if (owner != runner_)
+        if (owner != runner_ && owner != 0)
             return owner;
     return within;
 }
@@ -292,17 +488,19 @@ bool PosixServices::mayHold(uid_t bound, uid_t owner) const
 // A link already resolved in this run is not walked again: its kept answer
 // is used where it was made for this very link (see LinkCache). An answer
 // that failed for want of links is walked again only with more links left.
-bool PosixServices::resolveLinkCounted(int dirFd, const std::string& name, Location& out, int& budget) const
+// A resolution under rules of its own neither uses nor keeps answers.
+bool PosixServices::resolveLinkCounted(int dirFd, const std::string& name, Location& out, int& budget,
+                                       Way& way, bool endsWay) const
 {
     LinkSeen link;
-    if (!readLink(dirFd, name, link))
+    if (!readLink(calls_, dirFd, name, way.subject, link))
         return false;
     // The text is resolved as the link's owner would resolve it. Behind the
     // link of one user, another's leads nowhere: what lies behind both would
-    // have to be owned by both.
-    // Resolving as the runner (a link the user named) stays so.
+    // have to be owned by both. A link of root's or of the runner's is
+    // resolved as the one resolving it.
     uid_t actor = currentActor();
-    if (link.owner != runner_ && actor != runner_) {
+    if (link.owner != runner_ && link.owner != 0 && actor != runner_) {
         if (actor != kNoActor && actor != link.owner) {
             errno = EPERM;
             return false;
@@ -310,8 +508,9 @@ bool PosixServices::resolveLinkCounted(int dirFd, const std::string& name, Locat
         actor = link.owner;
     }
     const bool keepable = identifyFolder(dirFd, link);
+    const bool kept = keepable && way.rules == 0;
     if (keepable) {
-        const std::optional<LinkAnswer> known = links_.find(link);
+        const std::optional<LinkAnswer> known = kept ? links_.find(link) : std::nullopt;
         if (known && known->actor == actor &&
             (known->error == 0 || !known->ranOut || budget <= known->startBudget))
             return answerKnown(*known, out, budget);
@@ -326,7 +525,7 @@ bool PosixServices::resolveLinkCounted(int dirFd, const std::string& name, Locat
         const std::optional<InProgress> mark =
             keepable ? std::optional<InProgress>(std::in_place, link) : std::nullopt;
         const ActingAs acting(actor, runner_);
-        resolved = acting.ok() && resolveText(dirFd, link.text, out, budget);
+        resolved = acting.ok() && walkWay(dirFd, link.text, out, budget, way, endsWay);
         // A step the owner could not take refuses the link.
         if (!resolved && (!acting.ok() || (actor != kNoActor && errno == EACCES)))
             errno = EPERM;
@@ -334,7 +533,7 @@ bool PosixServices::resolveLinkCounted(int dirFd, const std::string& name, Locat
     const int error = errno;
     if (resolved)
         out.linkOwners.push_back(link.owner);
-    if (keepable) {
+    if (kept) {
         LinkAnswer answer;
         answer.actor = actor;
         answer.startBudget = startBudget;
@@ -354,45 +553,69 @@ bool PosixServices::resolveLinkCounted(int dirFd, const std::string& name, Locat
     return resolved;
 }
 
-bool PosixServices::resolveText(int startFd, const std::string& text, Location& out, int& budget) const
+bool PosixServices::walkWay(int startFd, const std::string& text, Location& out, int& budget, Way& way,
+                            bool endsWay) const
 {
     if (text.empty() || --budget < 0) {
         errno = ELOOP;
         return false;
     }
-    std::vector<std::string> parts;
-    for (std::size_t at = 0; at <= text.size();) {
-        std::size_t slash = text.find('/', at);
-        if (slash == std::string::npos)
-            slash = text.size();
-        if (slash > at)
-            parts.push_back(text.substr(at, slash - at));
-        at = slash + 1;
-    }
-    UniqueFd current(openFolderRaw(text[0] == '/' ? AT_FDCWD : startFd, text[0] == '/' ? "/" : "."));
+    const std::vector<std::string> parts = namesOf(text);
+    const bool absolute = text[0] == '/';
+    UniqueFd current(openFolderRaw(absolute ? AT_FDCWD : startFd, absolute ? "/" : "."));
     if (!current.valid())
+        return false;
+    if (absolute && way.place)
+        way.place->clear();
+    struct stat here {};
+    const bool judged = (way.rules & kTrustedWay) != 0;
+    if (judged && calls_.fstat(current.get(), &here, way.subject) != 0)
         return false;
     if (parts.empty()) {
         out.dir = std::move(current);
         out.name = ".";
         return true;
     }
+    // Past another user's link, names are looked up as that user.
+    std::optional<ActingAs> acting;
+    const auto actAsBound = [&] {
+        if (way.bound == kNoActor || acting)
+            return true;
+        acting.emplace(way.bound, runner_);
+        return acting->ok();
+    };
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         if (parts[i] == ".")
             continue;
-        struct stat st;
-        current = stepInto(current.get(), parts[i], budget, st);
+        if (!actAsBound()) {
+            errno = EPERM;
+            return false;
+        }
+        if (!judgeStep(current.get(), here, parts[i], false, way))
+            return false;
+        current = stepInto(current.get(), parts[i], budget, here, way);
         if (!current.valid())
             return false;
     }
+    if (!actAsBound()) {
+        errno = EPERM;
+        return false;
+    }
     const std::string& last = parts.back();
-    struct stat st;
+    if (!judgeStep(current.get(), here, last, endsWay, way))
+        return false;
     if (last != "." && last != "..") {
         // The last name is looked up too, as the one resolving may look it
         // up: a name it may not reach is refused, a missing one is dangling.
-        if (::fstatat(current.get(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (S_ISLNK(st.st_mode))
-                return resolveLinkCounted(current.get(), last, out, budget);
+        struct stat st;
+        if (calls_.fstatAt(current.get(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW, way.subject) == 0) {
+            if (S_ISLNK(st.st_mode)) {
+                if (way.rules & kNoLinks) {
+                    errno = ELOOP;
+                    return false;
+                }
+                return resolveLinkCounted(current.get(), last, out, budget, way, endsWay);
+            }
         } else if (errno != ENOENT) {
             return false;
         }

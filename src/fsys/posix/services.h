@@ -124,6 +124,65 @@ struct Location {
     std::vector<uid_t> linkOwners;
 };
 
+// What one resolution of a name allows beyond the link rule that every
+// resolution keeps (a link followed only where its owner is root, the runner
+// or owns what it leads to, and only as far as its owner could follow it),
+// one flag a rule. See PosixServices::resolvePath.
+enum WayRule : unsigned {
+    // Every folder passed is root's or the runner's and writable by nobody
+    // else, or sticky, where the entry taken must then be root's or the
+    // runner's; a link is followed only when root or the runner made it.
+    kTrustedWay = 1u << 0,
+    // No link is followed anywhere on the way.
+    kNoLinks = 1u << 1,
+    // Every folder entered, the last one too, is the runner's alone.
+    kRunnersAlone = 1u << 2,
+    // A missing last name is made a folder of the runner's alone (0700).
+    kMakeLast = 1u << 3,
+    // Every missing name is made so.
+    kMakeEach = 1u << 4,
+    // The last name is opened as a folder: the result is that folder, ".".
+    kOpenLast = 1u << 5,
+    // Way::place follows the folders entered, from the root of the file
+    // system.
+    kKeepPlace = 1u << 6,
+    // Folders of pseudo file systems may be passed through on the way (a
+    // name the user typed, such as /dev/null, is looked at where it is);
+    // with kOpenLast the folder opened must still be an ordinary one.
+    kPassPseudo = 1u << 7,
+};
+
+// One resolution: its rules, and what it learned on the way.
+struct Way {
+    explicit Way(unsigned rules_ = 0, std::string subject_ = std::string())
+        : rules(rules_), subject(std::move(subject_))
+    {
+    }
+    unsigned rules;
+    // The path the resolution is for, as failures are told.
+    std::string subject;
+    // With kKeepPlace: the names from the root of the file system down to
+    // the folder reached so far; none where the start's place is unknown.
+    std::optional<std::vector<std::string>> place;
+    // The owner of the first link followed who is not root or the runner,
+    // or kNoActor: behind that link only that user's own is entered, and
+    // names are looked up as that user.
+    uid_t bound = kNoActor;
+    // A step refused because it lay in a pseudo file system.
+    bool pseudo = false;
+    // A folder made by kMakeLast or kMakeEach.
+    bool made = false;
+    // What kTrustedWay or kRunnersAlone refused (EPERM), where (the way as
+    // reached from the root of the file system) and what it was.
+    BackupDirRefusal refusal = BackupDirRefusal::none;
+    std::string refused;
+    struct stat refusedStat {};
+};
+
+// The way `way` has reached, from the root of the file system, and `below`
+// it, as failures name it.
+std::string shownPlace(const Way& way, const std::string& below = std::string());
+
 class PosixServices : public FileServices {
 public:
     PosixServices(const PosixCalls& calls, FollowLinks followLinks);
@@ -174,10 +233,6 @@ public:
     // Whether a folder on the way to the backup folder may be passed: root's
     // or the runner's, and writable by nobody else unless sticky.
     bool trustedOnTheWay(const struct stat& st) const;
-    // Opens the backup folder `path` judging every step of the way to it
-    // (see backup_dir.cpp); -1 with opened.whyNot set, and for a step the
-    // rule refuses (EPERM) which step and why.
-    UniqueFd openBackupWay(const std::string& path, BackupDirOpened& opened) const;
 
     // changes.cpp: the steps of copyOpen, removeCopy and sameContent in the
     // folder `dirFd`, wherever that is.
@@ -206,6 +261,21 @@ public:
                  const struct stat& bst, const std::string& prefix, const std::string& name) const;
 
     // links.cpp: resolving names through descriptors.
+
+    // The one way a name becomes a descriptor: `text` resolved from the
+    // folder `startFd` (AT_FDCWD: the working folder; an absolute text from
+    // the root of the file system) one name at a time through descriptors,
+    // every link read and its text walked the same way (at most 40 links),
+    // no folder of a pseudo file system entered, under the link rule and the
+    // rules of `way`. `out` gets the folder that holds the last name and the
+    // name there (never a link), or with kOpenLast the folder itself and
+    // ".". False with errno set when it cannot be resolved (EPERM: a rule
+    // refused it, told in `way`).
+    bool resolvePath(int startFd, const std::string& text, Way& way, Location& out) const;
+    // The way for the path `path` that the user named, with `rules`: its
+    // place kept from the root of the file system (from the working folder's
+    // for a relative path).
+    Way namedWay(const std::string& path, unsigned rules) const;
 
     // Opens the folder `name` in `dirFd`, which may be a link (followed under
     // the rules, or not at all when `mayFollow` is false); -1 when refused.
@@ -290,15 +360,24 @@ private:
     void readEntries(const Folder& folder, const std::function<bool(std::string_view, bool)>& wanted,
                      const std::function<void(DirEntry&&)>& found) const;
     bool classify(int dirFd, const char* name, unsigned char type, uid_t bound, unsigned& attributes) const;
-    bool resolveLinkCounted(int dirFd, const std::string& name, Location& out, int& budget) const;
-    bool resolveText(int startFd, const std::string& text, Location& out, int& budget) const;
+    bool resolveLinkCounted(int dirFd, const std::string& name, Location& out, int& budget, Way& way,
+                            bool endsWay) const;
+    // The loop of resolvePath, for `text` as a whole or the text of a link;
+    // `endsWay` when its last name is the last of the whole way.
+    bool walkWay(int startFd, const std::string& text, Location& out, int& budget, Way& way,
+                 bool endsWay) const;
     // Opens the folder `name` in `dirFd`, through a link there under the
     // rules, unless it lies in a pseudo file system; `st` gets what fstat
     // says of it. -1 with errno set otherwise (EPERM: refused).
     // `behind` (if given) gets the owner of a link followed there who is not
     // the runner.
-    UniqueFd stepInto(int dirFd, const std::string& name, int& budget, struct stat& st,
+    UniqueFd stepInto(int dirFd, const std::string& name, int& budget, struct stat& st, Way& way,
                       uid_t* behind = nullptr) const;
+    // The rules of `way` for taking `name` in the folder `dirFd` (`here`):
+    // the folder and the entry judged, a missing name made where asked.
+    bool judgeStep(int dirFd, const struct stat& here, const std::string& name, bool last, Way& way) const;
+    // Refuses the step (EPERM) for `refusal` of what `st` describes at `what`.
+    bool refuseStep(Way& way, BackupDirRefusal refusal, const std::string& what, const struct stat& st) const;
 
     // `st`, when given, is what fstat said of `fd`.
     FolderPtr makeFolder(FolderPtr parent, std::string name, UniqueFd fd, bool throughLink, bool pin,

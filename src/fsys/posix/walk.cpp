@@ -162,24 +162,35 @@ std::unique_ptr<FileServices> makePosixServices(const PosixCalls& calls, FollowL
     return std::make_unique<PosixServices>(calls, followLinks);
 }
 
-// Null with errno set to the reason: the system's, or ENOTSUP for a folder
-// in a pseudo file system, which the run never walks.
+// The named folder is reached by the one resolver, from the working folder
+// or the root of the file system, under the link rules: a link on its way
+// that another user made is followed only to what that user owns, and that
+// user then bounds the whole tree. Its place (the folders from the root of
+// the file system down to it) is kept for backups kept apart (placeOf).
+// Null with errno set to the reason: the system's, EPERM for a link the
+// rules refuse, or ENOTSUP for a folder in a pseudo file system, which the
+// run never walks.
 FolderPtr PosixServices::openNamedFolder(const std::string& path) const
 {
-    if (path.empty()) {
-        errno = ENOENT;
+    Way way = namedWay(path, kOpenLast);
+    Location at;
+    if (!resolvePath(AT_FDCWD, path, way, at)) {
+        if (way.pseudo)
+            errno = ENOTSUP;
         return nullptr;
     }
-    UniqueFd fd(openRetrying(path, kFolderFlags));
-    if (!fd.valid())
+    struct stat st;
+    if (calls_.fstat(at.dir.get(), &st, path) != 0)
         return nullptr;
-    if (!isOrdinaryFolder(fd.get())) {
-        errno = ENOTSUP;
-        return nullptr;
-    }
-    FolderPtr folder = makeFolder(nullptr, path, std::move(fd), false, true);
-    if (!folder)
+    FolderPtr folder = makeFolder(nullptr, path, std::move(at.dir), false, true, &st, way.bound);
+    if (!folder) {
         errno = ENOTDIR;
+        return nullptr;
+    }
+    if (way.place) {
+        std::lock_guard<std::mutex> lock(placesMutex_);
+        places_.emplace(folder->id(), *way.place);
+    }
     return folder;
 }
 
@@ -192,8 +203,33 @@ FileRef PosixServices::openNamedFile(const std::string& path) const
     file.name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     if (!file.name.empty() && file.name != "." && file.name != "..")
-        file.folder = makeFolder(nullptr, dir, UniqueFd(openRetrying(dir, kFolderFlags)), false, true);
+        file.folder = openNamedFolder(dir);
     return file;
+}
+
+Way PosixServices::namedWay(const std::string& path, unsigned rules) const
+{
+    Way way(rules | kKeepPlace | kPassPseudo, path);
+    if (!path.empty() && path[0] == '/') {
+        way.place.emplace();
+    } else {
+        // A relative name starts where the run was started; the system
+        // knows that folder's place.
+        std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
+        if (here && here.get()[0] == '/') {
+            way.place.emplace();
+            const std::string text(here.get());
+            for (std::string::size_type at = 1; at < text.size();) {
+                std::string::size_type end = text.find('/', at);
+                if (end == std::string::npos)
+                    end = text.size();
+                if (end > at)
+                    way.place->push_back(text.substr(at, end - at));
+                at = end + 1;
+            }
+        }
+    }
+    return way;
 }
 
 // errno tells the walk why a subfolder is not given: 0 when it was passed
