@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +158,26 @@ bool beginsWith(int fd, const std::string& prefix)
 
 } // namespace
 
+// A name that another process is renaming a file over can, for a moment,
+// still open the file it replaces, which then has no name left (the file
+// system has dropped its link before the name shows the new file). Such a
+// file is not what the name holds: the name is opened again.
+UniqueFd PosixServices::openHeldFile(const FileRef& file, Holder& holder, struct stat& st) const
+{
+    constexpr int kAttempts = 1000;
+    for (int attempt = 0;; ++attempt) {
+        holder = Holder();
+        UniqueFd fd = openSource(file, holder);
+        if (!fd.valid())
+            return fd;
+        if (::fstat(fd.get(), &st) != 0)
+            return UniqueFd();
+        if (st.st_nlink != 0 || attempt == kAttempts)
+            return fd;
+        ::sched_yield();
+    }
+}
+
 // The backup is compared and removed through descriptors: its folder's, held
 // from the comparison to the removal, and its own. Between the last look at
 // its name and the removal another file could be put under the name only by
@@ -189,19 +210,19 @@ BackupMatch PosixServices::matchBackup(const FileRef& file, const BackupPlace& p
     }
     const bool ownName = step == BackupStep::restorable || step == BackupStep::restore;
     Holder holder;
-    UniqueFd original = openSource(file, holder);
+    struct stat ost;
+    UniqueFd original = openHeldFile(file, holder, ost);
     if (!original.valid()) // no file it could be the backup of, unless a link stands in its place
         return ownName && (errno == ELOOP || errno == EPERM) ? BackupMatch::other : BackupMatch::none;
     if (ownName && holder.owned.valid())
         return BackupMatch::other; // the backup was made of a file, not of a link
     struct stat st;
-    struct stat ost;
     // A run takes every repetition of the mark at the start in one rewrite:
     // the backup may hold it more than once. A backup is trusted only when
     // the file's owner or the runner made it: a file another user planted
     // under its name hands that user nothing, neither bytes put in the file
     // nor a file removed.
-    if (::fstat(backup.get(), &st) != 0 || ::fstat(original.get(), &ost) != 0 || !S_ISREG(st.st_mode) ||
+    if (::fstat(backup.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         (st.st_uid != ost.st_uid && st.st_uid != runner_))
         return BackupMatch::other;
     if (st.st_size <= ost.st_size ||

@@ -327,6 +327,10 @@ public:
     // named it). -1 with errno set when it cannot be opened or is refused
     // (EINVAL: not a regular file; ELOOP, EPERM: a link that is not followed).
     UniqueFd openSource(const FileRef& file, Holder& holder) const;
+    // openSource, for a look at what the name holds now: a file that lost its
+    // last name while it was opened (a rename over it under way) is passed
+    // over for the one that took its place. `st` gets what fstat says of it.
+    UniqueFd openHeldFile(const FileRef& file, Holder& holder, struct stat& st) const;
     // Opens `file` for reading where it stands in holder.dir, which the
     // caller has set to its folder's descriptor, with O_NOFOLLOW | O_NONBLOCK:
     // no look at the entry first, and a FIFO or device is opened without
