@@ -2,7 +2,10 @@
 
 // A fault-injecting double of the POSIX file services' system calls, built on
 // the real ones: a test names a call and the file it works for (or counts the
-// calls) and the double makes that call fail with an error code, once.
+// calls) and the double makes that call fail with an error code, once. It
+// also keeps, in order, the calls that write a file, write it out, name it
+// or write a folder out, with the file they act on (device and inode), so a
+// test can tell what was on the disk when a name was given.
 
 #include <cerrno>
 #include <mutex>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "fsys/posix/calls.h"
 
@@ -20,7 +24,8 @@ public:
     // Fails `count` calls named `call` made for a file whose path ends with
     // `subjectEnd`, from the `nth` on, with `error`. Names: "open" (an open that creates nothing),
     // "create" (an open with O_CREAT), "read", "pwrite", "ftruncate",
-    // "fchown", "fchmod", "setxattr", "removexattr", "close", "rename", "link".
+    // "fchown", "fchmod", "setxattr", "removexattr", "close", "rename", "link",
+    // "fdatasync" (a file's data written out), "fsync" (a folder's).
     void fail(const std::string& call, const std::string& subjectEnd, int error, int nth = 1, int count = 1)
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -31,6 +36,22 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return injected_;
+    }
+
+    // A call that succeeded: "pwrite", "ftruncate" and "fdatasync" on the
+    // file `file`; "link" and "rename" giving the file `file` the name `name`
+    // in the folder `folder`; "fsync" of the folder `file`.
+    struct Made {
+        std::string call;
+        std::string subject;
+        ino_t file = 0;
+        ino_t folder = 0;
+        std::string name;
+    };
+    std::vector<Made> made() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return made_;
     }
 
     int openAt(int dirFd, const char* name, int flags, mode_t mode, const std::string& subject) const override
@@ -52,11 +73,21 @@ public:
     ssize_t pwrite(int fd, const char* data, size_t count, off_t at,
                    const std::string& subject) const override
     {
-        return failed("pwrite", subject) ? -1 : PosixCalls::pwrite(fd, data, count, at, subject);
+        if (failed("pwrite", subject))
+            return -1;
+        const ssize_t put = PosixCalls::pwrite(fd, data, count, at, subject);
+        if (put > 0)
+            keep("pwrite", subject, inodeOf(fd));
+        return put;
     }
     int ftruncate(int fd, off_t size, const std::string& subject) const override
     {
-        return failed("ftruncate", subject) ? -1 : PosixCalls::ftruncate(fd, size, subject);
+        if (failed("ftruncate", subject))
+            return -1;
+        const int result = PosixCalls::ftruncate(fd, size, subject);
+        if (result == 0)
+            keep("ftruncate", subject, inodeOf(fd));
+        return result;
     }
     int fchown(int fd, uid_t owner, gid_t group, const std::string& subject) const override
     {
@@ -84,19 +115,71 @@ public:
     int renameAt(int fromDir, const char* from, int toDir, const char* to,
                  const std::string& subject) const override
     {
-        return failed("rename", subject) ? -1 : PosixCalls::renameAt(fromDir, from, toDir, to, subject);
+        if (failed("rename", subject))
+            return -1;
+        const ino_t file = inodeAt(fromDir, from);
+        const int result = PosixCalls::renameAt(fromDir, from, toDir, to, subject);
+        if (result == 0)
+            keep("rename", subject, file, inodeOf(toDir), to);
+        return result;
     }
     int linkAt(int fromDir, const char* from, int toDir, const char* to,
                const std::string& subject) const override
     {
-        return failed("link", subject) ? -1 : PosixCalls::linkAt(fromDir, from, toDir, to, subject);
+        if (failed("link", subject))
+            return -1;
+        const int result = PosixCalls::linkAt(fromDir, from, toDir, to, subject);
+        if (result == 0)
+            keep("link", subject, inodeAt(fromDir, from), inodeOf(toDir), to);
+        return result;
     }
     int linkFd(int fd, int toDir, const char* to, const std::string& subject) const override
     {
-        return failed("link", subject) ? -1 : PosixCalls::linkFd(fd, toDir, to, subject);
+        if (failed("link", subject))
+            return -1;
+        const int result = PosixCalls::linkFd(fd, toDir, to, subject);
+        if (result == 0)
+            keep("link", subject, inodeOf(fd), inodeOf(toDir), to);
+        return result;
+    }
+    int fdatasync(int fd, const std::string& subject) const override
+    {
+        if (failed("fdatasync", subject))
+            return -1;
+        const int result = PosixCalls::fdatasync(fd, subject);
+        if (result == 0)
+            keep("fdatasync", subject, inodeOf(fd));
+        return result;
+    }
+    int fsync(int dirFd, const std::string& subject) const override
+    {
+        if (failed("fsync", subject))
+            return -1;
+        const int result = PosixCalls::fsync(dirFd, subject);
+        if (result == 0)
+            keep("fsync", subject, inodeOf(dirFd));
+        return result;
     }
 
 private:
+    // Every file of a test lies on one file system: the inode tells it.
+    static ino_t inodeOf(int fd)
+    {
+        struct stat st;
+        return ::fstat(fd, &st) == 0 ? st.st_ino : 0;
+    }
+    static ino_t inodeAt(int dirFd, const char* name)
+    {
+        struct stat st;
+        return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_ino : 0;
+    }
+    void keep(const char* call, const std::string& subject, ino_t file, ino_t folder = 0,
+              const char* name = "") const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        made_.push_back({call, subject, file, folder, name});
+    }
+
     struct Fault {
         std::string call;
         std::string subjectEnd;
@@ -128,6 +211,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::vector<Fault> faults_;
     mutable int injected_ = 0;
+    mutable std::vector<Made> made_;
 };
 
 } // namespace sorvane::testing

@@ -134,6 +134,24 @@ int PosixCalls::linkFd(int fd, int toDir, const char* to, const std::string&) co
     return ::linkat(AT_FDCWD, self.c_str(), toDir, to, AT_SYMLINK_FOLLOW);
 }
 
+int PosixCalls::fdatasync(int fd, const std::string&) const
+{
+    int result;
+    do {
+        result = ::fdatasync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+int PosixCalls::fsync(int dirFd, const std::string&) const
+{
+    int result;
+    do {
+        result = ::fsync(dirFd);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
 const PosixCalls& systemCalls()
 {
     static const PosixCalls calls;

@@ -50,6 +50,12 @@ public:
     // Gives the open file `fd` (one made without a name, O_TMPFILE) the
     // name `to`, which must be free.
     virtual int linkFd(int fd, int toDir, const char* to, const std::string& subject) const;
+    // Writes the file's data out to the disk, with what is needed to read it
+    // back (its size), and waits for it; retried on EINTR.
+    virtual int fdatasync(int fd, const std::string& subject) const;
+    // Writes the folder `dirFd` (its entries) out to the disk and waits for
+    // it; retried on EINTR.
+    virtual int fsync(int dirFd, const std::string& subject) const;
 };
 
 // The calls as the system makes them.
