@@ -17,7 +17,10 @@
 
 #include "fsys/io_error.h"
 #include "fsys/posix/services.h"
+#include "fsys/temporary_name.h"
+#include "run/engine.h"
 #include "run/error_display.h"
+#include "run/run_observer.h"
 #include "window/processing_run.h"
 #include "support/fake_window.h"
 #include "support/faulty_calls.h"
@@ -66,10 +69,12 @@ struct Case {
 // read bit, which a new file gets only once its group is set); and the
 // rewrite keeps the group even where the owner cannot be set.
 // The calls made for a.php, in order: the backup's create, fchown,
-// removexattr (an inherited ACL), fchmod, writes (3), close and link; then the
-// rewrite's create, writes (3), fchown, removexattr (it has no ACL of its
-// own), setxattr (its user.* attribute), fchmod, close and rename. The report
-// log's create, rename, write and close. Reads of a.php: the head check's
+// removexattr (an inherited ACL), fchmod, writes (3), fdatasync, link, close
+// and the folder's fsync; then the rewrite's create, writes (3), fchown,
+// removexattr (it has no ACL of its own), setxattr (its user.* attribute),
+// fchmod, fdatasync, close, rename and the folder's fsync. The report log's
+// create, fdatasync, rename, the folder's fsync, then its write, fdatasync
+// and close. Reads of a.php: the head check's
 // open (the first) reads without the double; the second open's head (1),
 // the backup's copy (2 to 4), the rewrite's copy (5 to 7).
 const Case kCases[] = {
@@ -89,6 +94,14 @@ const Case kCases[] = {
     {"the backup's inherited ACL", "removexattr", "/a.php", EIO, 1, 1, false, Outcome::fileChangedNoBackup},
     {"the rewrite's inherited ACL", "removexattr", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileKept},
     {"the rewrite's attribute", "setxattr", "/a.php", ENOSPC, 1, 1, false, Outcome::runFailsFileKept},
+    // Written out to the disk: a file whose data is not is given no name; a
+    // rename made before its folder failed is told, the file and its backup
+    // in place.
+    {"the backup's data written out", "fdatasync", "/a.php", EIO, 1, 1, false, Outcome::fileChangedNoBackup},
+    {"the backup's folder written out", "fsync", "/a.php", EIO, 1, 1, false, Outcome::fileChangedNoBackup},
+    {"the rewrite's data written out", "fdatasync", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileKept},
+    {"the rewrite's data, disk full", "fdatasync", "/a.php", ENOSPC, 2, 1, false, Outcome::runFailsFileKept},
+    {"the rewrite's folder written out", "fsync", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileChanged},
     // The file itself fails after its head was found marked: it keeps its
     // mark, no backup is left, and the run says so, as it does without backups.
     {"the second open", "open", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileKept},
@@ -102,6 +115,12 @@ const Case kCases[] = {
     {"the log's rename", "rename", "/report-sorvane.log", EIO, 1, 1, true, Outcome::runFailsFileKept},
     {"the log's flush", "pwrite", "/report-sorvane.log", ENOSPC, 1, 1, true, Outcome::runFailsFileChanged},
     {"the log's close", "close", "/report-sorvane.log", EIO, 1, 1, true, Outcome::runFailsFileChanged},
+    {"the new log written out", "fdatasync", "/report-sorvane.log", EIO, 1, 1, true,
+     Outcome::runFailsFileKept},
+    {"the log's folder written out", "fsync", "/report-sorvane.log", EIO, 1, 1, true,
+     Outcome::runFailsFileKept},
+    {"the log's lines written out", "fdatasync", "/report-sorvane.log", EIO, 2, 1, true,
+     Outcome::runFailsFileChanged},
 };
 
 TEST(InjectedFaults, EveryErrorExitKeepsTheFilesWhole)
@@ -126,13 +145,16 @@ TEST(InjectedFaults, EveryErrorExitKeepsTheFilesWhole)
         try {
             window::searchBtnClick(window);
         } catch (const run::RunError& error) {
-            message = error.what();
+            message = run::errorBoxText(error);
         }
         EXPECT_EQ(calls.injected(), c.count) << "the fault was never reached";
 
+        // The run's failure names the file and the system's reason.
         const bool fails =
             c.outcome == Outcome::runFailsFileKept || c.outcome == Outcome::runFailsFileChanged;
-        EXPECT_EQ(message, fails ? "Ошибка при обработке каталога: " + site : "");
+        EXPECT_EQ(message, fails ? "Ошибка при обработке каталога: " + site + ".\n" + site + c.subject +
+                                       ": " + fsys::systemMessage(c.error) + "."
+                                 : "");
         const bool kept = c.outcome == Outcome::runFailsFileKept;
         EXPECT_EQ(readFile(site + "/a.php"), kept ? original : original.substr(3));
         struct stat st;
@@ -313,6 +335,121 @@ TEST(InjectedFaults, AFileWrittenToWhileItIsCopiedKeepsTheNewBytes)
                              fsys::systemMessage(EAGAIN) + ".");
         EXPECT_EQ(readFile(path), expected);
         EXPECT_EQ(sorvane::testing::listDir(site), std::vector<std::string>{"a.php"});
+    }
+}
+
+// Watches a run and shows nothing.
+class QuietObserver : public run::RunObserver {
+public:
+    void setStatus(const std::string&) override {}
+};
+
+// Every name a run gives (a rewrite, a backup, a restore, the report log) is
+// given to a file whose data was written out to the disk after its last
+// write, and its folder is written out after the name: a power cut leaves
+// each name with the old file or the whole new one.
+TEST(InjectedFaults, EveryNameIsGivenToDataWrittenOut)
+{
+    TempDir dir;
+    const std::string site = dir / "site";
+    writeFile(site + "/a.php", kBom + "<?php echo 1;\n");
+    writeFile(site + "/big.php", kBom + content()); // copied from the disk in three writes
+    writeFile(site + "/sub/c.php", kBom + kBom + "<?php echo 3;\n");
+    FaultyCalls calls;
+    FakeWindow window;
+    window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+    window.dirName = site;
+    window.report = true;
+    window::searchBtnClick(window);
+    // The backups given back: the restore's rewrites.
+    run::RunSetup setup;
+    setup.paths = {{site, run::PathKind::tree}};
+    setup.mode = run::RunMode::restore;
+    QuietObserver observer;
+    run::RunSummary summary;
+    run::processPaths(*window.services, setup, observer, summary);
+    ASSERT_EQ(summary.backups, 3u);
+
+    const std::vector<FaultyCalls::Made> made = calls.made();
+    std::vector<std::string> named;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        const FaultyCalls::Made& m = made[i];
+        if ((m.call != "link" && m.call != "rename") || fsys::isTemporaryName(m.name))
+            continue;
+        SCOPED_TRACE(m.call + " to " + m.name + " for " + m.subject);
+        named.push_back(m.name);
+        bool synced = false;
+        for (std::size_t j = i; j-- > 0 && !synced;) {
+            if (made[j].file != m.file)
+                continue;
+            if (made[j].call == "pwrite" || made[j].call == "ftruncate")
+                break;
+            synced = made[j].call == "fdatasync";
+        }
+        EXPECT_TRUE(synced) << "data not written out since its last write";
+        const bool folderSynced = std::any_of(
+            made.begin() + static_cast<std::ptrdiff_t>(i), made.end(),
+            [&m](const FaultyCalls::Made& later) { return later.call == "fsync" && later.file == m.folder; });
+        EXPECT_TRUE(folderSynced) << "folder not written out after the name";
+    }
+    std::sort(named.begin(), named.end());
+    // Three rewrites, three backups, the log, the three restores.
+    EXPECT_EQ(named, (std::vector<std::string>{"a.php", "a.php", "a.php.backup.bak", "big.php", "big.php",
+                                               "big.php.backup.bak", "c.php", "c.php", "c.php.backup.bak",
+                                               "report-sorvane.log"}));
+    // The log's lines, written after its name, are written out before it is closed.
+    const auto lastLogWrite = std::find_if(made.rbegin(), made.rend(), [&site](const FaultyCalls::Made& m) {
+        return m.call == "pwrite" && m.subject == site + "/report-sorvane.log";
+    });
+    ASSERT_NE(lastLogWrite, made.rend());
+    EXPECT_TRUE(std::any_of(made.rbegin(), lastLogWrite, [&lastLogWrite](const FaultyCalls::Made& m) {
+        return m.call == "fdatasync" && m.file == lastLogWrite->file;
+    }));
+}
+
+// A restore whose new file cannot be written out gives nothing back: the
+// file keeps its bytes, the backup stays, and the run names the file and the
+// reason. One whose folder cannot be written out after the rename is told
+// the same way, the bytes given back.
+TEST(InjectedFaults, ARestoreNotWrittenOutIsTold)
+{
+    struct Step {
+        const char* what;
+        const char* call;
+        bool restored;
+    };
+    const Step cases[] = {
+        {"the data", "fdatasync", false},
+        {"the folder", "fsync", true},
+    };
+    const std::string original = kBom + "<?php echo 1;\n";
+    for (const Step& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string site = dir / "site";
+        writeFile(site + "/a.php", original.substr(3));
+        writeFile(site + "/a.php.backup.bak", original);
+        FaultyCalls calls;
+        calls.fail(c.call, "/a.php", EIO);
+        const std::unique_ptr<fsys::FileServices> services =
+            fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+        run::RunSetup setup;
+        setup.paths = {{site, run::PathKind::tree}};
+        setup.mode = run::RunMode::restore;
+        QuietObserver observer;
+        run::RunSummary summary;
+        std::string shown;
+        try {
+            run::processPaths(*services, setup, observer, summary);
+        } catch (const run::RunError& error) {
+            shown = run::errorBoxText(error);
+        }
+        EXPECT_EQ(calls.injected(), 1);
+        EXPECT_EQ(shown, "Ошибка при обработке каталога: " + site + ".\n" + site +
+                             "/a.php: " + fsys::systemMessage(EIO) + ".");
+        EXPECT_EQ(readFile(site + "/a.php"), c.restored ? original : original.substr(3));
+        EXPECT_EQ(readFile(site + "/a.php.backup.bak"), original);
+        EXPECT_EQ(sorvane::testing::listDir(site), (std::vector<std::string>{"a.php", "a.php.backup.bak"}));
     }
 }
 

@@ -98,6 +98,8 @@ int AtomicFile::commitAsNew(const char* name)
 {
     if (!fd_.valid())
         return EBADF;
+    if (int error = syncData())
+        return error;
     int error = 0;
     if (anonymous_) {
         // link() never replaces a name and never follows a link planted
@@ -119,12 +121,12 @@ int AtomicFile::commitAsNew(const char* name)
             ::unlinkat(dirFd_, name, 0);
         return ESTALE;
     }
-    if (calls_.close(fd_.release(), subject_) != 0) {
-        // A close that fails may have lost what was written: the name goes.
-        error = errno;
-        if (holdsIt(name))
-            ::unlinkat(dirFd_, name, 0);
-    }
+    if (calls_.close(fd_.release(), subject_) != 0)
+        error = errno; // a close that fails may have lost what was written
+    else if (calls_.fsync(dirFd_, subject_) != 0)
+        error = errno; // the name may not outlast a power cut
+    if (error != 0 && holdsIt(name))
+        ::unlinkat(dirFd_, name, 0); // the name goes
     dropName();
     return error;
 }
@@ -133,6 +135,8 @@ int AtomicFile::commitOver(const char* name, bool keepOpen)
 {
     if (!fd_.valid())
         return EBADF;
+    if (int error = syncData())
+        return error;
     if (anonymous_) {
         if (int error = nameIt())
             return error;
@@ -147,7 +151,20 @@ int AtomicFile::commitOver(const char* name, bool keepOpen)
     // Someone who may write the folder could have put another file under
     // the temporary name just before the rename: then the file written is
     // not in place, and the run must say so.
-    return holdsIt(name) ? 0 : ESTALE;
+    if (!holdsIt(name))
+        return ESTALE;
+    // The rename is made, and told as not sure to outlast a power cut when
+    // the folder cannot be written out: the file holds the old bytes or the
+    // new ones after one either way.
+    return calls_.fsync(dirFd_, subject_) == 0 ? 0 : errno;
+}
+
+int AtomicFile::syncData()
+{
+    // A name given to a file whose data is still only in memory can, after a
+    // power cut, name an empty or partly written file on file systems that
+    // write the name first (XFS, btrfs, ext4 without its rename heuristic).
+    return calls_.fdatasync(fd_.get(), subject_) == 0 ? 0 : errno;
 }
 
 } // namespace sorvane::fsys::posix

@@ -4,9 +4,11 @@
 // once it is complete: written first, then committed. Where the file system
 // allows it the file has no name at all while it is written (O_TMPFILE), so
 // nobody can take it over or put another file in its place; elsewhere it has
-// an exclusive temporary name, removed on an interrupt. Each commit checks
-// afterwards that the name holds the very file written: anything else is a
-// failure. A file not committed leaves nothing behind.
+// an exclusive temporary name, removed on an interrupt. Each commit writes
+// the file's data out to the disk before the name is given, and the folder
+// after, so that a power cut leaves the name with the old file or the whole
+// new one; it checks afterwards that the name holds the very file written:
+// anything else is a failure. A file not committed leaves nothing behind.
 
 #include <string>
 
@@ -36,10 +38,14 @@ public:
 
     // Gives the complete file the name `name`, which must be free (a link
     // planted there is neither followed nor replaced), then closes it.
-    // 0, or an errno value: EEXIST when something stands there.
+    // 0, or an errno value: EEXIST when something stands there; when the
+    // data or the folder cannot be written out, the name is not left.
     int commitAsNew(const char* name);
     // Puts the complete file in place of whatever `name` holds, and keeps it
-    // open (takeFd) when `keepOpen`, else closes it. 0 or an errno value.
+    // open (takeFd) when `keepOpen`, else closes it. 0 or an errno value:
+    // nothing is renamed when the data cannot be written out; a folder that
+    // cannot be written out after the rename is an error with the file in
+    // place.
     int commitOver(const char* name, bool keepOpen = false);
     // After commitOver(name, true): the open file, now under its name.
     UniqueFd takeFd() { return std::move(fd_); }
@@ -48,6 +54,8 @@ private:
     // Gives the anonymous file a temporary name of its own (the only way to
     // rename it over another); the named file has one already.
     int nameIt();
+    // Writes the file's data out to the disk: 0 or an errno value.
+    int syncData();
     // Whether `name` holds the file written.
     bool holdsIt(const char* name) const;
     void dropName();

@@ -122,10 +122,18 @@ public:
         }
         return 0;
     }
+    // The log's name was written out when it was made: its lines are
+    // written out before it is closed, so that a log the run finished is
+    // whole after a power cut.
     int close() override
     {
+        if (!fd_.valid())
+            return 0;
+        const int synced = calls_.fdatasync(fd_.get(), path_) == 0 ? 0 : errno;
         const int fd = fd_.release();
-        return fd < 0 || calls_.close(fd, path_) == 0 ? 0 : errno;
+        if (calls_.close(fd, path_) != 0)
+            return errno;
+        return synced;
     }
 
 private:
@@ -759,8 +767,14 @@ std::unique_ptr<LogFile> PosixServices::createLog(const Folder& folder, const st
         if (int error = dropInheritedAcl(calls_, temporary.fd(), path))
             throw IoError("set permissions of", path, error);
     }
-    if (int error = temporary.commitOver(name.c_str(), true))
+    if (int error = temporary.commitOver(name.c_str(), true)) {
+        // A log put in place whose folder could not be written out goes
+        // again: the run ends before anything is changed, and leaves no
+        // empty log that a later reader would take for one of a run.
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(st, temporary.made()))
+            ::unlinkat(dirFd, name.c_str(), 0);
         throw IoError("rename", path, error);
+    }
     return std::make_unique<PosixLogFile>(calls_, temporary.takeFd(), path);
 }
 
