@@ -4,40 +4,27 @@
 
 namespace sorvane::fileops {
 
-namespace {
-
-struct KnownMark {
-    std::string_view bytes;
-    OtherMark mark;
-    const char* name;
-};
-
-// Longest first: the UTF-32 LE mark begins with the UTF-16 LE one.
-constexpr KnownMark kKnownMarks[] = {
-    {std::string_view("\xFF\xFE\x00\x00", 4), OtherMark::utf32le, "UTF-32 LE"},
-    {std::string_view("\x00\x00\xFE\xFF", 4), OtherMark::utf32be, "UTF-32 BE"},
-    {std::string_view("\xFF\xFE", 2), OtherMark::utf16le, "UTF-16 LE"},
-    {std::string_view("\xFE\xFF", 2), OtherMark::utf16be, "UTF-16 BE"},
-};
-
-} // namespace
+// OtherMark names the forms in the order of base::UtfForm, after none.
+static_assert(static_cast<int>(OtherMark::utf16le) == static_cast<int>(base::UtfForm::utf16le) + 1 &&
+              static_cast<int>(OtherMark::utf32be) == static_cast<int>(base::UtfForm::utf32be) + 1);
 
 OtherMark otherMarkOf(std::string_view head)
 {
-    for (const KnownMark& known : kKnownMarks) {
-        if (head.substr(0, known.bytes.size()) == known.bytes)
-            return known.mark;
-    }
-    return OtherMark::none;
+    const std::optional<base::UtfForm> form = base::utfFormOf(head);
+    return form ? static_cast<OtherMark>(static_cast<int>(*form) + 1) : OtherMark::none;
+}
+
+std::optional<base::UtfForm> utfFormOf(OtherMark mark)
+{
+    if (mark == OtherMark::none)
+        return std::nullopt;
+    return static_cast<base::UtfForm>(static_cast<int>(mark) - 1);
 }
 
 const char* otherMarkName(OtherMark mark)
 {
-    for (const KnownMark& known : kKnownMarks) {
-        if (known.mark == mark)
-            return known.name;
-    }
-    return "";
+    const std::optional<base::UtfForm> form = utfFormOf(mark);
+    return form ? base::utfFormName(*form) : "";
 }
 
 FileMarks marksOf(const fsys::FileServices& services, const fsys::FileRef& file, int* readError)

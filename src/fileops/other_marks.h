@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/utf_forms.h"
 #include "fsys/file_services.h"
 
 namespace sorvane::fileops {
@@ -12,9 +14,11 @@ namespace sorvane::fileops {
 enum class OtherMark { none, utf16le, utf16be, utf32le, utf32be };
 
 // The mark that `head`, a file's first bytes (four where the file has them),
-// begins with. FF FE 00 00 is taken for UTF-32 LE rather than UTF-16 LE
-// followed by a zero character.
+// begins with (see base::utfFormOf: FF FE 00 00 is UTF-32 LE).
 OtherMark otherMarkOf(std::string_view head);
+
+// The encoding form a mark names; none for none.
+std::optional<base::UtfForm> utfFormOf(OtherMark mark);
 
 // "UTF-16 LE", "UTF-16 BE", "UTF-32 LE", "UTF-32 BE"; empty for none.
 const char* otherMarkName(OtherMark mark);
