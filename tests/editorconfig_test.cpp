@@ -74,10 +74,10 @@ public:
             writeFile(full, "");
         const bool named = settings_->wantsMark(services_->openNamedFile(full));
         fsys::FileRef walked;
-        walked.folder = services_->openNamedFolder(root());
+        walked.folder = services_->openNamedFolder(root()).folder;
         std::string rest = path;
         for (std::string::size_type slash; (slash = rest.find('/')) != std::string::npos;) {
-            walked.folder = services_->openSubfolder(walked.folder, rest.substr(0, slash));
+            walked.folder = services_->openSubfolder(walked.folder, rest.substr(0, slash)).folder;
             rest.erase(0, slash + 1);
         }
         walked.name = rest;

@@ -100,7 +100,7 @@ TEST(HeadsAhead, GivesEachFileTheHeadTheListKnewOrReadsIt)
             NotedDisk disk;
             fill(disk);
             FileList list;
-            list.addFolder(disk.openNamedFolder(kFolder));
+            list.addFolder(disk.openNamedFolder(kFolder).folder);
             std::set<std::string> unknown;
             for (std::size_t k = 0; k < kFiles; ++k) {
                 const std::string name = "f" + std::to_string(k) + ".php";
@@ -163,7 +163,7 @@ TEST(HeadsAhead, AFileThatLeavesNothingToDoComesWithoutItsRef)
             for (std::size_t k = 0; k < kFiles; ++k)
                 disk.addFile(inFolder("f" + std::to_string(k) + ".php"), "x");
             FileList list;
-            list.addFolder(disk.openNamedFolder(kFolder));
+            list.addFolder(disk.openNamedFolder(kFolder).folder);
             ASSERT_TRUE(list.folders()[0]);
             for (std::size_t k = 0; k < kFiles; ++k)
                 list.add(0, "f" + std::to_string(k) + ".php", cases[k % std::size(cases)].head);

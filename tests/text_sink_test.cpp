@@ -19,7 +19,7 @@ TEST(TextSink, WritesBytesUnchangedAndEndsLinesWithCrLf)
     writeFile(name, "an older and longer report");
     auto services = sorvane::fsys::makeFileServices();
     TextSink sink;
-    sink.open(*services, *services->openNamedFolder(dir.path()), "log");
+    sink.open(*services, *services->openNamedFolder(dir.path()).folder, "log");
     sink.write("\xCD\xE0\n");
     sink.writeLine(std::string("a\0b", 3));
     sink.writeLine(std::string(10000, 'x')); // more than the buffer holds
@@ -40,7 +40,7 @@ TEST(TextSink, RefusesWhatItMustNotWriteThrough)
     ASSERT_EQ(::link((dir / "shared").c_str(), (dir / "other-name").c_str()), 0);
 
     auto services = sorvane::fsys::makeFileServices();
-    const auto folder = services->openNamedFolder(dir.path());
+    const auto folder = services->openNamedFolder(dir.path()).folder;
     for (const char* name : {"link", "readonly", "directory", "fifo", "missing/log", "shared"}) {
         TextSink sink;
         EXPECT_THROW(sink.open(*services, *folder, name), IoError) << name;

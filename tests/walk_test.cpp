@@ -76,7 +76,7 @@ TEST(WalkYields, OnceForEveryFolderInWalkOrderBeforeItIsRead)
         disk.addFolder(d);
     Lines events;
     disk.events = &events;
-    sorvane::fileops::walkTree(disk, disk.openNamedFolder("/r"), sorvane::base::PatternList("*"), 1,
+    sorvane::fileops::walkTree(disk, disk.openNamedFolder("/r").folder, sorvane::base::PatternList("*"), 1,
                                [&events] { events.push_back("yield"); });
     EXPECT_EQ(events, (Lines{"yield", "read /r", "yield", "read /r/a", "yield", "read /r/a/a1", "yield",
                              "read /r/a/a1/x", "yield", "read /r/a/a2", "yield", "read /r/b", "yield",
@@ -232,8 +232,9 @@ TEST_F(Walk, TakesTheFilesFolderByFolderAndNoneWhenNoneMatch)
     makeDirs(dir / "sub");
     writeFile(dir / "sub/a.php", "x");
     writeFile(dir / "z.php", "x");
-    const sorvane::fileops::Tree tree = sorvane::fileops::walkTree(
-        *services, services->openNamedFolder(dir.path()), sorvane::base::PatternList("*.php"), 1, [] {});
+    const sorvane::fileops::Tree tree =
+        sorvane::fileops::walkTree(*services, services->openNamedFolder(dir.path()).folder,
+                                   sorvane::base::PatternList("*.php"), 1, [] {});
     ASSERT_EQ(tree.files.size(), 2u);
     EXPECT_EQ(tree.files.path(0), dir / "z.php");
     EXPECT_EQ(tree.files[1].path, dir / "sub/a.php");
@@ -276,8 +277,9 @@ TEST_F(Walk, GivesTheSameTreeInTheSameOrderAtEveryThreadCount)
         PathList files;
         PathList links;
         const sorvane::fileops::Tree tree = sorvane::fileops::walkTree(
-            *services, services->openNamedFolder(dir / "tree"), sorvane::base::PatternList("*.php"), jobs,
-            [] {}, [&links](const std::string& path, sorvane::fileops::PassedOver) { links.push_back(path); },
+            *services, services->openNamedFolder(dir / "tree").folder, sorvane::base::PatternList("*.php"),
+            jobs, [] {},
+            [&links](const std::string& path, sorvane::fileops::PassedOver) { links.push_back(path); },
             filter);
         for (const sorvane::fsys::FolderPtr& folder : tree.dirs())
             dirs.push_back(folder->path());
@@ -324,8 +326,9 @@ TEST_F(Walk, ReadsTheHeadsOfTheFilesOfEachFolderAsItListsIt)
             SCOPED_TRACE("jobs " + std::to_string(jobs));
             sorvane::fileops::FolderIdSet walkedIds;
             const sorvane::fileops::Tree tree = sorvane::fileops::walkTree(
-                *services, services->openNamedFolder(dir / "tree"), sorvane::base::PatternList("*.php"), jobs,
-                [] {}, {}, sorvane::fileops::WalkFilter(), walkedIds, kind);
+                *services, services->openNamedFolder(dir / "tree").folder,
+                sorvane::base::PatternList("*.php"), jobs, [] {}, {}, sorvane::fileops::WalkFilter(),
+                walkedIds, kind);
             ASSERT_EQ(tree.files.size(), 5u + 65);
             for (std::size_t i = 0; i < tree.files.size(); ++i) {
                 const sorvane::fsys::FileRef file = tree.files[i];
@@ -361,13 +364,14 @@ TEST_F(Walk, EveryListingOfAFolderGivesAllItsEntries)
                 out.push_back(entry.name);
         return out;
     };
-    const sorvane::fsys::FolderPtr root = services->openNamedFolder(dir / "tree");
+    const sorvane::fsys::FolderPtr root = services->openNamedFolder(dir / "tree").folder;
     ASSERT_TRUE(root);
     EXPECT_EQ(names(*root), (Lines{"sub", "top.php"}));
     EXPECT_EQ(names(*root), (Lines{"sub", "top.php"}));
 
     for (int round = 0; round < 5; ++round) {
-        const sorvane::fsys::FolderPtr sub = services->openSubfolder(root, "sub"); // a descriptor of its own
+        const sorvane::fsys::FolderPtr sub =
+            services->openSubfolder(root, "sub").folder; // a descriptor of its own
         ASSERT_TRUE(sub);
         std::vector<Lines> together(4);
         std::vector<std::thread> threads;

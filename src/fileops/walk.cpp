@@ -25,25 +25,22 @@ constexpr std::size_t kMostHeadsWithListing = 64;
 
 struct Reached;
 
-// The file services leave errno at 0 when a folder they do not give, or do
-// not list to the end, was passed over on purpose or is gone, and at the
-// system's reason when it could not be opened or read. These ask with errno
-// cleared first, so that a service that never sets it tells no failure.
+// The file services tell no error for a folder they do not give, or do not
+// list to the end, because it was passed over on purpose or is gone, and
+// the system's reason when it could not be opened or read.
 fsys::FolderPtr openSubfolder(const fsys::FileServices& services, const fsys::FolderPtr& parent,
                               const std::string& name, int& error)
 {
-    errno = 0;
-    fsys::FolderPtr folder = services.openSubfolder(parent, name);
-    error = folder ? 0 : errno;
-    return folder;
+    fsys::FolderOpened opened = services.openSubfolder(parent, name);
+    error = opened.folder ? 0 : opened.error;
+    return std::move(opened.folder);
 }
 
 fsys::FolderListing listFolder(const fsys::FileServices& services, const fsys::Folder& folder,
                                const base::PatternList& patterns, bool hidden, int& error)
 {
-    errno = 0;
     fsys::FolderListing listing = services.list(folder, patterns, hidden);
-    error = errno;
+    error = listing.error;
     return listing;
 }
 

@@ -176,7 +176,7 @@ private:
     Chain chainAbove(const Folder& named)
     {
         const std::optional<std::vector<std::string>> names = services_.placeOf(named);
-        FolderPtr at = names ? services_.openNamedFolder("/") : nullptr;
+        FolderPtr at = names ? services_.openNamedFolder("/").folder : nullptr;
         Chain chain;
         for (std::size_t k = 0; at && k < names->size(); ++k) {
             const Rules rules = rulesOf(*at);
@@ -186,7 +186,7 @@ private:
                     below += (*names)[i] + "/";
             }
             chain = extend(chain, rules, &named, std::move(below));
-            at = services_.openSubfolder(at, (*names)[k]);
+            at = services_.openSubfolder(at, (*names)[k]).folder;
         }
         if (!at || !(at->id() == named.id()))
             return Chain{nullptr, true};

@@ -92,6 +92,30 @@ struct FileRef {
 struct FolderListing {
     std::vector<DirEntry> subfolders;
     std::vector<DirEntry> files;
+    // 0 when every entry was read and looked at (or the folder is gone or
+    // was swapped since the walk found it: no entries), otherwise the
+    // system's reason why some could not be: the entries given are those
+    // that could.
+    int error = 0;
+};
+
+// A folder opened, or why not: `error` 0 when it was passed over on purpose
+// (a link not followed or refused, a pseudo file system, a folder gone or
+// swapped since it was found), the system's reason when it could not be
+// opened.
+struct FolderOpened {
+    FolderPtr folder;
+    int error = 0;
+};
+
+// What a name the user typed stands for. `error`: why nothing can be told
+// (ENOENT for nothing there, EPERM for a link on its way that the link rules
+// refuse, or the system's reason); 0 with `other` for a name that is there
+// but neither a regular file nor a folder (a FIFO, a device).
+struct NameKind {
+    enum Kind { none, file, folder, other };
+    Kind kind = none;
+    int error = 0;
 };
 
 // What the head check found. `unreadable`: a regular file (or what a link
@@ -260,16 +284,16 @@ public:
     // A run begins: what an earlier run learned of the tree is forgotten.
     virtual void startRun() const {}
 
-    // Whether `path`, as the user named it, is an existing regular file, or an
-    // existing directory; a link is followed (the user named it). For the
-    // names a user types or drops: never opens the name, never expands
+    // What `path`, as the user named it, stands for: a regular file, a
+    // folder, something else; a link is followed under the link rules. For
+    // the names a user types or drops: never opens the name, never expands
     // wildcards.
-    virtual bool isFile(const std::string& path) const = 0;
-    virtual bool isDir(const std::string& path) const = 0;
+    virtual NameKind kindOf(const std::string& path) const = 0;
 
-    // The folder the user named. A link there is followed: the user named it.
-    // Null when it is not a folder that can be opened.
-    virtual FolderPtr openNamedFolder(const std::string& path) const = 0;
+    // The folder the user named, a link there followed under the link rules;
+    // or why it cannot be opened (ENOTSUP for a folder in a pseudo file
+    // system, which the run never walks; 0 where no reason is known).
+    virtual FolderOpened openNamedFolder(const std::string& path) const = 0;
 
     // The file the user named, by the folder that holds its name. Null folder
     // when the name has no folder that can be opened or ends in a separator.
@@ -293,9 +317,9 @@ public:
     virtual std::vector<FileId> holders(const Folder& folder) const = 0;
 
     // Opens the subfolder `name` of `parent`, following a link there only
-    // where the link rules allow it; null when it cannot be opened, is no
-    // folder (any longer), or lies in a pseudo file system.
-    virtual FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const = 0;
+    // where the link rules allow it; no folder when it cannot be opened, is
+    // no folder (any longer), or lies in a pseudo file system.
+    virtual FolderOpened openSubfolder(const FolderPtr& parent, const std::string& name) const = 0;
 
     // Whether `file` is a regular file of fewer than `sizeLimit` bytes whose
     // content begins with `prefix`: noFile when it is no regular file (or a

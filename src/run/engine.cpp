@@ -133,24 +133,24 @@ private:
                 continue;
             Item item;
             item.path = p.path;
-            item.tree = p.kind != PathKind::file && services_.isDir(p.path);
+            const fsys::NameKind::Kind kind = services_.kindOf(p.path).kind;
+            item.tree = p.kind != PathKind::file && kind == fsys::NameKind::folder;
             if (item.tree) {
                 // A named folder that cannot be opened is the directory
-                // error, with the reason where the services leave one in
-                // errno (a pseudo file system among them).
-                errno = 0;
-                item.root = services_.openNamedFolder(p.path);
+                // error, with the reason where the services tell one (a
+                // pseudo file system among them).
+                fsys::FolderOpened opened = services_.openNamedFolder(p.path);
+                item.root = std::move(opened.folder);
                 if (!item.root) {
-                    const int error = errno;
-                    if (error == 0)
+                    if (opened.error == 0)
                         throw RunError(text::kDirErrorPrefix, p.path);
-                    throw RunError(text::kDirErrorPrefix, p.path, p.path, fsys::systemMessage(error));
+                    throw RunError(text::kDirErrorPrefix, p.path, p.path, fsys::systemMessage(opened.error));
                 }
                 if (!roots.insert(item.root->id()).second)
                     continue;
                 item.log = std::make_unique<ReportLog>();
             } else {
-                if (!services_.isFile(p.path))
+                if (kind != fsys::NameKind::file)
                     continue;
                 item.file = services_.openNamedFile(p.path);
                 item.entry = services_.realEntry(item.file);

@@ -10,71 +10,56 @@ namespace sorvane::run {
 
 namespace {
 
-// After isFile and isDir both said no: whether the name names something all
-// the same (a FIFO, a device). The services leave errno at 0 for such a
-// name; it is set to ENOENT first, so services that never set it tell
-// nothing but "not found".
-bool somethingElse(int error)
+// A name that is not simply missing but could not be looked at (a link on
+// the way that the link rules refuse, a folder on the way that may not be
+// searched, a failing disk): told with the reason, as a folder that cannot
+// be opened.
+void requireNotRefused(const fsys::NameKind& kind, const char* prefix, const std::string& path)
 {
-    return error == 0;
+    if (kind.kind == fsys::NameKind::none && kind.error != 0 && kind.error != ENOENT && kind.error != ENOTDIR)
+        throw RunError(prefix, path, path, fsys::systemMessage(kind.error));
 }
 
-// A link on the way that the link rules refuse (another user's link to what
-// that user does not own): the name is there, but the run may not go
-// through it. Told with the reason, as a folder that cannot be opened.
-void requireNotRefused(int error, const char* prefix, const std::string& path)
+void requireFile(const std::string& path, const fsys::NameKind& kind)
 {
-    if (error == EPERM)
-        throw RunError(prefix, path, path, fsys::systemMessage(error));
+    requireNotRefused(kind, text::kFileErrorPrefix, path);
+    if (kind.kind == fsys::NameKind::folder)
+        throw NamedPathError(text::kDirNamedAsFile, path);
+    if (kind.kind != fsys::NameKind::file)
+        throw NamedPathError(
+            kind.kind == fsys::NameKind::other ? text::kNotARegularFile : text::kFileNotFound, path);
 }
 
 } // namespace
 
 void requireFile(const fsys::FileServices& services, const std::string& path)
 {
-    errno = ENOENT;
-    if (services.isFile(path))
-        return;
-    requireNotRefused(errno, text::kFileErrorPrefix, path);
-    errno = ENOENT;
-    if (services.isDir(path))
-        throw NamedPathError(text::kDirNamedAsFile, path);
-    throw NamedPathError(somethingElse(errno) ? text::kNotARegularFile : text::kFileNotFound, path);
+    requireFile(path, services.kindOf(path));
 }
 
 void requireDir(const fsys::FileServices& services, const std::string& path)
 {
-    errno = ENOENT;
-    if (services.isDir(path))
-        return;
-    requireNotRefused(errno, text::kDirErrorPrefix, path);
-    errno = ENOENT;
-    const bool file = services.isFile(path);
-    throw NamedPathError(file || somethingElse(errno) ? text::kFileNamedAsDir : text::kDirNotFound, path);
+    const fsys::NameKind kind = services.kindOf(path);
+    requireNotRefused(kind, text::kDirErrorPrefix, path);
+    if (kind.kind == fsys::NameKind::none)
+        throw NamedPathError(text::kDirNotFound, path);
+    if (kind.kind != fsys::NameKind::folder)
+        throw NamedPathError(text::kFileNamedAsDir, path);
 }
-
-namespace {
-
-void requireDirOrFile(const fsys::FileServices& services, const std::string& path)
-{
-    errno = ENOENT;
-    if (services.isDir(path))
-        return;
-    requireNotRefused(errno, text::kDirErrorPrefix, path);
-    requireFile(services, path);
-}
-
-} // namespace
 
 void requireNamedPaths(const fsys::FileServices& services, const std::vector<NamedPath>& paths)
 {
     for (const NamedPath& p : paths) {
-        if (p.kind == PathKind::tree)
+        if (p.kind == PathKind::tree) {
             requireDir(services, p.path);
-        else if (p.kind == PathKind::file)
-            requireFile(services, p.path);
-        else
-            requireDirOrFile(services, p.path);
+            continue;
+        }
+        const fsys::NameKind kind = services.kindOf(p.path);
+        if (p.kind == PathKind::file || kind.kind != fsys::NameKind::folder) {
+            if (p.kind != PathKind::file)
+                requireNotRefused(kind, text::kDirErrorPrefix, p.path);
+            requireFile(p.path, kind);
+        }
     }
 }
 

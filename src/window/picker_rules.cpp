@@ -33,7 +33,7 @@ std::optional<std::string> folderPickerResult(const std::string& boxText,
 
 DropTarget dropTargetFor(const fsys::FileServices& services, const std::string& path)
 {
-    return services.isDir(path) ? DropTarget::dirBox : DropTarget::fileBox;
+    return services.kindOf(path).kind == fsys::NameKind::folder ? DropTarget::dirBox : DropTarget::fileBox;
 }
 
 } // namespace sorvane::window

@@ -455,3 +455,102 @@ TEST(InjectedFaults, ARestoreNotWrittenOutIsTold)
 
 } // namespace
 } // namespace sorvane::robustness
+
+namespace sorvane::robustness {
+namespace {
+
+// Each look the run takes on its way to a name (the named folder, an entry
+// of the tree, a link's text, the identity of a link's owner) fails once:
+// the run tells the folder and the reason, and what could be looked at is
+// still done. The tree: a.php, marked; l.php, root's link to it; and
+// nobody's link nb to nobody's folder, followed as nobody.
+TEST(InjectedFaults, EveryLookOnTheWayThatFailsIsTold)
+{
+    struct Look {
+        const char* what;
+        const char* call;
+        const char* subject;
+        int error;
+        bool runFails; // the directory error; otherwise the folder is told as not read
+    };
+    const Look looks[] = {
+        {"the named folder's kind", "fstat", "/site", EIO, true},
+        {"the named folder, opened", "lstat", "/site", EIO, true},
+        {"an entry that is a link", "lstat", "l.php", EIO, false},
+        {"a link's text", "readlink", "l.php", EIO, false},
+        {"the identity of a link's owner", "identity", "", ENOMEM, false},
+    };
+    const std::string original = kBom + "<?php echo 1;\n";
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.what);
+        TempDir dir;
+        const std::string site = dir / "site";
+        writeFile(site + "/a.php", original);
+        ASSERT_EQ(::symlink("a.php", (site + "/l.php").c_str()), 0);
+        writeFile(dir / "nbdir/nb.php", original);
+        ASSERT_EQ(::chown((dir / "nbdir").c_str(), kNobody, kNogroup), 0);
+        ASSERT_EQ(::chown((dir / "nbdir/nb.php").c_str(), kNobody, kNogroup), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(::symlink((dir / "nbdir").c_str(), (site + "/nb").c_str()), 0);
+        ASSERT_EQ(::lchown((site + "/nb").c_str(), kNobody, kNogroup), 0);
+
+        FaultyCalls calls;
+        calls.fail(look.call, look.subject, look.error);
+        FakeWindow window;
+        window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+        window.dirName = site;
+        std::string shown;
+        try {
+            window::searchBtnClick(window);
+        } catch (const run::RunError& error) {
+            shown = run::errorBoxText(error);
+        }
+        EXPECT_EQ(calls.injected(), 1) << "the fault was never reached";
+        const std::string reason = fsys::systemMessage(look.error);
+        if (look.runFails) {
+            EXPECT_EQ(shown, "Ошибка при обработке каталога: " + site + ".\n" + site + ": " + reason + ".");
+            EXPECT_EQ(readFile(site + "/a.php"), original);
+        } else {
+            EXPECT_EQ(shown, "");
+            EXPECT_EQ(window.eventsOf("unreadable-folder:"), std::vector<std::string>{site + ": " + reason});
+            EXPECT_EQ(readFile(site + "/a.php"), original.substr(3)) << "what could be looked at is done";
+        }
+    }
+}
+
+// The way to the backup folder: each look or step on it fails once, and the
+// backup folder is refused with that reason before anything is made.
+TEST(InjectedFaults, EveryStepOnTheWayToTheBackupFolderThatFailsIsItsReason)
+{
+    struct Step {
+        const char* what;
+        const char* call;
+        int nth;
+    };
+    const Step steps[] = {
+        {"a folder on the way, looked at", "fstat", 1}, {"an entry on the way, looked at", "lstat", 1},
+        {"the link on the way, read", "readlink", 1},   {"the backup folder, made", "mkdir", 1},
+        {"the backup folder made, opened", "open", 1},  {"the backup folder made, its mode", "fchmod", 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        TempDir dir;
+        sorvane::testing::makeDirs(dir / "real");
+        ASSERT_EQ(::symlink((dir / "real").c_str(), (dir / "way").c_str()), 0);
+        const std::string path = dir / "way/backups";
+        FaultyCalls calls;
+        calls.fail(step.call, path, EIO, step.nth);
+        const auto services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+        const fsys::BackupDirOpened opened = services->openBackupDir(path);
+        EXPECT_EQ(calls.injected(), 1) << "the fault was never reached";
+        EXPECT_FALSE(opened.dir);
+        EXPECT_EQ(opened.whyNot, EIO);
+        EXPECT_EQ(opened.refusal, fsys::BackupDirRefusal::none);
+        if (std::string(step.call) != "open" && std::string(step.call) != "fchmod") {
+            EXPECT_EQ(sorvane::testing::listDir(dir / "real"), std::vector<std::string>());
+        }
+    }
+}
+
+} // namespace
+} // namespace sorvane::robustness

@@ -14,7 +14,7 @@ namespace sorvane::testing {
 // call as one line of `events`, in order: "status:<text>", "yield",
 // "enabled:0|1", "box:<caption>|<text>", "changed:<path>" (named or in a tree),
 // "skipped:<warning>",
-// "unreadable:<path>: <reason>",
+// "unreadable:<path>: <reason>", "unreadable-folder:<path>: <reason>",
 // "failed:<error as the box shows it>".
 class FakeWindow : public window::RunWindow {
 public:
@@ -77,6 +77,11 @@ public:
     {
         events.push_back("unreadable:" + path + ": " + reason);
         RunWindow::fileUnreadable(path, reason); // the status text, as the windows show it
+    }
+    void folderUnreadable(const std::string& path, const std::string& reason) override
+    {
+        events.push_back("unreadable-folder:" + path + ": " + reason);
+        RunWindow::folderUnreadable(path, reason);
     }
     bool keepGoing() override { return keepGoingAfterFailures; }
     void fileFailed(const run::RunError& error) override

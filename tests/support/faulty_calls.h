@@ -25,7 +25,10 @@ public:
     // `subjectEnd`, from the `nth` on, with `error`. Names: "open" (an open that creates nothing),
     // "create" (an open with O_CREAT), "read", "pwrite", "ftruncate",
     // "fchown", "fchmod", "setxattr", "removexattr", "close", "rename", "link",
-    // "fdatasync" (a file's data written out), "fsync" (a folder's).
+    // "fdatasync" (a file's data written out), "fsync" (a folder's),
+    // "fstat", "lstat" (fstatat), "readlink", "mkdir", "identity" (taking
+    // another user's identity to follow that user's link; its subject is
+    // empty).
     void fail(const std::string& call, const std::string& subjectEnd, int error, int nth = 1, int count = 1)
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -159,6 +162,33 @@ public:
         if (result == 0)
             keep("fsync", subject, inodeOf(dirFd));
         return result;
+    }
+    int fstat(int fd, struct stat* st, const std::string& subject) const override
+    {
+        return failed("fstat", subject) ? -1 : PosixCalls::fstat(fd, st, subject);
+    }
+    int fstatAt(int dirFd, const char* name, struct stat* st, int flags,
+                const std::string& subject) const override
+    {
+        return failed("lstat", subject) ? -1 : PosixCalls::fstatAt(dirFd, name, st, flags, subject);
+    }
+    ssize_t readlinkAt(int dirFd, const char* name, char* buffer, size_t size,
+                       const std::string& subject) const override
+    {
+        return failed("readlink", subject) ? -1 : PosixCalls::readlinkAt(dirFd, name, buffer, size, subject);
+    }
+    int mkdirAt(int dirFd, const char* name, mode_t mode, const std::string& subject) const override
+    {
+        return failed("mkdir", subject) ? -1 : PosixCalls::mkdirAt(dirFd, name, mode, subject);
+    }
+    int setThreadIdentity(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,
+                          const std::string& subject) const override
+    {
+        // Only the taking of another identity fails: the way back is never
+        // refused (a run that cannot go back ends at once).
+        if (uid != 0 && failed("identity", subject))
+            return -1;
+        return PosixCalls::setThreadIdentity(uid, gid, groups, subject);
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "support/memory_disk.h"
 
+#include <cerrno>
+
 #include "base/separator.h"
 #include "fsys/io_error.h"
 #include "support/report_lines.h"
@@ -116,24 +118,22 @@ fsys::FolderPtr MemoryDisk::folderAt(fsys::FolderPtr parent, const std::string& 
     return std::make_shared<MemoryFolder>(std::move(parent), name, fsys::FileId{1, entry->inode});
 }
 
-bool MemoryDisk::isFile(const std::string& path) const
+fsys::NameKind MemoryDisk::kindOf(const std::string& path) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const Entry* entry = find(path);
-    return entry && !entry->folder;
+    fsys::NameKind kind;
+    if (!entry)
+        kind.error = ENOENT;
+    else
+        kind.kind = entry->folder ? fsys::NameKind::folder : fsys::NameKind::file;
+    return kind;
 }
 
-bool MemoryDisk::isDir(const std::string& path) const
+fsys::FolderOpened MemoryDisk::openNamedFolder(const std::string& path) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    const Entry* entry = find(path);
-    return entry && entry->folder;
-}
-
-fsys::FolderPtr MemoryDisk::openNamedFolder(const std::string& path) const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return folderAt(nullptr, path, path);
+    return fsys::FolderOpened{folderAt(nullptr, path, path), 0};
 }
 
 fsys::FileRef MemoryDisk::openNamedFile(const std::string& path) const
@@ -141,7 +141,7 @@ fsys::FileRef MemoryDisk::openNamedFile(const std::string& path) const
     const std::size_t last = path.rfind(base::kSeparator);
     if (last == std::string::npos || last + 1 == path.size())
         return fsys::FileRef{nullptr, path, path, true};
-    return fsys::FileRef{openNamedFolder(path.substr(0, last)), path.substr(last + 1), path, true};
+    return fsys::FileRef{openNamedFolder(path.substr(0, last)).folder, path.substr(last + 1), path, true};
 }
 
 fsys::FolderListing MemoryDisk::list(const fsys::Folder& folder, const base::PatternList& patterns,
@@ -175,10 +175,10 @@ std::vector<fsys::FileId> MemoryDisk::holders(const fsys::Folder& folder) const
     return out;
 }
 
-fsys::FolderPtr MemoryDisk::openSubfolder(const fsys::FolderPtr& parent, const std::string& name) const
+fsys::FolderOpened MemoryDisk::openSubfolder(const fsys::FolderPtr& parent, const std::string& name) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return folderAt(parent, name, childPath(parent->path(), name));
+    return fsys::FolderOpened{folderAt(parent, name, childPath(parent->path(), name)), 0};
 }
 
 fsys::HeadSeen MemoryDisk::headMatches(const fsys::FileRef& file, const std::string& prefix,

@@ -46,14 +46,13 @@ public:
     // Creating a report log fails with this code.
     int logError = 0;
 
-    bool isFile(const std::string& path) const override;
-    bool isDir(const std::string& path) const override;
-    fsys::FolderPtr openNamedFolder(const std::string& path) const override;
+    fsys::NameKind kindOf(const std::string& path) const override;
+    fsys::FolderOpened openNamedFolder(const std::string& path) const override;
     fsys::FileRef openNamedFile(const std::string& path) const override;
     fsys::FolderListing list(const fsys::Folder& folder, const base::PatternList& patterns,
                              bool hiddenFolders) const override;
     std::vector<fsys::FileId> holders(const fsys::Folder& folder) const override;
-    fsys::FolderPtr openSubfolder(const fsys::FolderPtr& parent, const std::string& name) const override;
+    fsys::FolderOpened openSubfolder(const fsys::FolderPtr& parent, const std::string& name) const override;
     fsys::HeadSeen headMatches(const fsys::FileRef& file, const std::string& prefix,
                                std::uint64_t sizeLimit) const override;
     fsys::BytesRead readPrefix(const fsys::FileRef& file, std::size_t count) const override;

@@ -34,7 +34,7 @@ inline WalkedPaths walkPaths(const std::string& root, const std::string& types =
                              const fsys::FileServices& services = testServices(),
                              fileops::PathList* passedOver = nullptr)
 {
-    const fsys::FolderPtr folder = services.openNamedFolder(root);
+    const fsys::FolderPtr folder = services.openNamedFolder(root).folder;
     if (!folder)
         return {};
     const fileops::Tree tree = fileops::walkTree(

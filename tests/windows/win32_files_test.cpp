@@ -203,7 +203,7 @@ TEST(WinTextSink, ReadOnlyLogIsRefusedAndAHiddenOneIsEmptiedInPlace)
     const std::string readOnly = dir / "readonly.log";
     writeFile(readOnly, "keep");
     setAttributes(readOnly, FILE_ATTRIBUTE_READONLY);
-    const auto folder = testServices().openNamedFolder(dir.path());
+    const auto folder = testServices().openNamedFolder(dir.path()).folder;
     sorvane::fsys::TextSink sink;
     EXPECT_THROW(sink.open(testServices(), *folder, "readonly.log"), sorvane::fsys::IoError);
     EXPECT_EQ(readFile(readOnly), "keep");

@@ -164,7 +164,7 @@ TEST(WinFolderBudget, OnlyTheBudgetsWorthOfFoldersIsHeldOpen)
     for (int k = 0; k < kFolders; ++k)
         writeFile(dir / ("f" + std::to_string(k) + "\\a.php"), "x");
     const Win32Services services(FollowLinks::yes, kBudget);
-    const sorvane::fsys::FolderPtr root = services.openNamedFolder(dir.path());
+    const sorvane::fsys::FolderPtr root = services.openNamedFolder(dir.path()).folder;
     ASSERT_TRUE(root);
     const sorvane::base::PatternList patterns("*.php");
     const sorvane::fileops::Tree tree = sorvane::fileops::walkTree(services, root, patterns, 1, [] {});

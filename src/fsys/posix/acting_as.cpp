@@ -1,6 +1,9 @@
 #include "fsys/posix/acting_as.h"
 
+#include "fsys/posix/calls.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -8,8 +11,6 @@
 
 #include <grp.h>
 #include <pwd.h>
-#include <sys/fsuid.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace sorvane::fsys::posix {
@@ -69,23 +70,6 @@ const std::vector<gid_t>& runnersGroups()
     return groups;
 }
 
-// setgroups for this thread alone: the C library's setgroups changes every
-// thread of the process.
-bool setThreadGroups(const std::vector<gid_t>& groups)
-{
-    return ::syscall(SYS_setgroups, groups.size(), groups.data()) == 0;
-}
-
-// setfsuid and setfsgid answer with the old value whatever happens: asking
-// with an impossible value tells what is in effect.
-bool setFsIds(uid_t uid, gid_t gid)
-{
-    ::setfsgid(gid);
-    ::setfsuid(uid);
-    return static_cast<gid_t>(::setfsgid(static_cast<gid_t>(-1))) == gid &&
-           static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))) == uid;
-}
-
 } // namespace
 
 uid_t currentActor()
@@ -93,7 +77,7 @@ uid_t currentActor()
     return actor;
 }
 
-ActingAs::ActingAs(uid_t who, uid_t runner) : previous_(actor)
+ActingAs::ActingAs(const PosixCalls& calls, uid_t who, uid_t runner) : calls_(calls), previous_(actor)
 {
     if (who == kNoActor || who == actor)
         return;
@@ -103,7 +87,9 @@ ActingAs::ActingAs(uid_t who, uid_t runner) : previous_(actor)
     runnersGroups();
     const Identity& identity = identityOf(who);
     switched_ = true;
-    ok_ = setThreadGroups(identity.groups) && setFsIds(who, identity.group);
+    ok_ = calls_.setThreadIdentity(who, identity.group, identity.groups, std::string()) == 0;
+    if (!ok_)
+        error_ = errno;
 }
 
 ActingAs::~ActingAs()
@@ -114,10 +100,10 @@ ActingAs::~ActingAs()
         // which no run may go on with.
         bool back;
         if (previous_ == kNoActor || previous_ == 0) {
-            back = setFsIds(0, ::getegid()) && setThreadGroups(runnersGroups());
+            back = calls_.setThreadIdentity(0, ::getegid(), runnersGroups(), std::string()) == 0;
         } else {
             const Identity& identity = identityOf(previous_);
-            back = setThreadGroups(identity.groups) && setFsIds(previous_, identity.group);
+            back = calls_.setThreadIdentity(previous_, identity.group, identity.groups, std::string()) == 0;
         }
         if (!back)
             ::abort();

@@ -18,11 +18,14 @@ inline constexpr uid_t kNoActor = static_cast<uid_t>(-1);
 // The user this thread resolves names for now, or kNoActor.
 uid_t currentActor();
 
+class PosixCalls;
+
 // Resolves names as `actor` for as long as it lives (kNoActor: no change).
-// Nested scopes for the same user change nothing.
+// Nested scopes for the same user change nothing. The identity is taken
+// through `calls`.
 class ActingAs {
 public:
-    ActingAs(uid_t actor, uid_t runner);
+    ActingAs(const PosixCalls& calls, uid_t actor, uid_t runner);
     ~ActingAs();
     ActingAs(const ActingAs&) = delete;
     ActingAs& operator=(const ActingAs&) = delete;
@@ -30,9 +33,13 @@ public:
     // False when the identity could not be taken: nothing may then be
     // resolved for that user.
     bool ok() const { return ok_; }
+    // Why not, when not ok().
+    int error() const { return error_; }
 
 private:
+    const PosixCalls& calls_;
     uid_t previous_;
+    int error_ = 0;
     bool switched_ = false;
     bool ok_ = true;
 };

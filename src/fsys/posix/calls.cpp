@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -120,6 +122,25 @@ int PosixCalls::mkdirAt(int dirFd, const char* name, mode_t mode, const std::str
         result = ::mkdirat(dirFd, name, mode);
     } while (result != 0 && errno == EINTR);
     return result;
+}
+
+int PosixCalls::setThreadIdentity(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,
+                                  const std::string&) const
+{
+    // setgroups for this thread alone: the C library's setgroups changes
+    // every thread of the process.
+    if (::syscall(SYS_setgroups, groups.size(), groups.data()) != 0)
+        return -1;
+    // setfsuid and setfsgid answer with the old value whatever happens:
+    // asking with an impossible value tells what is in effect.
+    ::setfsgid(gid);
+    ::setfsuid(uid);
+    if (static_cast<gid_t>(::setfsgid(static_cast<gid_t>(-1))) != gid ||
+        static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))) != uid) {
+        errno = EPERM;
+        return -1;
+    }
+    return 0;
 }
 
 int PosixCalls::linkFd(int fd, int toDir, const char* to, const std::string&) const

@@ -9,6 +9,7 @@
 // or -1 to callers that loop.
 
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -47,6 +48,11 @@ public:
     virtual ssize_t readlinkAt(int dirFd, const char* name, char* buffer, size_t size,
                                const std::string& subject) const;
     virtual int mkdirAt(int dirFd, const char* name, mode_t mode, const std::string& subject) const;
+    // Makes this thread look up names as the user `uid` of group `gid` with
+    // the supplementary `groups` (file-system identity and groups, this
+    // thread alone): 0, or -1 with errno set when it could not be taken.
+    virtual int setThreadIdentity(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,
+                                  const std::string& subject) const;
     // Gives the open file `fd` (one made without a name, O_TMPFILE) the
     // name `to`, which must be free.
     virtual int linkFd(int fd, int toDir, const char* to, const std::string& subject) const;

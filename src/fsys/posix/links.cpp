@@ -217,9 +217,9 @@ UniqueFd PosixServices::openFolderAt(int dirFd, std::uint64_t dirDevice, const s
         return UniqueFd();
     if (followed)
         *followed = true;
-    const ActingAs acting(within, runner_);
+    const ActingAs acting(calls_, within, runner_);
     if (!acting.ok()) {
-        errno = EPERM;
+        errno = acting.error();
         return UniqueFd();
     }
     uid_t behind = kNoActor;
@@ -351,10 +351,8 @@ UniqueFd PosixServices::stepInto(int dirFd, const std::string& name, int& budget
 {
     UniqueFd fd(openFolderRaw(dirFd, name.c_str()));
     if (fd.valid()) {
-        if (calls_.fstat(fd.get(), &st, way.subject) != 0) {
-            errno = EPERM; // its kind cannot be told
+        if (calls_.fstat(fd.get(), &st, way.subject) != 0)
             return UniqueFd();
-        }
         enter(way, name);
     } else {
         if (errno != ELOOP && errno != ENOTDIR)
@@ -400,12 +398,12 @@ UniqueFd PosixServices::stepInto(int dirFd, const std::string& name, int& budget
 bool PosixServices::resolveLink(int dirFd, const std::string& name, Location& out, uid_t within) const
 {
     int budget = kLinkBudget;
-    const ActingAs acting(within, runner_);
+    const ActingAs acting(calls_, within, runner_);
     if (!acting.ok()) {
-        errno = EPERM;
+        errno = acting.error();
         return false;
     }
-    Way way;
+    Way way(0, name);
     return resolveLinkCounted(dirFd, name, out, budget, way, true);
 }
 
@@ -441,9 +439,9 @@ bool PosixServices::resolvePath(int startFd, const std::string& text, Way& way, 
     // Past another user's link, the last step too is taken as that user.
     std::optional<ActingAs> acting;
     if (way.bound != kNoActor) {
-        acting.emplace(way.bound, runner_);
+        acting.emplace(calls_, way.bound, runner_);
         if (!acting->ok()) {
-            errno = EPERM;
+            errno = acting->error();
             return false;
         }
     }
@@ -524,10 +522,13 @@ bool PosixServices::resolveLinkCounted(int dirFd, const std::string& name, Locat
     {
         const std::optional<InProgress> mark =
             keepable ? std::optional<InProgress>(std::in_place, link) : std::nullopt;
-        const ActingAs acting(actor, runner_);
+        const ActingAs acting(calls_, actor, runner_);
         resolved = acting.ok() && walkWay(dirFd, link.text, out, budget, way, endsWay);
-        // A step the owner could not take refuses the link.
-        if (!resolved && (!acting.ok() || (actor != kNoActor && errno == EACCES)))
+        // A step the owner could not take refuses the link; an identity that
+        // could not be taken is the failure it is.
+        if (!acting.ok())
+            errno = acting.error();
+        else if (!resolved && actor != kNoActor && errno == EACCES)
             errno = EPERM;
     }
     const int error = errno;
@@ -581,26 +582,24 @@ bool PosixServices::walkWay(int startFd, const std::string& text, Location& out,
     const auto actAsBound = [&] {
         if (way.bound == kNoActor || acting)
             return true;
-        acting.emplace(way.bound, runner_);
+        acting.emplace(calls_, way.bound, runner_);
+        if (!acting->ok())
+            errno = acting->error();
         return acting->ok();
     };
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         if (parts[i] == ".")
             continue;
-        if (!actAsBound()) {
-            errno = EPERM;
+        if (!actAsBound())
             return false;
-        }
         if (!judgeStep(current.get(), here, parts[i], false, way))
             return false;
         current = stepInto(current.get(), parts[i], budget, here, way);
         if (!current.valid())
             return false;
     }
-    if (!actAsBound()) {
-        errno = EPERM;
+    if (!actAsBound())
         return false;
-    }
     const std::string& last = parts.back();
     if (!judgeStep(current.get(), here, last, endsWay, way))
         return false;

@@ -189,13 +189,12 @@ public:
     // With `descriptors` for the run's folders and link answers together.
     PosixServices(const PosixCalls& calls, FollowLinks followLinks, std::size_t descriptors);
 
-    bool isFile(const std::string& path) const override;
-    bool isDir(const std::string& path) const override;
-    FolderPtr openNamedFolder(const std::string& path) const override;
+    NameKind kindOf(const std::string& path) const override;
+    FolderOpened openNamedFolder(const std::string& path) const override;
     FileRef openNamedFile(const std::string& path) const override;
     FolderListing list(const Folder& folder, const base::PatternList& patterns,
                        bool hiddenFolders) const override;
-    FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const override;
+    FolderOpened openSubfolder(const FolderPtr& parent, const std::string& name) const override;
     std::vector<FileId> holders(const Folder& folder) const override;
     HeadSeen headMatches(const FileRef& file, const std::string& prefix,
                          std::uint64_t sizeLimit) const override;
@@ -361,9 +360,10 @@ private:
     // Reads `folder` once: each entry for which `wanted(name, hidden)` holds
     // is classified and, where it is a folder, a regular file or a refused
     // link, handed to `found`.
-    void readEntries(const Folder& folder, const std::function<bool(std::string_view, bool)>& wanted,
-                     const std::function<void(DirEntry&&)>& found) const;
-    bool classify(int dirFd, const char* name, unsigned char type, uid_t bound, unsigned& attributes) const;
+    int readEntries(const Folder& folder, const std::function<bool(std::string_view, bool)>& wanted,
+                    const std::function<void(DirEntry&&)>& found) const;
+    bool classify(int dirFd, const char* name, unsigned char type, uid_t bound, unsigned& attributes,
+                  int& failure) const;
     bool resolveLinkCounted(int dirFd, const std::string& name, Location& out, int& budget, Way& way,
                             bool endsWay) const;
     // The loop of resolvePath, for `text` as a whole or the text of a link;

@@ -167,31 +167,29 @@ std::unique_ptr<FileServices> makePosixServices(const PosixCalls& calls, FollowL
 // that another user made is followed only to what that user owns, and that
 // user then bounds the whole tree. Its place (the folders from the root of
 // the file system down to it) is kept for backups kept apart (placeOf).
-// Null with errno set to the reason: the system's, EPERM for a link the
-// rules refuse, or ENOTSUP for a folder in a pseudo file system, which the
-// run never walks.
-FolderPtr PosixServices::openNamedFolder(const std::string& path) const
+// No folder when it cannot be opened: the system's reason, EPERM for a link
+// the rules refuse, or ENOTSUP for a folder in a pseudo file system, which
+// the run never walks.
+FolderOpened PosixServices::openNamedFolder(const std::string& path) const
 {
+    FolderOpened opened;
     Way way = namedWay(path, kOpenLast);
     Location at;
-    if (!resolvePath(AT_FDCWD, path, way, at)) {
-        if (way.pseudo)
-            errno = ENOTSUP;
-        return nullptr;
-    }
     struct stat st;
-    if (calls_.fstat(at.dir.get(), &st, path) != 0)
-        return nullptr;
-    FolderPtr folder = makeFolder(nullptr, path, std::move(at.dir), false, true, &st, way.bound);
-    if (!folder) {
-        errno = ENOTDIR;
-        return nullptr;
+    if (!resolvePath(AT_FDCWD, path, way, at) || calls_.fstat(at.dir.get(), &st, path) != 0) {
+        opened.error = way.pseudo ? ENOTSUP : errno;
+        return opened;
+    }
+    opened.folder = makeFolder(nullptr, path, std::move(at.dir), false, true, &st, way.bound);
+    if (!opened.folder) {
+        opened.error = ENOTDIR;
+        return opened;
     }
     if (way.place) {
         std::lock_guard<std::mutex> lock(placesMutex_);
-        places_.emplace(folder->id(), *way.place);
+        places_.emplace(opened.folder->id(), *way.place);
     }
-    return folder;
+    return opened;
 }
 
 FileRef PosixServices::openNamedFile(const std::string& path) const
@@ -203,7 +201,7 @@ FileRef PosixServices::openNamedFile(const std::string& path) const
     file.name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     if (!file.name.empty() && file.name != "." && file.name != "..")
-        file.folder = openNamedFolder(dir);
+        file.folder = openNamedFolder(dir).folder;
     return file;
 }
 
@@ -232,18 +230,16 @@ Way PosixServices::namedWay(const std::string& path, unsigned rules) const
     return way;
 }
 
-// errno tells the walk why a subfolder is not given: 0 when it was passed
-// over on purpose or is gone, the system's reason when it could not be
-// opened.
-FolderPtr PosixServices::openSubfolder(const FolderPtr& parent, const std::string& name) const
+// A subfolder passed over on purpose or gone since tells no error; one that
+// could not be opened tells the system's reason.
+FolderOpened PosixServices::openSubfolder(const FolderPtr& parent, const std::string& name) const
 {
-    const auto failed = [](int error) -> FolderPtr {
-        errno = passedOverOnPurpose(error) ? 0 : error;
-        return nullptr;
-    };
+    FolderOpened opened;
     const FolderFd dir = descriptorOf(*parent);
-    if (!dir)
-        return failed(errno);
+    if (!dir) {
+        opened.error = passedOverOnPurpose(errno) ? 0 : errno;
+        return opened;
+    }
     bool followed = false;
     struct stat st;
     uid_t bound = kNoActor;
@@ -251,11 +247,12 @@ FolderPtr PosixServices::openSubfolder(const FolderPtr& parent, const std::strin
                                static_cast<const PosixFolder&>(*parent).boundBy(), &bound, &followed, &st);
     if (!fd.valid()) {
         failWhenOutOfDescriptors(parent->path() + '/' + name);
-        return failed(errno);
+        opened.error = passedOverOnPurpose(errno) ? 0 : errno;
+        return opened;
     }
-    FolderPtr folder = makeFolder(parent, name, std::move(fd), followed, false, &st, bound);
-    errno = 0; // a folder, or no folder any more
-    return folder;
+    opened.folder =
+        makeFolder(parent, name, std::move(fd), followed, false, &st, bound); // or no folder any more
+    return opened;
 }
 
 std::vector<FileId> PosixServices::holders(const Folder& folder) const
@@ -280,10 +277,18 @@ std::vector<FileId> PosixServices::holders(const Folder& folder) const
 
 // What an entry of a folder is: a folder, a regular file, a link that may not
 // be followed, something behind the link of `bound` that is not theirs, or
-// something the run never hands out (false).
+// something the run never hands out (false). An entry that cannot be looked
+// at is false too, with `failure` set to the system's reason.
 bool PosixServices::classify(int dirFd, const char* name, unsigned char type, uid_t bound,
-                             unsigned& attributes) const
+                             unsigned& attributes, int& failure) const
 {
+    // Gone since the listing, dangling, a loop or a way the runner may not
+    // take: nothing to take. Anything else is a failure to look.
+    const auto lookFailed = [&failure](int error) {
+        if (!passedOverOnPurpose(error) && error != EACCES && error != ENAMETOOLONG)
+            failure = error;
+        return false;
+    };
     const bool bounded = bound != kNoActor;
     if (type == DT_REG && !bounded)
         return true;
@@ -294,8 +299,8 @@ bool PosixServices::classify(int dirFd, const char* name, unsigned char type, ui
     if (type != DT_REG && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
         return false; // FIFO, socket, device: never opened
     struct stat st;
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
+    if (calls_.fstatAt(dirFd, name, &st, AT_SYMLINK_NOFOLLOW, name) != 0)
+        return lookFailed(errno);
     if (!S_ISLNK(st.st_mode) && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) && !mayHold(bound, st.st_uid)) {
         attributes |= kNotLinkOwners | (S_ISDIR(st.st_mode) ? kDirectory : 0u);
         return true;
@@ -304,12 +309,13 @@ bool PosixServices::classify(int dirFd, const char* name, unsigned char type, ui
         Location location;
         if (followLinks_ == FollowLinks::no || !resolveLink(dirFd, name, location, bound)) {
             const bool refused = followLinks_ == FollowLinks::no || errno == EPERM;
-            if (refused)
-                attributes |= kRefusedLink;
-            return refused;
+            if (!refused)
+                return lookFailed(errno);
+            attributes |= kRefusedLink;
+            return true;
         }
-        if (::fstatat(location.dir.get(), location.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return false; // dangling
+        if (calls_.fstatAt(location.dir.get(), location.name.c_str(), &st, AT_SYMLINK_NOFOLLOW, name) != 0)
+            return lookFailed(errno); // dangling, unless the look failed
         if (!linksMayLeadTo(location.linkOwners, st.st_uid) || !mayHold(bound, st.st_uid)) {
             attributes |= kRefusedLink;
             return true;
@@ -322,18 +328,16 @@ bool PosixServices::classify(int dirFd, const char* name, unsigned char type, ui
     return S_ISDIR(st.st_mode) || S_ISREG(st.st_mode);
 }
 
-// errno ends as 0 when every entry was read (or the folder is gone or was
-// swapped since the walk found it: no entries), otherwise as the system's
-// reason why the entries could not be read to their end.
-void PosixServices::readEntries(const Folder& folder,
-                                const std::function<bool(std::string_view, bool)>& wanted,
-                                const std::function<void(DirEntry&&)>& found) const
+// 0 when every entry was read and looked at (or the folder is gone or was
+// swapped since the walk found it: no entries), otherwise the system's
+// reason why some could not be.
+int PosixServices::readEntries(const Folder& folder,
+                               const std::function<bool(std::string_view, bool)>& wanted,
+                               const std::function<void(DirEntry&&)>& found) const
 {
     const FolderFd dir = descriptorOf(folder);
-    if (!dir) {
-        errno = passedOverOnPurpose(errno) ? 0 : errno;
-        return;
-    }
+    if (!dir)
+        return passedOverOnPurpose(errno) ? 0 : errno;
     // A fresh open of the folder also asks for leave to enter it: a folder
     // that may be read but not entered then gives no entries, as one that
     // may not be read. Root may enter every folder it may read, so its own
@@ -341,9 +345,9 @@ void PosixServices::readEntries(const Folder& folder,
     DirReader reader(*dir, runner_ == 0);
     if (!reader.isOpen()) {
         failWhenOutOfDescriptors(folder.path());
-        errno = errno == ENOENT ? 0 : errno; // removed since it was opened
-        return;
+        return errno == ENOENT ? 0 : errno; // removed since it was opened
     }
+    int failure = 0;
     const int dirFd = reader.fd();
     const uid_t bound = static_cast<const PosixFolder&>(folder).boundBy();
     for (;;) {
@@ -360,12 +364,14 @@ void PosixServices::readEntries(const Folder& folder,
         DirEntry out;
         if (hidden)
             out.attributes |= kHidden;
-        if (!classify(dirFd, name, entry->d_type, bound, out.attributes))
+        if (!classify(dirFd, name, entry->d_type, bound, out.attributes, failure))
             continue;
         out.name.assign(nameView);
         found(std::move(out));
     }
-    errno = reader.error() == ENOENT ? 0 : reader.error();
+    if (reader.error() != 0)
+        return reader.error() == ENOENT ? 0 : reader.error();
+    return failure;
 }
 
 namespace {
@@ -385,7 +391,7 @@ FolderListing PosixServices::list(const Folder& folder, const base::PatternList&
     // other entry is looked at, a subfolder by any name, a file only by a
     // matching one.
     FolderListing listing;
-    readEntries(
+    listing.error = readEntries(
         folder,
         [&](std::string_view name, bool hidden) {
             return hiddenFolders || !hidden || patterns.matches(name);
@@ -404,10 +410,8 @@ FolderListing PosixServices::list(const Folder& folder, const base::PatternList&
                 listing.files.push_back(std::move(entry));
             }
         });
-    const int error = errno;
     sortByName(listing.subfolders);
     sortByName(listing.files);
-    errno = error; // for the walk: why the entries, if not all, could not be read
     return listing;
 }
 

@@ -1,6 +1,8 @@
 // Queries of named paths on Windows.
 // A link (symbolic link, junction) in a name the user gives is followed.
 
+#include <cerrno>
+
 #include "base/win32_api.h"
 #include "fsys/win32/io.h"
 #include "fsys/win32/path.h"
@@ -17,35 +19,30 @@ bool targetInformation(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& inf
     return handle.valid() && fileInformation(handle.get(), info);
 }
 
-// What a path names, links followed: 1 a file, 2 a directory, 0 nothing.
-int kindOf(const std::string& name)
+} // namespace
+
+// What a path names, links followed: a folder or a file (Windows tells no
+// other kind a user could name here), or nothing.
+NameKind Win32Services::kindOf(const std::string& name) const
 {
+    NameKind kind;
+    kind.error = ENOENT;
     const std::wstring path = toWidePath(name);
     if (path.empty())
-        return 0;
+        return kind;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        return 0;
+        return kind;
     DWORD attributes = data.dwFileAttributes;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         BY_HANDLE_FILE_INFORMATION info;
         if (!targetInformation(path, info))
-            return 0;
+            return kind;
         attributes = info.dwFileAttributes;
     }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 2 : 1;
-}
-
-} // namespace
-
-bool Win32Services::isFile(const std::string& name) const
-{
-    return kindOf(name) == 1;
-}
-
-bool Win32Services::isDir(const std::string& name) const
-{
-    return kindOf(name) == 2;
+    kind.error = 0;
+    kind.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? NameKind::folder : NameKind::file;
+    return kind;
 }
 
 } // namespace sorvane::fsys::win32

@@ -130,14 +130,16 @@ bool Win32Services::mayFollow(const std::wstring& path) const
     return !linkOwner.empty() && (linkOwner == runner_ || linkOwner == ownerOf(target.get()));
 }
 
-FolderPtr Win32Services::openNamedFolder(const std::string& path) const
+FolderOpened Win32Services::openNamedFolder(const std::string& path) const
 {
+    FolderOpened opened;
     UniqueHandle handle = openFolderHandle(toWidePath(path), true);
     if (!handle.valid())
-        return nullptr;
+        return opened;
     std::wstring wide = finalPath(handle.get());
-    return makeFolder(nullptr, path, OpenFolder{std::move(handle), wide.empty() ? toWidePath(path) : wide},
-                      false, true);
+    opened.folder = makeFolder(
+        nullptr, path, OpenFolder{std::move(handle), wide.empty() ? toWidePath(path) : wide}, false, true);
+    return opened;
 }
 
 FileRef Win32Services::openNamedFile(const std::string& path) const
@@ -159,24 +161,27 @@ FileRef Win32Services::openNamedFile(const std::string& path) const
     return file;
 }
 
-FolderPtr Win32Services::openSubfolder(const FolderPtr& parent, const std::string& name) const
+// No reason is told yet for a subfolder that cannot be opened.
+FolderOpened Win32Services::openSubfolder(const FolderPtr& parent, const std::string& name) const
 {
+    FolderOpened opened;
     // Held while its child is opened: its path keeps naming it meanwhile.
     const HeldFolder folder = held(*parent);
     if (!folder)
-        return nullptr;
+        return opened;
     const std::wstring path = childOf(folder->path, widen(name));
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return nullptr;
+        return opened;
     const bool isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     if (isLink && !mayFollow(path))
-        return nullptr;
+        return opened;
     UniqueHandle handle = openFolderHandle(path, isLink);
     if (!handle.valid())
-        return nullptr;
+        return opened;
     std::wstring wide = isLink ? finalPath(handle.get()) : path;
-    return makeFolder(parent, name, OpenFolder{std::move(handle), std::move(wide)}, isLink, false);
+    opened.folder = makeFolder(parent, name, OpenFolder{std::move(handle), std::move(wide)}, isLink, false);
+    return opened;
 }
 
 std::vector<FileId> Win32Services::holders(const Folder& folder) const

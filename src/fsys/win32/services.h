@@ -93,13 +93,12 @@ public:
     explicit Win32Services(FollowLinks followLinks);
     Win32Services(FollowLinks followLinks, std::size_t folderHandles);
 
-    bool isFile(const std::string& path) const override;
-    bool isDir(const std::string& path) const override;
-    FolderPtr openNamedFolder(const std::string& path) const override;
+    NameKind kindOf(const std::string& path) const override;
+    FolderOpened openNamedFolder(const std::string& path) const override;
     FileRef openNamedFile(const std::string& path) const override;
     FolderListing list(const Folder& folder, const base::PatternList& patterns,
                        bool hiddenFolders) const override;
-    FolderPtr openSubfolder(const FolderPtr& parent, const std::string& name) const override;
+    FolderOpened openSubfolder(const FolderPtr& parent, const std::string& name) const override;
     std::vector<FileId> holders(const Folder& folder) const override;
     HeadSeen headMatches(const FileRef& file, const std::string& prefix,
                          std::uint64_t sizeLimit) const override;
