@@ -51,6 +51,30 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     yieldToWindow();
     if (head != fsys::Head::matches)
         return false;
+    ChangeSteps steps;
+    steps.prefix = kMarkBytes;
+    steps.rewrite = [&](const fsys::OpenFile& open) {
+        return services.dropOpenPrefix(open, kMarkBytes, modTime);
+    };
+    steps.backupOfNow = [&](const fsys::BackupPlace& place) {
+        return services.matchBackup(file, place, kMarkBytes, fsys::BackupStep::look) ==
+               fsys::BackupMatch::matches;
+    };
+    ChangeOptions options{makeBackup, backupExtensionText, modTime, backupSkipped, backupDir};
+    const ChangeDone done = changeOpenFile(services, file, steps, options);
+    if (tooLarge && done.tooLarge)
+        *tooLarge = true;
+    if (done.changed && otherNames)
+        *otherNames = done.otherNames;
+    if (done.changed && backupAt && !done.backupAt.empty())
+        *backupAt = done.backupAt;
+    return done.changed;
+}
+
+ChangeDone changeOpenFile(const fsys::FileServices& services, const fsys::FileRef& file,
+                          const ChangeSteps& steps, const ChangeOptions& options)
+{
+    ChangeDone done;
     std::string backupPath; // as the run shows it
     fsys::CopyMade copy;
     fsys::BackupPlace place;
@@ -59,27 +83,29 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     const std::unique_ptr<fsys::OpenFile> open = services.openForChange(file);
     // The head may have been read ahead, and the file changed since (an
     // earlier step of the run may have reached it through a link): a copy is
-    // a backup only of a file that begins with the mark now, and only a file
-    // below the size limit is changed.
-    const fsys::Head now = services.openHeadMatches(*open, kMarkBytes, kAnySize);
+    // a backup only of a file that begins with the prefix now, and only a
+    // file below the size limit is changed.
+    const fsys::Head now = services.openHeadMatches(*open, steps.prefix, kAnySize);
     if (now == fsys::Head::unreadable) {
         // A file that cannot be read now is a failed change, as the rewrite
         // would find it: never one passed over.
-        const int readError = services.headMatches(file, kMarkBytes, kAnySize).error;
+        const int readError = services.headMatches(file, steps.prefix, kAnySize).error;
         throw fsys::IoError("read", file.path, readError != 0 ? readError : fsys::kErrorNotFound);
     }
     if (now != fsys::Head::matches)
-        return false;
-    if (services.openHeadMatches(*open, kMarkBytes, kTooLarge) != fsys::Head::matches) {
-        if (tooLarge)
-            *tooLarge = true;
-        return false;
+        return done;
+    if (!steps.notPrefix.empty() &&
+        services.openHeadMatches(*open, steps.notPrefix, kAnySize) == fsys::Head::matches)
+        return done; // it begins with a longer prefix now, which names another change
+    if (services.openHeadMatches(*open, steps.prefix, kTooLarge) != fsys::Head::matches) {
+        done.tooLarge = true;
+        return done;
     }
-    if (makeBackup) {
-        if (!backupPlaceOf(services, file, backupExtensionText, backupDir, place, backupPath))
+    if (options.makeBackup) {
+        if (!backupPlaceOf(services, file, options.backupExtensionText, options.backupDir, place, backupPath))
             copy.whyNot = fsys::kErrorNotFound;
         else
-            copy = services.copyOpen(*open, place, modTime);
+            copy = services.copyOpen(*open, place, options.modTime);
         // A backup left by an earlier run that holds these very bytes (the
         // run ended before the rewrite) keeps the file's content as well.
         if (copy.made || (copy.whyNot == fsys::kErrorExists && services.sameContent(file, place)))
@@ -103,8 +129,7 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
         try {
             if (changedMeanwhile && services.sameContent(file, place))
                 return;
-            if (services.matchBackup(file, place, kMarkBytes, fsys::BackupStep::look) ==
-                fsys::BackupMatch::matches)
+            if (steps.backupOfNow(place))
                 return;
         } catch (const fsys::IoError&) {
             // Not known to be anyone's backup: removed as made for nothing.
@@ -114,22 +139,23 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     // A copy made for a change that does not happen is no backup of anything.
     fsys::Rewritten rewritten;
     try {
-        rewritten = services.dropOpenPrefix(*open, kMarkBytes, modTime);
+        rewritten = steps.rewrite(*open);
     } catch (...) {
         removeMadeCopy(false);
         throw;
     }
     if (!rewritten.done) {
-        removeMadeCopy(true);
-        return false;
+        removeMadeCopy(!rewritten.refused);
+        done.refused = rewritten.refused;
+        return done;
     }
-    if (otherNames)
-        *otherNames = rewritten.otherNames;
-    if (backupError != 0 && backupSkipped)
-        backupSkipped(backupPath, backupError);
-    if (makeBackup && backupDir && backupError == 0 && backupAt)
-        *backupAt = backupPath;
-    return true;
+    done.changed = true;
+    done.otherNames = rewritten.otherNames;
+    if (backupError != 0 && options.backupSkipped)
+        options.backupSkipped(backupPath, backupError);
+    if (options.makeBackup && options.backupDir && backupError == 0)
+        done.backupAt = backupPath;
+    return done;
 }
 
 bool beginsWithMark(const fsys::FileServices& services, const fsys::FileRef& file)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,40 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
                         const BackupSkippedFn& backupSkipped = nullptr, std::uint64_t* otherNames = nullptr,
                         const fsys::FolderPtr& backupDir = nullptr, std::string* backupAt = nullptr,
                         bool* tooLarge = nullptr);
+
+// The steps of one change of a file through one opening (changeOpenFile):
+// the prefix the file must begin with now (and not `notPrefix`, a longer
+// one that names another change), the rewrite, and whether a backup copy
+// made for a change that did not happen is the backup of the file as it now
+// stands, which another run made and must keep.
+struct ChangeSteps {
+    std::string prefix;
+    std::string notPrefix;
+    std::function<fsys::Rewritten(const fsys::OpenFile& open)> rewrite;
+    std::function<bool(const fsys::BackupPlace& place)> backupOfNow;
+};
+struct ChangeOptions {
+    bool makeBackup = false;
+    const std::string& backupExtensionText;
+    fsys::ModTime modTime = fsys::ModTime::fresh;
+    const BackupSkippedFn& backupSkipped;
+    const fsys::FolderPtr& backupDir;
+};
+// What became of it: changed, too large (kTooLarge bytes or more: left as
+// it is), or refused by the rewrite (left as it is, no backup left).
+struct ChangeDone {
+    bool changed = false;
+    bool tooLarge = false;
+    bool refused = false;
+    std::uint64_t otherNames = 0;
+    std::string backupAt; // under a backup folder: the backup's path
+};
+// removeBomAfterHead's steps for any rewrite, once the head said the file
+// is one to change: opens it, confirms the prefix, makes the backup, then
+// rewrites; see removeBomAfterHead for what happens to the backup when the
+// change does not happen. Throws as removeBomAfterHead does.
+ChangeDone changeOpenFile(const fsys::FileServices& services, const fsys::FileRef& file,
+                          const ChangeSteps& steps, const ChangeOptions& options);
 
 // Whether `file`, found to begin with the mark, has kTooLarge bytes or more.
 bool tooLargeToChange(const fsys::FileServices& services, const fsys::FileRef& file);

@@ -1,5 +1,7 @@
 #include "fsys/file_services.h"
 
+#include "fsys/io_error.h"
+
 namespace sorvane::fsys {
 
 BytesAndHead peekThenHead(const FileServices& services, const FileRef& file, std::size_t count,
@@ -16,6 +18,11 @@ BytesAndHead peekThenHead(const FileServices& services, const FileRef& file, std
         read.error = seen.error;
     }
     return read;
+}
+
+Rewritten FileServices::rewriteOpen(const OpenFile& open, const std::string&, ByteTransform&, ModTime) const
+{
+    throw IoError("rewrite", open.file().path, kErrorNotSupported);
 }
 
 } // namespace sorvane::fsys

@@ -234,9 +234,22 @@ struct CopyMade {
 
 // A rewrite without the prefix: whether it was made, and how many other
 // names (hard links) the old file had, which keep the old content.
+// `refused`: a rewrite through a ByteTransform that refused the bytes.
 struct Rewritten {
     bool done = false;
     std::uint64_t otherNames = 0;
+    bool refused = false;
+};
+
+// What FileServices::rewriteOpen makes of a file's bytes: fed them in order,
+// by chunks, and appending what they become to `out`; false refuses them
+// (the transform keeps why), and the rewrite then writes nothing.
+class ByteTransform {
+public:
+    virtual ~ByteTransform() = default;
+    virtual bool feed(std::string_view bytes, std::string& out) = 0;
+    // The bytes have ended.
+    virtual bool finish(std::string& out) = 0;
 };
 
 // A small file read whole (FileServices::readSmallFile): its bytes, none
@@ -400,6 +413,13 @@ public:
     // names (hard links) keep the old content.
     virtual Rewritten dropOpenPrefix(const OpenFile& open, const std::string& prefix,
                                      ModTime modTime) const = 0;
+    // dropOpenPrefix, with the bytes after `prefix` made into what
+    // `transform` makes of them, read and written by chunks in one pass: the
+    // same new file, access and checks. Refused (`refused`, nothing written,
+    // the file as it was) when the transform refuses them. Services that
+    // cannot do it refuse it with IoError (kErrorNotSupported).
+    virtual Rewritten rewriteOpen(const OpenFile& open, const std::string& prefix, ByteTransform& transform,
+                                  ModTime modTime) const;
 
     // The bytes of the small file `name` in `folder`: nothing when it is
     // missing, a link (never followed), anything but a regular file (a pipe

@@ -627,28 +627,36 @@ bool PosixServices::sameContentAt(const FileRef& file, int dirFd, const std::str
     return restIsEqual(first.get(), second.get());
 }
 
+// The first bytes of the file opened for a change, to rewrite it: null when
+// it is gone, no longer a regular file, or a link that may not be followed
+// (or the prefix is empty); IoError when it could not be opened otherwise,
+// may not be written, or cannot be read.
+const std::string* PosixServices::headForRewrite(const PosixOpenFile& open, const std::string& prefix) const
+{
+    if (!open.fd.valid()) {
+        const int error = open.error;
+        if (error == ENOENT || error == EINVAL || error == ELOOP || error == EPERM)
+            return nullptr;
+        throw IoError("open", open.file().path, error);
+    }
+    requireWritable(open.holder, open.st, open.file().path);
+    if (prefix.empty())
+        return nullptr;
+    const std::string* head = firstBytes(calls_, open, prefix);
+    if (!head)
+        throw IoError("read", open.file().path, errno);
+    return head;
+}
+
 Rewritten PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::string& prefix,
                                         ModTime modTime) const
 {
     Rewritten rewritten;
     const auto& open = static_cast<const PosixOpenFile&>(openFile);
     const std::string& name = open.file().path;
-    const Holder& holder = open.holder;
-    if (!open.fd.valid()) {
-        const int error = open.error;
-        if (error == ENOENT || error == EINVAL || error == ELOOP || error == EPERM)
-            return rewritten; // gone, no longer a regular file, or a link that may not be followed
-        throw IoError("open", name, error);
-    }
-    const UniqueFd& source = open.fd;
-    const struct stat& st = open.st;
-    requireWritable(holder, st, name);
-
-    if (prefix.empty())
-        return rewritten;
-    const std::string* head = firstBytes(calls_, open, prefix);
+    const std::string* head = headForRewrite(open, prefix);
     if (!head)
-        throw IoError("read", name, errno);
+        return rewritten;
     // Every repetition of the prefix at the start goes in the same rewrite.
     std::uint64_t skip = 0;
     std::string more;
@@ -668,14 +676,67 @@ Rewritten PosixServices::dropOpenPrefix(const OpenFile& openFile, const std::str
     }
     if (skip == 0)
         return rewritten; // changed since it was looked at
+    return replaceOpened(open, modTime, [&](int to) { return copyOpened(calls_, open, skip, to, name); });
+}
 
+Rewritten PosixServices::rewriteOpen(const OpenFile& openFile, const std::string& prefix,
+                                     ByteTransform& transform, ModTime modTime) const
+{
+    Rewritten rewritten;
+    const auto& open = static_cast<const PosixOpenFile&>(openFile);
+    const std::string& name = open.file().path;
+    const std::string* head = headForRewrite(open, prefix);
+    if (!head)
+        return rewritten;
+    if (head->compare(0, prefix.size(), prefix) != 0)
+        return rewritten; // changed since it was looked at
+    // One pass by chunks: memory stays within a chunk and what it becomes.
+    constexpr std::size_t kChunk = 1 << 20;
+    rewritten = replaceOpened(open, modTime, [&](int to) {
+        std::string in;
+        std::string out;
+        std::uint64_t from = prefix.size();
+        std::uint64_t at = 0;
+        std::uint64_t end = 0;
+        for (;;) {
+            in.resize(kChunk);
+            const ssize_t got = readAt(calls_, open, in.data(), in.size(), from);
+            if (got < 0)
+                throw IoError("read", name, errno);
+            in.resize(static_cast<std::size_t>(got));
+            from += in.size();
+            out.clear();
+            if (!(in.empty() ? transform.finish(out) : transform.feed(in, out)))
+                return kRefusedContent;
+            if (int error = writePieceAt(calls_, out, to, at, end, name))
+                return error;
+            if (in.empty())
+                return endAt(calls_, to, at, end, name);
+        }
+    });
+    return rewritten;
+}
+
+Rewritten PosixServices::replaceOpened(const PosixOpenFile& open, ModTime modTime,
+                                       const std::function<int(int to)>& write) const
+{
+    Rewritten rewritten;
+    const std::string& name = open.file().path;
+    const Holder& holder = open.holder;
+    const UniqueFd& source = open.fd;
+    const struct stat& st = open.st;
     // No temporary file, no change: a file is never rewritten in place, where
     // an interruption would leave it neither old nor new.
     AtomicFile temporary(calls_, holder.fd, name, creationMode(st.st_mode));
     if (!temporary.created())
         throw IoError("create temporary file for", name, errno);
-    if (int error = copyOpened(calls_, open, skip, temporary.fd(), name))
-        throw IoError("write", name, error);
+    const int written = write(temporary.fd());
+    if (written == kRefusedContent) {
+        rewritten.refused = true;
+        return rewritten;
+    }
+    if (written != 0)
+        throw IoError("write", name, written);
     if (!replaceWith(holder, temporary, source.get(), st, modTime == ModTime::kept ? &st : nullptr, name)) {
         // Still under its name but written to by someone else while it was
         // copied: the rewrite, made of what was read, would undo that change.

@@ -151,10 +151,25 @@ bool readWhole(const struct stat& st)
 
 int copyBytes(const PosixCalls& calls, std::string_view bytes, int to, const std::string& subject)
 {
+    std::uint64_t at = 0;
     std::uint64_t end = 0; // of the last write
-    if (int error = writeSkippingZeros(calls, to, bytes.data(), bytes.size(), 0, end, subject))
+    if (int error = writePieceAt(calls, bytes, to, at, end, subject))
         return error;
-    if (bytes.size() != end && calls.ftruncate(to, static_cast<off_t>(bytes.size()), subject) != 0)
+    return endAt(calls, to, at, end, subject);
+}
+
+int writePieceAt(const PosixCalls& calls, std::string_view bytes, int to, std::uint64_t& at,
+                 std::uint64_t& end, const std::string& subject)
+{
+    if (int error = writeSkippingZeros(calls, to, bytes.data(), bytes.size(), at, end, subject))
+        return error;
+    at += bytes.size();
+    return 0;
+}
+
+int endAt(const PosixCalls& calls, int to, std::uint64_t at, std::uint64_t end, const std::string& subject)
+{
+    if (at != end && calls.ftruncate(to, static_cast<off_t>(at), subject) != 0)
         return errno;
     return 0;
 }

@@ -31,4 +31,12 @@ bool readWhole(const struct stat& st);
 // zeros are left as holes. Returns 0 or an errno value.
 int copyBytes(const PosixCalls& calls, std::string_view bytes, int to, const std::string& subject);
 
+// Writes `bytes` at the offset `at` of the file `to`, which it moves on,
+// leaving blocks of zeros as holes as copyBytes does; `end` gets the end of
+// the last write, so that endAt can set the size once the last piece is
+// written. Each returns 0 or an errno value.
+int writePieceAt(const PosixCalls& calls, std::string_view bytes, int to, std::uint64_t& at,
+                 std::uint64_t& end, const std::string& subject);
+int endAt(const PosixCalls& calls, int to, std::uint64_t at, std::uint64_t end, const std::string& subject);
+
 } // namespace sorvane::fsys::posix

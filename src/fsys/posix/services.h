@@ -183,6 +183,8 @@ struct Way {
 // it, as failures name it.
 std::string shownPlace(const Way& way, const std::string& below = std::string());
 
+struct PosixOpenFile;
+
 class PosixServices : public FileServices {
 public:
     PosixServices(const PosixCalls& calls, FollowLinks followLinks);
@@ -212,6 +214,8 @@ public:
     void removeCopy(const FileRef& source, const BackupPlace& place, const FileId& made) const override;
     bool sameContent(const FileRef& file, const BackupPlace& place) const override;
     Rewritten dropOpenPrefix(const OpenFile& open, const std::string& prefix, ModTime modTime) const override;
+    Rewritten rewriteOpen(const OpenFile& open, const std::string& prefix, ByteTransform& transform,
+                          ModTime modTime) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
     SmallFile readSmallFile(const Folder& folder, const std::string& name,
                             std::size_t sizeLimit) const override;
@@ -252,6 +256,13 @@ public:
     // IoError when a step fails.
     bool replaceWith(const Holder& holder, AtomicFile& temporary, int oldFd, const struct stat& old,
                      const struct stat* modTimeOf, const std::string& name) const;
+    // The rewrite of dropOpenPrefix and rewriteOpen once its content is
+    // known: `write` fills the new file (0, an errno value, or kRefusedContent
+    // to write nothing after all), which then takes the file's place.
+    static constexpr int kRefusedContent = -1;
+    const std::string* headForRewrite(const PosixOpenFile& open, const std::string& prefix) const;
+    Rewritten replaceOpened(const PosixOpenFile& open, ModTime modTime,
+                            const std::function<int(int to)>& write) const;
 
     // restore.cpp: the file `original` (`ost`, at `holder`) given back the
     // bytes of the open `backup` (`bst`): `prefix` and then exactly the
