@@ -86,9 +86,23 @@ def main():
         status, records, _ = run("--check", "--json", utf16)
         expect("another mark: exit status", status, 0)
         expect("another mark: records", records, [
-            {"type": "other-mark", "path": os.fsdecode(utf16), "mark": "UTF-16 LE"},
+            {"type": "other-mark", "path": os.fsdecode(utf16), "mark": "UTF-16 LE", "encoding": "UTF-16 LE"},
             {"type": "summary", "mode": "check", "files": 1, "directories": 0, "marked": 0, "other_marks": 1,
              "exit_status": 0}])
+        status, records, _ = run("--to-utf8", "--json", "--no-backup", utf16)
+        expect("made UTF-8: exit status", status, 0)
+        expect("made UTF-8: records", records, [
+            {"type": "changed", "path": os.fsdecode(utf16), "encoding": "UTF-16 LE"},
+            {"type": "summary", "mode": "strip", "files": 1, "directories": 0, "changed": 1, "converted": 1,
+             "exit_status": 0}])
+        with open(utf16, "wb") as f:
+            f.write(b"\xff\xfe<\x00\x00\xdc")
+        status, records, _ = run("--to-utf8", "--json", utf16)
+        expect("bad bytes: exit status", status, 3)
+        expect("bad bytes: records", records, [
+            {"type": "not-text", "path": os.fsdecode(utf16), "encoding": "UTF-16 LE", "offset": 4},
+            {"type": "summary", "mode": "strip", "files": 1, "directories": 0, "changed": 0, "not_text": 1,
+             "exit_status": 3}])
     print("cli_json_test: passed")
 
 

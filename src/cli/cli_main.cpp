@@ -24,7 +24,9 @@ int exitStatusOf(const Options& options, const run::RunSummary& summary)
     if (options.removeBackups || options.restore)
         return summary.notBackups == 0 ? kDone : kMarksFound;
     if (options.check)
-        return summary.marked == 0 && summary.tooLarge == 0 ? kDone : kMarksFound;
+        return summary.marked == 0 && summary.tooLarge == 0 && (!options.toUtf8 || summary.otherMarks == 0)
+                   ? kDone
+                   : kMarksFound;
     return options.exitChanged && summary.changed > 0 ? kMarksFound : kDone;
 }
 
@@ -45,6 +47,8 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
         s.changed = summary.changed;
         s.marked = summary.marked;
         s.otherMarks = summary.otherMarks;
+        s.converted = summary.converted;
+        s.notText = summary.notText;
         s.unreadable = summary.unreadable;
         s.unreadableDirectories = summary.unreadableDirs;
         s.tooLarge = summary.tooLarge;
@@ -123,6 +127,7 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     setup.jobs = options.jobs != 0 ? options.jobs : fileops::defaultJobs();
     setup.keepGoing = options.keepGoing;
     setup.editorConfig = options.editorConfig;
+    setup.toUtf8 = options.toUtf8;
     run::RunSummary summary;
     try {
         run::processPaths(*services, setup, window, summary);
@@ -144,8 +149,10 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     // A file that could not be read was neither checked nor changed, nor was
     // what lies below a folder that could not be read, nor (but by a check)
     // a marked file too large to change: the run did not do all it was asked.
-    const bool notDone =
-        summary.unreadable != 0 || summary.unreadableDirs != 0 || (!options.check && summary.tooLarge != 0);
+    // Nor was a file left as it was because its bytes are not text in the
+    // form its mark names (--to-utf8).
+    const bool notDone = summary.unreadable != 0 || summary.unreadableDirs != 0 ||
+                         (!options.check && summary.tooLarge != 0) || summary.notText != 0;
     const int exitStatus = notDone ? kRunFailed : exitStatusOf(options, summary);
     finish(window, options, summary, exitStatus, std::string());
     return exitStatus;

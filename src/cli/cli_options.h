@@ -29,6 +29,7 @@ struct Options : run::RunSettings {
     bool removeBackups = false;            // --remove-backups: remove them (with --check: list them)
     bool restore = false;                  // --restore: files get their backups back (--check: list them)
     bool editorConfig = false;             // a file whose .editorconfig asks for the mark keeps it
+    bool toUtf8 = false;                   // --to-utf8: UTF-16 and UTF-32 files are made UTF-8
     std::vector<std::string> excludes;     // --exclude GLOB
     std::vector<std::string> excludeFiles; // --exclude-from FILE, read when the run starts
     OutputFormat output = OutputFormat::text;

@@ -99,19 +99,46 @@ void ConsoleWindow::printRecord(const std::string& path, const std::string& json
 void ConsoleWindow::markRemoved(const std::string& path, bool named, std::uint64_t otherNames,
                                 const std::string& backupAt)
 {
+    tellChanged(path, named, text::tr(text::kChangedLinePrefix) + text::shownPath(path), std::string(),
+                otherNames, backupAt);
+}
+
+void ConsoleWindow::madeUtf8(const std::string& path, bool named, const std::string& markName,
+                             std::uint64_t otherNames, const std::string& backupAt)
+{
+    tellChanged(path, named, text::madeUtf8Text(text::shownPath(path), markName),
+                ",\"encoding\":\"" + markName + "\"", otherNames, backupAt);
+}
+
+void ConsoleWindow::tellChanged(const std::string& path, bool named, const std::string& line,
+                                const std::string& jsonMembers, std::uint64_t otherNames,
+                                const std::string& backupAt)
+{
     const std::string shown = text::shownPath(path);
     // A named file's change came as a status text already.
     if (!named)
-        printLine(text::tr(text::kChangedLinePrefix) + shown);
+        printLine(line);
     if (options_.verbose && otherNames != 0)
         printLine(text::otherNamesText(shown, otherNames));
     if (options_.verbose && !backupAt.empty())
         printLine(text::backupMadeText(text::shownPath(backupAt)));
     printRecord(path, [&] {
-        return json::fileObject("changed", path,
-                                (otherNames != 0 ? ",\"other_names\":" + std::to_string(otherNames) : "") +
-                                    (backupAt.empty() ? "" : json::pathMember("backup", backupAt)));
+        return json::fileObject(
+            "changed", path,
+            jsonMembers + (otherNames != 0 ? ",\"other_names\":" + std::to_string(otherNames) : "") +
+                (backupAt.empty() ? "" : json::pathMember("backup", backupAt)));
     });
+}
+
+void ConsoleWindow::notTextInItsForm(const std::string& path, const std::string& markName,
+                                     std::uint64_t offset)
+{
+    printError(text::notTextText(text::shownPath(path), markName, offset));
+    if (options_.output == OutputFormat::json)
+        printRecord(path, [&] {
+            return json::fileObject(
+                "not-text", path, ",\"encoding\":\"" + markName + "\",\"offset\":" + std::to_string(offset));
+        });
 }
 
 void ConsoleWindow::markFound(const std::string& path)
@@ -131,11 +158,21 @@ void ConsoleWindow::markKept(const std::string& path)
 
 void ConsoleWindow::otherMarkFound(const std::string& path, const std::string& markName)
 {
-    if (!options_.quiet)
+    if (options_.toUtf8) {
+        // A file a run with --to-utf8 would change: listed as a marked file
+        // is, with its form.
+        printLine(options_.verbose ? text::cli::toUtf8Listed(text::shownPath(path), markName)
+                                   : text::shownPath(path));
+        if (options_.output == OutputFormat::nul)
+            printRecord(path, std::string());
+    } else if (!options_.quiet) {
         printError(text::cli::otherMarkNote(text::shownPath(path), markName));
+    }
     if (options_.output == OutputFormat::json)
-        printRecord(path,
-                    [&] { return json::fileObject("other-mark", path, ",\"mark\":\"" + markName + "\""); });
+        printRecord(path, [&] {
+            return json::fileObject("other-mark", path,
+                                    ",\"mark\":\"" + markName + "\",\"encoding\":\"" + markName + "\"");
+        });
 }
 
 void ConsoleWindow::backupFound(const std::string& path, const std::string& backup, bool removed)

@@ -42,6 +42,10 @@ public:
     void markFound(const std::string& path) override;
     void markKept(const std::string& path) override;
     void otherMarkFound(const std::string& path, const std::string& markName) override;
+    void madeUtf8(const std::string& path, bool named, const std::string& markName, std::uint64_t otherNames,
+                  const std::string& backupAt) override;
+    void notTextInItsForm(const std::string& path, const std::string& markName,
+                          std::uint64_t offset) override;
     void backupFound(const std::string& path, const std::string& backup, bool removed) override;
     void notABackup(const std::string& path, const std::string& backup) override;
     void restoreFound(const std::string& path, const std::string& backup, bool restored) override;
@@ -64,6 +68,10 @@ public:
     void printError(const std::string& text);
 
 private:
+    // A file changed (markRemoved, madeUtf8): its `line`, and its JSON
+    // record with `jsonMembers` of its own.
+    void tellChanged(const std::string& path, bool named, const std::string& line,
+                     const std::string& jsonMembers, std::uint64_t otherNames, const std::string& backupAt);
     // printRecord with the JSON object made by `jsonObject()`, only when it
     // is printed (never for the text output).
     template <typename MakeJson> void printRecord(const std::string& path, const MakeJson& jsonObject);

@@ -159,6 +159,10 @@ std::string summaryObject(const Summary& summary)
         appendMember(out, "too_large", summary.tooLarge);
     if (summary.readOnly != 0)
         appendMember(out, "read_only", summary.readOnly);
+    if (summary.converted != 0)
+        appendMember(out, "converted", summary.converted);
+    if (summary.notText != 0)
+        appendMember(out, "not_text", summary.notText);
     if (summary.kept)
         appendMember(out, "kept", *summary.kept);
     out += ",\"exit_status\":" + std::to_string(summary.exitStatus);

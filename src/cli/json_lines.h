@@ -38,6 +38,8 @@ struct Summary {
     std::uint64_t unreadableDirectories = 0; // the same
     std::uint64_t tooLarge = 0;              // the same
     std::uint64_t readOnly = 0;              // the same
+    std::uint64_t converted = 0;             // --to-utf8: of changed, files made UTF-8; the same
+    std::uint64_t notText = 0;               // --to-utf8: files left, their bytes bad; the same
     bool backups = false; // --remove-backups: mode "remove-backups" (with check: "list-backups")
     std::uint64_t backupsFound = 0;
     std::uint64_t notBackups = 0;

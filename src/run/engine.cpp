@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -32,13 +33,15 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // What became of a file, kept so that every report log that lists it can say so.
 struct Outcome {
-    enum class Kind : std::uint8_t { none, changed, unreadable, failed, tooLarge };
+    enum class Kind : std::uint8_t { none, changed, unreadable, failed, tooLarge, notText };
     Kind kind = Kind::none;
-    std::string backupSuffix;     // changed without a new backup copy: the backup's path after the file's
-    std::string backupAt;         // with a backup folder: the backup's whole path
-    std::string reason;           // the system's reason: no backup copy, unreadable, failed
-    std::string failedPath;       // failed: the path that failed, when it is not the file's own
-    std::uint64_t otherNames = 0; // changed: the file's other names, which keep the old content
+    std::string backupSuffix;      // changed without a new backup copy: the backup's path after the file's
+    std::string backupAt;          // with a backup folder: the backup's whole path
+    std::string reason;            // the system's reason: no backup copy, unreadable, failed
+    std::string failedPath;        // failed: the path that failed, when it is not the file's own
+    std::uint64_t otherNames = 0;  // changed: the file's other names, which keep the old content
+    std::string convertedFrom;     // changed, notText: the form of a file's UTF-16 or UTF-32 mark
+    std::uint64_t faultOffset = 0; // notText: the offset of the first bad unit
 };
 
 // One walk of the run. Each folder of the run is in one walk only.
@@ -422,7 +425,8 @@ private:
                                                 static_cast<std::uint32_t>(summary_.withoutBackup),
                                                 static_cast<std::uint32_t>(summary_.unreadable)) +
                                 text::unreadableFoldersSuffix(summary_.unreadableDirs) +
-                                text::tooLargeSuffix(summary_.tooLarge));
+                                text::tooLargeSuffix(summary_.tooLarge) +
+                                text::notTextSuffix(summary_.notText));
     }
 
     void advance() { observer_.progress(++done_, static_cast<std::size_t>(summary_.files)); }
@@ -470,7 +474,20 @@ private:
             return outcome;
         }
         int readError = ahead ? ahead->readError : 0;
-        const fsys::Head head = ahead ? ahead->head : fileops::readMarkHead(services_, file, &readError);
+        fsys::Head head = fsys::Head::noFile;
+        std::optional<base::UtfForm> form;
+        if (setup_.toUtf8) {
+            // Every mark was read ahead (or is read now): a UTF-16 or UTF-32
+            // one is converted, the UTF-8 one stripped.
+            const fileops::FileMarks marks =
+                ahead ? ahead->marks : fileops::marksOf(services_, file, &readError);
+            form = readError == 0 ? fileops::utfFormOf(marks.other) : std::nullopt;
+            head = readError != 0 ? fsys::Head::unreadable
+                   : marks.utf8   ? fsys::Head::matches
+                                  : fsys::Head::differs;
+        } else {
+            head = ahead ? ahead->head : fileops::readMarkHead(services_, file, &readError);
+        }
         if (head == fsys::Head::matches && keepsMark(file)) {
             ++summary_.kept;
             observer_.markKept(path);
@@ -478,7 +495,8 @@ private:
         }
         MarkRemoval removal;
         try {
-            removal = removeMark(services_, observer_, file, head, readError, backup_, taken_);
+            removal = form ? convertMarked(services_, observer_, file, *form, backup_, taken_)
+                           : removeMark(services_, observer_, file, head, readError, backup_, taken_);
         } catch (const fsys::IoError& failure) {
             if (!setup_.keepGoing)
                 throw;
@@ -500,9 +518,19 @@ private:
             outcome.kind = Outcome::Kind::tooLarge;
             return outcome;
         }
+        if (form)
+            outcome.convertedFrom = base::utfFormName(*form);
+        if (removal.notText) {
+            ++summary_.notText;
+            outcome.kind = Outcome::Kind::notText;
+            outcome.faultOffset = removal.faultOffset;
+            observer_.notTextInItsForm(path, outcome.convertedFrom, removal.faultOffset);
+            return outcome;
+        }
         if (!removal.changed)
             return outcome;
         ++summary_.changed;
+        summary_.converted += form ? 1 : 0;
         const bool withoutBackup = !removal.backupReason.empty();
         summary_.withoutBackup += withoutBackup ? 1 : 0;
         outcome.kind = Outcome::Kind::changed;
@@ -512,8 +540,12 @@ private:
         outcome.otherNames = removal.otherNames;
         if (named)
             observer_.setStatus(text::fileChangedText(text::shownPath(path), withoutBackup));
-        observer_.markRemoved(path, named, removal.otherNames,
-                              withoutBackup ? std::string() : removal.backupAt);
+        if (form)
+            observer_.madeUtf8(path, named, outcome.convertedFrom, removal.otherNames,
+                               withoutBackup ? std::string() : removal.backupAt);
+        else
+            observer_.markRemoved(path, named, removal.otherNames,
+                                  withoutBackup ? std::string() : removal.backupAt);
         return outcome;
     }
 
@@ -523,7 +555,7 @@ private:
     {
         if (backupMode())
             return fileops::HeadKind::none;
-        return strip_ ? fileops::HeadKind::mark : fileops::HeadKind::allMarks;
+        return strip_ && !setup_.toUtf8 ? fileops::HeadKind::mark : fileops::HeadKind::allMarks;
     }
 
     // The modes that take each file's backup rather than the file's mark.
@@ -622,6 +654,7 @@ private:
         std::uint32_t unreadable = 0;
         std::uint32_t unreadableDirs = 0;
         std::uint32_t tooLarge = 0;
+        std::uint32_t notText = 0;
     };
 
     // The report log's lines for what became of the file `path`.
@@ -633,7 +666,10 @@ private:
             break;
         case Outcome::Kind::changed:
             ++counts.changed;
-            log.line(text::kChangedLinePrefix + text::loggedPath(path));
+            log.line(outcome.convertedFrom.empty()
+                         ? text::kChangedLinePrefix + text::loggedPath(path)
+                         : text::madeUtf8Text(text::loggedPath(path), outcome.convertedFrom,
+                                              text::In::sourceLanguage));
             if (outcome.otherNames != 0)
                 log.line(text::otherNamesText(text::loggedPath(path), outcome.otherNames,
                                               text::In::sourceLanguage));
@@ -654,6 +690,11 @@ private:
         case Outcome::Kind::tooLarge:
             ++counts.tooLarge;
             log.line(text::tooLargeText(text::loggedPath(path), text::In::sourceLanguage));
+            break;
+        case Outcome::Kind::notText:
+            ++counts.notText;
+            log.line(text::notTextText(text::loggedPath(path), outcome.convertedFrom, outcome.faultOffset,
+                                       text::In::sourceLanguage));
             break;
         case Outcome::Kind::failed:
             log.line(run::errorLogLine(RunError(text::kFileErrorPrefix, path,
@@ -748,7 +789,8 @@ private:
         log.line(text::finalText(counts.changed, counts.withoutBackup, counts.unreadable,
                                  text::In::sourceLanguage) +
                  text::unreadableFoldersSuffix(counts.unreadableDirs, text::In::sourceLanguage) +
-                 text::tooLargeSuffix(counts.tooLarge, text::In::sourceLanguage));
+                 text::tooLargeSuffix(counts.tooLarge, text::In::sourceLanguage) +
+                 text::notTextSuffix(counts.notText, text::In::sourceLanguage));
         log.close();
     }
 

@@ -47,6 +47,12 @@ struct RunSetup {
     // its mark (markKept); only where the build reads settings files
     // (fsys::charsetSettingsBuilt).
     bool editorConfig = false;
+    // Strip mode: a file that begins with the mark of UTF-16 or UTF-32 is
+    // rewritten as UTF-8 without a mark, with the same backup, checks and
+    // report log as a strip (madeUtf8); one whose bytes are not text in the
+    // form its mark names is left as it is and told (notTextInItsForm). Check
+    // mode: such files are told as files a run would change.
+    bool toUtf8 = false;
 };
 
 struct RunSummary {
@@ -66,6 +72,8 @@ struct RunSummary {
                                       // with restore, listRestore: their files
     std::uint64_t outdated = 0;       // of those, backups whose file changed since (BackupMatch::outdated)
     std::uint64_t kept = 0;           // files that begin with the mark and keep it (editorConfig)
+    std::uint64_t converted = 0;      // toUtf8: of `changed`, the files made UTF-8
+    std::uint64_t notText = 0;        // toUtf8: files whose bytes are not text in their mark's form, left
 };
 
 // The one run behind every front end: the named files and trees of `setup`,

@@ -1,6 +1,7 @@
 #include "run/mark_removal.h"
 
 #include "fileops/remove_bom.h"
+#include "fileops/to_utf8.h"
 #include "fsys/io_error.h"
 #include "text/encoding.h"
 #include "text/texts.h"
@@ -12,6 +13,27 @@ bool TakenFiles::takeFirstTime(const fsys::FileServices& services, const fsys::F
     const std::optional<fsys::EntryId> entry = services.realEntry(file);
     return !entry || taken_.insert(*entry).second;
 }
+
+namespace {
+
+// Tells what the observer hears of a change at once: a file too large, a
+// backup copy that could not be made.
+void tellChange(RunObserver& observer, const fsys::FileRef& file, const BackupChoice& backup,
+                const std::string& backupPath, int backupError, MarkRemoval& result)
+{
+    if (result.tooLarge)
+        observer.fileTooLarge(file.path);
+    if (result.changed && backupError != 0) {
+        result.backupReason = fsys::systemMessage(backupError);
+        if (backup.dir)
+            result.backupAt = backupPath;
+        else
+            result.backupSuffix = backupPath.substr(file.path.size());
+        observer.backupSkipped(text::backupSkippedText(text::shownPath(backupPath), result.backupReason));
+    }
+}
+
+} // namespace
 
 MarkRemoval removeMark(const fsys::FileServices& services, RunObserver& observer, const fsys::FileRef& file,
                        fsys::Head head, int readError, const BackupChoice& backup, TakenFiles& taken)
@@ -33,16 +55,33 @@ MarkRemoval removeMark(const fsys::FileServices& services, RunObserver& observer
             backupError = error;
         },
         &result.otherNames, backup.dir, &result.backupAt, &result.tooLarge);
-    if (result.tooLarge)
-        observer.fileTooLarge(file.path);
-    if (result.changed && backupError != 0) {
-        result.backupReason = fsys::systemMessage(backupError);
-        if (backup.dir)
-            result.backupAt = backupPath;
-        else
-            result.backupSuffix = backupPath.substr(file.path.size());
-        observer.backupSkipped(text::backupSkippedText(text::shownPath(backupPath), result.backupReason));
-    }
+    tellChange(observer, file, backup, backupPath, backupError, result);
+    return result;
+}
+
+MarkRemoval convertMarked(const fsys::FileServices& services, RunObserver& observer,
+                          const fsys::FileRef& file, base::UtfForm form, const BackupChoice& backup,
+                          TakenFiles& taken)
+{
+    MarkRemoval result;
+    observer.yieldToWindow();
+    if (!taken.takeFirstTime(services, file))
+        return result; // changed already, through another name
+    std::string backupPath;
+    int backupError = 0;
+    const fileops::BackupSkippedFn skipped = [&](const std::string& name, int error) {
+        backupPath = name;
+        backupError = error;
+    };
+    const fileops::ChangeOptions options{backup.make, backup.extension, backup.modTime, skipped, backup.dir};
+    const fileops::ConversionDone done = fileops::convertToUtf8(services, file, form, options);
+    result.changed = done.changed;
+    result.tooLarge = done.tooLarge;
+    result.otherNames = done.otherNames;
+    result.backupAt = done.backupAt;
+    result.notText = done.refused;
+    result.faultOffset = done.faultOffset;
+    tellChange(observer, file, backup, backupPath, backupError, result);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "base/utf_forms.h"
 #include "fsys/file_services.h"
 #include "run/run_observer.h"
 
@@ -27,6 +28,10 @@ struct MarkRemoval {
     // How many other names (hard links) the changed file had: they keep the
     // old content.
     std::uint64_t otherNames = 0;
+    // convertMarked: the bytes are not text in the form of the mark; the
+    // offset of the first bad unit (the file is left as it is).
+    bool notText = false;
+    std::uint64_t faultOffset = 0;
 };
 
 // The files a run has taken for a change. Each is known by the entry that
@@ -56,5 +61,12 @@ struct BackupChoice {
 // are told to `observer` at once. Throws what removeBom throws.
 MarkRemoval removeMark(const fsys::FileServices& services, RunObserver& observer, const fsys::FileRef& file,
                        fsys::Head head, int readError, const BackupChoice& backup, TakenFiles& taken);
+
+// The file `file`, found to begin with the mark of `form`, rewritten as
+// UTF-8 (fileops::convertToUtf8) with the backup settings of a change, told
+// as removeMark tells a change. Throws what removeMark throws.
+MarkRemoval convertMarked(const fsys::FileServices& services, RunObserver& observer,
+                          const fsys::FileRef& file, base::UtfForm form, const BackupChoice& backup,
+                          TakenFiles& taken);
 
 } // namespace sorvane::run

@@ -40,6 +40,20 @@ public:
                              const std::string& /*backupAt*/)
     {
     }
+    // RunSetup::toUtf8: a file that began with the mark of `markName` ("UTF-16
+    // LE", ...) was rewritten as UTF-8 without a mark; the rest as for
+    // markRemoved.
+    virtual void madeUtf8(const std::string& /*path*/, bool /*named*/, const std::string& /*markName*/,
+                          std::uint64_t /*otherNames*/, const std::string& /*backupAt*/)
+    {
+    }
+    // RunSetup::toUtf8: the bytes of a file after its mark of `markName` are
+    // not text in that form, from the byte at `offset` (of the file) on; it
+    // is left as it is.
+    virtual void notTextInItsForm(const std::string& /*path*/, const std::string& /*markName*/,
+                                  std::uint64_t /*offset*/)
+    {
+    }
     // A file begins with the mark and keeps it: its .editorconfig settings
     // ask for it (RunSetup::editorConfig).
     virtual void markKept(const std::string& /*path*/) {}

@@ -153,6 +153,33 @@ std::string tooLargeSuffix(std::uint64_t count, In in)
     return format(N_(", слишком больших для изменения: %1"), {std::to_string(count)}, in);
 }
 
+std::string madeUtf8Text(const std::string& path, const std::string& markName, In in)
+{
+    // TRANSLATORS: --to-utf8: %1 is the mark's name ("UTF-16 LE", ...), %2 a
+    // file's name; the file was rewritten as UTF-8 without a mark.
+    return format(N_("Перекодируем из %1 в UTF-8 файл: %2"), {markName, path}, in);
+}
+
+std::string notTextText(const std::string& path, const std::string& markName, std::uint64_t offset, In in)
+{
+    // TRANSLATORS: --to-utf8: %1 is a file's name, %2 the name of the mark it
+    // begins with ("UTF-16 LE", ...), %3 the offset (from 0, the mark
+    // counted) of the first byte that is not text in that form; the file is
+    // left as it is.
+    return format(N_("Файл не перекодирован: %1: байты с %3 не являются текстом %2; файл оставлен без "
+                     "изменений"),
+                  {path, markName, std::to_string(offset)}, in);
+}
+
+std::string notTextSuffix(std::uint64_t count, In in)
+{
+    if (count == 0)
+        return std::string();
+    // TRANSLATORS: follows the final text: %1 files begin with a UTF-16 or
+    // UTF-32 mark but hold bytes that are not text in that form.
+    return format(N_(", не перекодировано (неверные байты): %1"), {std::to_string(count)}, in);
+}
+
 std::string readOnlyReason(In in)
 {
     // TRANSLATORS: why a marked file was not changed: its permission bits
@@ -390,6 +417,9 @@ constexpr OptionHelpEntry kOptionHelp[] = {
     {OptionHelp::editorConfig, "",
      N_("оставить BOM файлам, для которых .editorconfig\n"
         "задает charset = utf-8-bom")},
+    {OptionHelp::toUtf8, "",
+     N_("перекодировать в UTF-8 без BOM файлы, которые\n"
+        "начинаются с BOM UTF-16 или UTF-32")},
     {OptionHelp::check, "", N_("ничего не менять: вывести файлы с BOM")},
     {OptionHelp::exitChanged, "", N_("код возврата 1, если изменен хотя бы один файл")},
     {OptionHelp::keepGoing, "", N_("при ошибке в файле сообщить о ней и продолжить")},
@@ -647,6 +677,13 @@ std::string otherMarkNote(const std::string& path, const std::string& markName)
         N_("%1: начинается с метки порядка байтов %2, это не UTF-8; Sorvane оставляет такой файл без "
            "изменений"),
         {path, markName});
+}
+
+std::string toUtf8Listed(const std::string& path, const std::string& markName)
+{
+    // TRANSLATORS: --check --to-utf8 -v: %1 is a file's path, %2 the name of
+    // the mark it begins with ("UTF-16 LE", ...); a run would make it UTF-8.
+    return format(N_("%1 (%2)"), {path, markName});
 }
 
 std::string seeHelp(const std::string& program)

@@ -71,6 +71,14 @@ std::string tooLargeText(const std::string& path, In in = In::userLanguage);
 // ", слишком больших для изменения: <count>"; empty for 0. Follows the final
 // text or the check's summary (after unreadableFoldersSuffix).
 std::string tooLargeSuffix(std::uint64_t count, In in = In::userLanguage);
+// A file that began with the mark of `markName` ("UTF-16 LE", ...) was
+// rewritten as UTF-8 (--to-utf8): its line in the output and the report log.
+std::string madeUtf8Text(const std::string& path, const std::string& markName, In in = In::userLanguage);
+// Its bytes are not text in that form from the byte at `offset` on: left as it is.
+std::string notTextText(const std::string& path, const std::string& markName, std::uint64_t offset,
+                        In in = In::userLanguage);
+// ", ...: N" after the final text for `count` such files; empty for none.
+std::string notTextSuffix(std::uint64_t count, In in = In::userLanguage);
 // The reason given for a file whose owner may not write it, which a run
 // never changes: "файл только для чтения ...".
 std::string readOnlyReason(In in = In::userLanguage);
@@ -159,6 +167,7 @@ enum class OptionHelp {
     keepMtime,
     report,
     editorConfig,
+    toUtf8,
     check,
     exitChanged,
     keepGoing,
@@ -233,6 +242,8 @@ std::string typeUnmatched(const std::string& pattern, const std::string& suggest
 std::string negatedExclude(const std::string& where, const std::string& pattern);
 // The note on a file that begins with another byte order mark ("UTF-16 LE", ...).
 std::string otherMarkNote(const std::string& path, const std::string& markName);
+// --check --to-utf8 -v: a file a run would make UTF-8, and the form it is in.
+std::string toUtf8Listed(const std::string& path, const std::string& markName);
 std::string seeHelp(const std::string& program);
 // --remove-backups: a backup removed; a file under a backup's name that is
 // not the backup Sorvane made of its file, left alone.

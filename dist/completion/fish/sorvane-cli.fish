@@ -12,6 +12,7 @@ complete -c sorvane-cli -l exclude-from -r -F -d 'Read --exclude globs from a fi
 complete -c sorvane-cli -l hidden -d 'Walk hidden directories too'
 complete -c sorvane-cli -l keep-mtime -d 'Keep the modification time of the file and its backup'
 complete -c sorvane-cli -l report -d 'Write report-sorvane.log into the directory'
+complete -c sorvane-cli -l to-utf8 -d 'Rewrite UTF-16 and UTF-32 files as UTF-8 without a mark'
 complete -c sorvane-cli -l check -d 'Change nothing: list the files that begin with the mark'
 complete -c sorvane-cli -l exit-changed -d 'Exit with 1 when a file was changed'
 complete -c sorvane-cli -l keep-going -d 'Report a file that fails and go on'
