@@ -43,11 +43,14 @@ std::string shown(const Options& options)
 
 // The table's options, as much of them as a place tells: `lettersOfValues`,
 // the short forms of the options that take a value only; `again`, whether
-// an option may be given again.
-Options fromTable(bool lettersOfValues, bool again)
+// an option may be given again; `thisBuild`, only the options this build has
+// (else those of a build that has every one, as on Linux).
+Options fromTable(bool lettersOfValues, bool again, bool thisBuild)
 {
     Options options;
     for (const sorvane::cli::OptionSpec& spec : sorvane::cli::optionTable()) {
+        if (thisBuild && !sorvane::cli::isBuilt(spec))
+            continue;
         const bool value = spec.takes != sorvane::cli::Takes::nothing;
         options[spec.name] = Told{lettersOfValues && !value ? '\0' : spec.letter, value,
                                   again && spec.takes == sorvane::cli::Takes::values};
@@ -190,13 +193,16 @@ Options bashWords(const std::string& script)
 
 TEST(CliOptionPlaces, EachPlaceNamesTheOptionsOfTheTable)
 {
+    // --help is this build's; the other places are written for the Linux
+    // build, which has every option (the Windows build leaves some out).
     struct Place {
         const char* what;
         Options options;
         bool lettersOfValues = false;
         bool again = false;
+        bool thisBuild = false;
     } places[] = {
-        {"--help", helpLines(sorvane::cli::usage("sorvane-cli", "bak", "*.php"))},
+        {"--help", helpLines(sorvane::cli::usage("sorvane-cli", "bak", "*.php")), false, false, true},
         {"--help in English", helpLines(readFile(std::string(SORVANE_TEST_DATA) + "/usage.en.txt"))},
         {"README.md", helpLines(readmeList())},
         {"dist/man/sorvane-cli.1.scd", manItems(source("dist/man/sorvane-cli.1.scd"))},
@@ -209,7 +215,8 @@ TEST(CliOptionPlaces, EachPlaceNamesTheOptionsOfTheTable)
     };
     for (const Place& place : places) {
         SCOPED_TRACE(place.what);
-        EXPECT_EQ(shown(place.options), shown(fromTable(place.lettersOfValues, place.again)));
+        EXPECT_EQ(shown(place.options),
+                  shown(fromTable(place.lettersOfValues, place.again, place.thisBuild)));
     }
 }
 

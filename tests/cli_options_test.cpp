@@ -243,7 +243,8 @@ TEST(CliOptions, ShortenedLongOptionsAndTheNearestToAnUnknownOne)
 }
 
 // The list that shortened names are looked up in holds every long option of
-// --help and nothing else: a missing "--file" would let "--file" be taken as
+// --help, and besides them only the options this build leaves out (known by
+// name, refused as such): a missing "--file" would let "--file" be taken as
 // the beginning of "--filter".
 TEST(CliOptions, TheLongOptionsAreThoseOfTheHelp)
 {
@@ -256,9 +257,16 @@ TEST(CliOptions, TheLongOptionsAreThoseOfTheHelp)
         if (end > at + 2 && (at == 0 || help[at - 1] == ' ' || help[at - 1] == '\n'))
             inHelp.insert(help.substr(at, end - at));
     }
+    std::set<std::string> known = inHelp;
+    for (const sorvane::cli::OptionSpec& spec : sorvane::cli::optionTable()) {
+        if (!sorvane::cli::isBuilt(spec)) {
+            EXPECT_EQ(inHelp.count(spec.name), 0u) << spec.name << " is not in this build";
+            known.insert(spec.name);
+        }
+    }
     const std::vector<std::string> names = sorvane::cli::longOptionNames();
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), inHelp);
-    EXPECT_EQ(names.size(), inHelp.size()) << "each once";
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), known);
+    EXPECT_EQ(names.size(), known.size()) << "each once";
 }
 
 TEST(CliOptions, UsageErrors)
@@ -294,6 +302,11 @@ TEST(CliOptions, UsageErrors)
         {{"--backup-dir", ""}, "параметру --backup-dir нужно непустое значение"},
         {{"--backup-ext", "a/b"}, "расширение копии не может содержать \"/\": a/b"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(parseOptions(c.args).error, c.error) << c.args[0];
+    for (const Case& c : cases) {
+        // An option this build leaves out is refused as such, whatever follows it.
+        const sorvane::cli::OptionSpec* spec = sorvane::cli::findOption(c.args[0]);
+        const std::string error =
+            spec && !sorvane::cli::isBuilt(*spec) ? sorvane::text::cli::notBuilt(spec->name) : c.error;
+        EXPECT_EQ(parseOptions(c.args).error, error) << c.args[0];
+    }
 }

@@ -151,8 +151,6 @@ public:
         const OptionSpec* spec = findOption(name);
         if (!spec)
             return fail(text::cli::unknownOption(shown));
-        if (spec->built && !spec->built())
-            return fail(text::cli::notBuilt(name));
         if (spec->flag) {
             options_.*spec->flag = true;
         } else if (name == "--no-backup") {
@@ -164,6 +162,14 @@ public:
             options_.output = *format;
         }
         return true;
+    }
+
+    // Whether this build has the option `name`: one it leaves out is refused
+    // before any value of it is looked at (an unknown name is told later).
+    bool available(const std::string& name)
+    {
+        const OptionSpec* spec = findOption(name);
+        return !spec || isBuilt(*spec) || fail(text::cli::notBuilt(spec->name));
     }
 
     bool fail(std::string error)
@@ -227,6 +233,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
                 parser.fail(std::move(error));
                 return parsed;
             }
+            if (!parser.available(name))
+                return parsed;
             if (takesValue(name)) {
                 if (equals == std::string::npos && i + 1 >= args.size()) {
                     parser.fail(text::cli::missingValue(name));
@@ -244,6 +252,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         // argument (-j2, -fFILE) or, when nothing is left, the next one.
         for (std::size_t k = 1; k < arg.size(); ++k) {
             const std::string name{'-', arg[k]};
+            if (!parser.available(name))
+                return parsed;
             if (!takesValue(name)) {
                 // An unknown letter is shown alone after others (-qx), where
                 // it is a whole character.

@@ -58,7 +58,8 @@ struct ParsedOptions {
 // unknown one is told with the option nearest to it, when one is near.
 ParsedOptions parseOptions(const std::vector<std::string>& args);
 
-// Every long option parseOptions takes, by its full name.
+// Every long option parseOptions knows, by its full name: those this build
+// leaves out too, which it refuses by name.
 std::vector<std::string> longOptionNames();
 
 } // namespace sorvane::cli

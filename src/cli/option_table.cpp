@@ -1,5 +1,6 @@
 #include "cli/option_table.h"
 
+#include "fsys/backup_steps.h"
 #include "fsys/charset_settings.h"
 #include "text/texts.h"
 
@@ -72,9 +73,13 @@ const std::vector<OptionSpec>& optionTable()
         own('d', "--dir", Help::dir, Takes::values),
         runOnly(own('\0', "--no-backup", Help::noBackup, Takes::nothing)),
         runOnly(own('\0', "--backup-ext", Help::backupExt, Takes::value)),
-        runOnly(value('\0', "--backup-dir", Help::backupDir, &Options::backupDir)),
-        runOnly(flag('\0', "--remove-backups", Help::removeBackups, &Options::removeBackups)),
-        runOnly(flag('\0', "--restore", Help::restore, &Options::restore)),
+        // Backups in a folder apart, and telling a run's backups from other
+        // files, are for file services that can do it.
+        builtWhen(fsys::backupStepsBuilt,
+                  runOnly(value('\0', "--backup-dir", Help::backupDir, &Options::backupDir))),
+        builtWhen(fsys::backupStepsBuilt,
+                  runOnly(flag('\0', "--remove-backups", Help::removeBackups, &Options::removeBackups))),
+        builtWhen(fsys::backupStepsBuilt, runOnly(flag('\0', "--restore", Help::restore, &Options::restore))),
         value('\0', "--types", Help::types, &Options::types),
         values("--exclude", Help::exclude, &Options::excludes),
         values("--exclude-from", Help::excludeFrom, &Options::excludeFiles),
@@ -100,6 +105,11 @@ const std::vector<OptionSpec>& optionTable()
         flag('\0', "--version", Help::version, &Options::version),
     };
     return table;
+}
+
+bool isBuilt(const OptionSpec& spec)
+{
+    return !spec.built || spec.built();
 }
 
 const OptionSpec* findOption(const std::string& name)
@@ -137,6 +147,8 @@ std::string usage(const std::string& program, const std::string& defaultBackupEx
     constexpr std::size_t kTextColumn = 27;
     std::string help = text::cli::usageHead(program);
     for (const OptionSpec& spec : optionTable()) {
+        if (!isBuilt(spec))
+            continue;
         const text::cli::OptionHelpText told =
             text::cli::optionHelp(spec.help, defaultBackupExt, defaultTypes);
         std::string left = spec.letter != '\0' ? std::string{' ', ' ', '-', spec.letter, ',', ' '} : "      ";

@@ -28,8 +28,9 @@ struct OptionSpec {
     // Only a run over files uses it: --filter, which copies standard input
     // to standard output, refuses it.
     bool runOnly = false;
-    // Whether this build has it (null: every build); a build without it
-    // refuses it as a usage error.
+    // Whether this build has it (null: every build). A build without it
+    // leaves it out of --help and refuses it as a usage error, but knows its
+    // name: a shortened name stands for the same option in every build.
     bool (*built)() = nullptr;
     // Its line of --help.
     text::cli::OptionHelp help = text::cli::OptionHelp::help;
@@ -38,11 +39,14 @@ struct OptionSpec {
 // Every option, in the order --help lists them.
 const std::vector<OptionSpec>& optionTable();
 
+// Whether this build has the option (see OptionSpec::built).
+bool isBuilt(const OptionSpec& spec);
+
 // The option named `name` ("-q" or "--quiet"), or null.
 const OptionSpec* findOption(const std::string& name);
 
 // The --help text in the user's language: a line for each option of the
-// table, in its order, between the texts before and after them. It quotes
+// table that this build has, in its order, between the texts before and after them. It quotes
 // the defaults it is given (those of run_settings.h).
 std::string usage(const std::string& program, const std::string& defaultBackupExt,
                   const std::string& defaultTypes);

@@ -109,14 +109,51 @@ TEST_F(WinSite, CliReportsTheDirectoryErrorWithItsStatus)
     EXPECT_EQ(readFile(site + "\\index.php"), kBom + example_site::kIndex);
 }
 
-// --restore is not carried out here: said so at once, as a usage error, and
-// nothing changes.
-TEST_F(WinSite, CliRefusesRestoreAsNotSupported)
+// The options whose steps the Windows file services do not take, and
+// --editorconfig: --help leaves them out, and each, in every form it can be
+// given, is a usage error that names it, before anything is read or changed.
+// What an earlier run left (the changed files and their backups) stays, and
+// so does the mark of a file that came since.
+TEST_F(WinSite, CliRefusesTheOptionsThisBuildLeavesOut)
 {
     ASSERT_EQ(runSorvaneCli({"-q", "--dir", site}).exitStatus, 0);
-    const CommandResult result = runSorvaneCli({"--restore", "--dir", site});
-    EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_NE(result.err.find(sorvane::text::cli::notSupported("--restore")), std::string::npos)
-        << result.err;
+    writeFile(site + "\\new.php", kBom + "new");
+    const std::string backups = dir / "backups";
+    struct Case {
+        std::vector<std::string> args;
+        const char* option; // as the error names it
+    } cases[] = {
+        {{"--remove-backups", site}, "--remove-backups"},
+        {{"--json", "--remove-backups", site}, "--remove-backups"},
+        {{"--check", "--remove-backups", site}, "--remove-backups"},
+        {{"--remove-b", site}, "--remove-backups"}, // shortened
+        {{"--restore", "--dir", site}, "--restore"},
+        {{"--check", "--restore", site}, "--restore"},
+        {{"--rest", site}, "--restore"},
+        {{"--backup-dir", backups, site}, "--backup-dir"},
+        {{"--backup-dir=" + backups, site}, "--backup-dir"},
+        {{site, "--backup-dir"}, "--backup-dir"}, // its value missing too
+        {{"--editorconfig", site}, "--editorconfig"},
+        {{"--editorconfig=yes", site}, "--editorconfig"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const CommandResult result = runSorvaneCli(c.args);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "sorvane-cli: параметр " + std::string(c.option) +
+                                  " недоступен в этой сборке программы\r\n" +
+                                  sorvane::text::cli::seeHelp("sorvane-cli") + "\r\n");
+    }
     expectSiteChanged();
+    EXPECT_TRUE(exists(site + "\\lib\\util.php.backup.bak"));
+    EXPECT_EQ(readFile(site + "\\new.php"), kBom + "new");
+    EXPECT_FALSE(exists(backups));
+
+    const CommandResult help = runSorvaneCli({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    for (const char* absent : {"--remove-backups", "--restore", "--backup-dir", "--editorconfig"})
+        EXPECT_EQ(help.out.find(absent), std::string::npos) << absent;
+    for (const char* present : {"--no-backup", "--backup-ext", "--check", "--keep-going", "--version"})
+        EXPECT_NE(help.out.find(present), std::string::npos) << present;
 }
