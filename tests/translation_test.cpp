@@ -231,8 +231,9 @@ TEST_F(Translation, TextsInEnglishAndTheLogInTheSourceLanguage)
     EXPECT_EQ(text::foundText(3, 2), "Found 3 files in 2 directories");
     EXPECT_EQ(text::foundText(3, 2, text::In::sourceLanguage), "Найдено 3 файлов в 2 каталогах");
     EXPECT_EQ(text::finalText(1, text::In::sourceLanguage), "Поиск завершен. Найдено и поправленно 1 файлов");
-    EXPECT_EQ(text::window_args::usage("sorvane").rfind("Usage: sorvane [OPTIONS] [FILE] [DIRECTORY]\n", 0),
-              0u);
+    EXPECT_EQ(
+        text::window_args::usage("sorvane", true).rfind("Usage: sorvane [OPTIONS] [FILE] [DIRECTORY]\n", 0),
+        0u);
     const char* unknown = "не текст программы";
     EXPECT_EQ(text::tr(unknown), unknown);
 

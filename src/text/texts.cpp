@@ -701,9 +701,9 @@ std::string failedCount(std::uint64_t failed)
 
 namespace sorvane::text::window_args {
 
-std::string usage(const std::string& program)
+std::string usage(const std::string& program, bool toolkitOptions)
 {
-    return format(
+    std::string text = format(
         // TRANSLATORS: `sorvane --help`. %1 is the program's name; "Файл" and
         // "Директория" are the window's box labels.
         N_("Использование: %1 [ПАРАМЕТРЫ] [ФАЙЛ] [КАТАЛОГ]\n"
@@ -712,10 +712,14 @@ std::string usage(const std::string& program)
            "\n"
            "  -h, --help     эта справка\n"
            "      --version  версия программы\n"
-           "\n"
-           "Принимаются и параметры Qt (например, -platform, -style).\n"
-           "Без окна, из сценариев: sorvane-cli --help.\n"),
+           "\n"),
         {program});
+    if (toolkitOptions) {
+        // TRANSLATORS: `sorvane --help` of the Qt window, after the options.
+        text += tr(N_("Принимаются и параметры Qt (например, -platform, -style).\n"));
+    }
+    // TRANSLATORS: the last line of `sorvane --help`.
+    return text + tr(N_("Без окна, из сценариев: sorvane-cli --help.\n"));
 }
 
 std::string noDisplay(const std::string& program)

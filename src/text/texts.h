@@ -275,8 +275,9 @@ std::string failedCount(std::uint64_t failed);
 // Texts of the window's own command line.
 namespace sorvane::text::window_args {
 
-// `sorvane --help`: the paths it takes, and where the command-line tool is.
-std::string usage(const std::string& program);
+// `sorvane --help`: the paths it takes, and where the command-line tool is;
+// `toolkitOptions`: that the toolkit's own options are taken too (Qt's).
+std::string usage(const std::string& program, bool toolkitOptions);
 // Started where no desktop can show the window (over SSH, say).
 std::string noDisplay(const std::string& program);
 

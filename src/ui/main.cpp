@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     const WindowArgs early =
         sorvane::window::parseWindowArgs(*services, sorvane::console::programArguments(argc, argv));
     if (early.action == WindowArgs::Action::help) {
-        std::fputs(sorvane::text::window_args::usage(kProgram).c_str(), stdout);
+        std::fputs(sorvane::text::window_args::usage(kProgram, true).c_str(), stdout);
         return 0;
     }
     if (early.action == WindowArgs::Action::version) {

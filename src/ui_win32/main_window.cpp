@@ -295,6 +295,14 @@ void MainWindow::createControls()
     ::EnableWindow(control(kSearchBtn), defaults.searchEnabled ? TRUE : FALSE);
 }
 
+void MainWindow::openPaths(const std::string& fileName, const std::string& dirName)
+{
+    if (!fileName.empty())
+        ::SetWindowTextW(control(kFileNameEdt), widen(fileName).c_str());
+    if (!dirName.empty())
+        ::SetWindowTextW(control(kDirNameEdt), widen(dirName).c_str());
+}
+
 std::string MainWindow::textOf(int id) const
 {
     HWND box = control(id);

@@ -23,6 +23,8 @@ public:
     // Creates the window with every control at its default and shows it.
     bool create(HINSTANCE instance, int show);
     HWND handle() const { return window_; }
+    // Puts the paths named at start-up into their boxes; an empty one leaves its box as it is.
+    void openPaths(const std::string& fileName, const std::string& dirName);
 
     std::string fileNameText() override;
     std::string dirNameText() override;

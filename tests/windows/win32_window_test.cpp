@@ -7,11 +7,14 @@
 
 #include <functional>
 
+#include "base/version.h"
 #include "fsys/io_error.h"
+#include "fsys/win32/path.h"
 #include "run/error_display.h"
 #include "text/texts.h"
 #include "run/run_settings.h"
 #include "window/layout.h"
+#include "support/command.h"
 #include "support/example_site.h"
 #include "ui_win32/control_ids.h"
 #include "win32_fixture.h"
@@ -178,4 +181,93 @@ TEST(WinWindow, ErrorsAreShownWithTheFileAndTheReason)
     EXPECT_EQ(readFile(dir / "site\\a.php"), kBom + "a");
     EXPECT_EQ(driver.close(), 0u);
     setAttributes(dir / "site\\a.php", FILE_ATTRIBUTE_NORMAL);
+}
+
+// The paths on the command line go into their boxes as the Qt window puts
+// them: a folder into the directory box, any other name into the file box,
+// one of each in either order. Names in any script and with blanks come
+// through whole; the other boxes keep their defaults, and a run takes what
+// the boxes were given.
+TEST(WinWindow, PutsThePathsOfItsCommandLineIntoTheirBoxes)
+{
+    WinDir dir;
+    const std::string site = dir / "мой сайт";
+    const std::string file = dir / "\xE6\x96\x87 a.php";
+    example_site::write(site);
+    writeFile(file, kBom + "x");
+    const sorvane::run::ControlDefaults defaults;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string file; // expected in the file box
+        std::string dir;  // and in the directory box
+    } cases[] = {
+        {"a folder", {site}, defaults.fileName, site},
+        {"a file", {file}, file, defaults.dirName},
+        {"a file, then a folder", {file, site}, file, site},
+        {"a folder, then a file", {site, file}, file, site},
+        {"a name that is not there", {dir / "none.php"}, dir / "none.php", defaults.dirName},
+        {"a folder after --", {"--", site}, defaults.fileName, site},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowDriver driver;
+        ASSERT_TRUE(driver.start(SORVANE_EXE, c.args));
+        EXPECT_EQ(driver.text(kFileNameEdt), c.file);
+        EXPECT_EQ(driver.text(kDirNameEdt), c.dir);
+        EXPECT_EQ(driver.text(kFilesType), defaults.types);
+        EXPECT_EQ(driver.text(kBackupFilesExt), defaults.backupExt);
+        EXPECT_EQ(driver.text(kStatusBar), defaults.status);
+        EXPECT_EQ(driver.close(), 0u);
+    }
+
+    WindowDriver driver;
+    ASSERT_TRUE(driver.start(SORVANE_EXE, {site, file}));
+    driver.click(kSearchBtn);
+    EXPECT_EQ(driver.text(kStatusBar), sorvane::text::finalText(3));
+    EXPECT_EQ(readFile(file), "x");
+    EXPECT_EQ(readFile(site + "\\index.php"), example_site::kIndex);
+    EXPECT_EQ(driver.close(), 0u);
+}
+
+// --help, --version and a mistake on the command line answer without the
+// window, on standard output or standard error where the program has them
+// (a script's file or pipe; started without them, in a message box). The
+// window takes no toolkit's options, and its help names none.
+TEST(WinWindow, AnswersHelpVersionAndMistakesWithoutTheWindow)
+{
+    WinDir dir;
+    makeDirs(dir / "a");
+    makeDirs(dir / "b");
+    const auto lines = [](const std::string& text) {
+        std::string out;
+        for (const char c : text)
+            out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    const std::string seeHelp = lines(sorvane::text::cli::seeHelp("sorvane") + "\n");
+    struct Case {
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--help"}, 0, lines(sorvane::text::window_args::usage("sorvane", false)), ""},
+        {{"--bogus", "-h"}, 0, lines(sorvane::text::window_args::usage("sorvane", false)), ""},
+        {{"--version"}, 0, std::string("sorvane ") + sorvane::base::kVersion + "\r\n", ""},
+        {{"--bogus"}, 2, "", "sorvane: неизвестный параметр: --bogus\r\n" + seeHelp},
+        {{"-platform", "offscreen"}, 2, "", "sorvane: неизвестный параметр: -platform\r\n" + seeHelp},
+        {{dir / "a", dir / "b"}, 2, "", "sorvane: лишний аргумент: " + dir / "b\r\n" + seeHelp},
+    };
+    const std::string program = sorvane::base::narrow(sorvane::fsys::win32::toWidePath(SORVANE_EXE));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const CommandResult result = runCommand(argv);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+    EXPECT_EQ(sorvane::text::window_args::usage("sorvane", false).find("Qt"), std::string::npos);
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "fsys/win32/path.h"
+#include "support/command_line.h"
 #include "ui_win32/control_ids.h"
 
 namespace sorvane::testing {
@@ -44,9 +45,11 @@ std::string windowText(HWND window)
 
 } // namespace
 
-bool WindowDriver::start(const std::string& program)
+bool WindowDriver::start(const std::string& program, const std::vector<std::string>& args)
 {
-    std::wstring commandLine = L"\"" + fsys::win32::toWidePath(program) + L"\"";
+    std::vector<std::string> argv{narrow(fsys::win32::toWidePath(program))};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::wstring commandLine = commandLineOf(argv);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

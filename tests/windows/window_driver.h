@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/win32_api.h"
 #include "fsys/win32/io.h"
@@ -13,9 +14,9 @@ namespace sorvane::testing {
 
 class WindowDriver {
 public:
-    // Starts `program` and waits until its main window exists (false when the
-    // program ended first).
-    bool start(const std::string& program);
+    // Starts `program` with `args` and waits until its main window exists
+    // (false when the program ended first).
+    bool start(const std::string& program, const std::vector<std::string>& args = {});
     ~WindowDriver();
 
     HWND window() const { return window_; }

@@ -9,6 +9,7 @@
 #include "fsys/win32/io.h"
 #include "fsys/win32/path.h"
 #include "support/temp_dir.h"
+#include "command_line.h"
 
 namespace sorvane::testing {
 
@@ -16,27 +17,6 @@ namespace {
 
 using base::widen;
 using fsys::win32::UniqueHandle;
-
-// One argument quoted so that the program's CommandLineToArgvW gives it back.
-std::wstring quoted(const std::wstring& arg)
-{
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos)
-        return arg;
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    out += L'"';
-    return out;
-}
 
 UniqueHandle inheritable(const std::wstring& path, DWORD access, DWORD disposition)
 {
@@ -52,9 +32,7 @@ CommandResult runCommand(const std::vector<std::string>& argv)
     TempDir capture;
     const std::string outPath = capture.path() + "\\out";
     const std::string errPath = capture.path() + "\\err";
-    std::wstring commandLine;
-    for (const std::string& arg : argv)
-        commandLine += (commandLine.empty() ? L"" : L" ") + quoted(widen(arg));
+    std::wstring commandLine = commandLineOf(argv);
 
     UniqueHandle in = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
     UniqueHandle out = inheritable(fsys::win32::toWidePath(outPath), GENERIC_WRITE, CREATE_ALWAYS);
