@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "base/win32_api.h"
 #include "fsys/win32/path.h"
@@ -63,13 +65,18 @@ HeldFolder FolderCache::held(const Win32Folder& folder)
 
 HeldFolder FolderCache::hold(const Win32Folder& folder, OpenFolder open, bool pin)
 {
+    // Made, and let go, outside the lock: closing a handle is a system call,
+    // and the threads that want other folders must not queue behind it.
+    auto given = std::make_shared<const OpenFolder>(std::move(open));
+    std::vector<HeldFolder> letGo;
     std::lock_guard<std::mutex> lock(mutex_);
     if (folder.held_) {
         if (folder.listed_)
             used_.splice(used_.begin(), used_, folder.slot_);
+        letGo.push_back(std::move(given));
         return folder.held_;
     }
-    folder.held_ = std::make_shared<const OpenFolder>(std::move(open));
+    folder.held_ = std::move(given);
     if (pin) {
         folder.pinned_ = true;
         return folder.held_;
@@ -81,18 +88,19 @@ HeldFolder FolderCache::hold(const Win32Folder& folder, OpenFolder open, bool pi
         const Win32Folder* last = used_.back();
         used_.pop_back();
         last->listed_ = false;
-        last->held_.reset(); // closed once its last user is done with it
+        letGo.push_back(std::move(last->held_)); // closed once its last user is done with it
     }
     return folder.held_;
 }
 
 void FolderCache::leave(const Win32Folder& folder)
 {
+    HeldFolder letGo; // closed outside the lock
     std::lock_guard<std::mutex> lock(mutex_);
     if (folder.listed_)
         used_.erase(folder.slot_);
     folder.listed_ = false;
-    folder.held_.reset();
+    letGo = std::move(folder.held_);
 }
 
 FolderPtr Win32Services::makeFolder(FolderPtr parent, std::string name, OpenFolder open, bool throughLink,
