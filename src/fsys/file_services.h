@@ -18,8 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fsys/fsys.h"
+#include "base/backup_dir_refusal.h"
 #include "base/pattern.h"
+#include "fsys/fsys.h"
 
 namespace sorvane::fsys {
 
@@ -259,17 +260,7 @@ struct SmallFile {
     FileId id;
 };
 
-// What makes the backup folder, or a folder or link on the way to it,
-// unusable, where the rule for it refuses it (see openBackupDir).
-enum class BackupDirRefusal {
-    none,
-    dirOwner,    // the backup folder is not the runner's
-    dirWritable, // others may write the backup folder
-    wayOwner,    // a folder on the way is neither root's nor the runner's
-    wayWritable, // others may write a folder on the way, which is not sticky
-    sharedEntry, // in a folder others may write (sticky), an entry of another user
-    linkOwner,   // a link on the way that neither root nor the runner made
-};
+using base::BackupDirRefusal;
 
 // The backup folder, or why it cannot be used: the system's error code, and
 // where the rule refused it, which folder, entry or link (as reached from

@@ -168,36 +168,12 @@ private:
     // did, else the system's reason.
     static std::string backupDirReason(const fsys::BackupDirOpened& opened)
     {
-        using Refusal = fsys::BackupDirRefusal;
-        using Problem = text::BackupDirProblem;
-        Problem problem;
-        switch (opened.refusal) {
-        case Refusal::none:
+        if (opened.refusal == fsys::BackupDirRefusal::none)
             return fsys::systemMessage(opened.whyNot);
-        case Refusal::dirOwner:
-            problem = Problem::dirOwner;
-            break;
-        case Refusal::dirWritable:
-            problem = Problem::dirWritable;
-            break;
-        case Refusal::wayOwner:
-            problem = Problem::wayOwner;
-            break;
-        case Refusal::wayWritable:
-            problem = Problem::wayWritable;
-            break;
-        case Refusal::sharedEntry:
-            problem = Problem::sharedEntry;
-            break;
-        case Refusal::linkOwner:
-        default:
-            problem = Problem::linkOwner;
-            break;
-        }
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", opened.mode & 07777u);
-        return text::backupDirProblem(problem, text::shownPath(opened.refused), text::shownPath(opened.owner),
-                                      mode);
+        return text::backupDirProblem(opened.refusal, text::shownPath(opened.refused),
+                                      text::shownPath(opened.owner), mode);
     }
 
     // The backup folder, before anything is walked or changed. Backups in a

@@ -213,37 +213,39 @@ std::string otherNamesText(const std::string& path, std::uint64_t otherNames, In
                   {path, std::to_string(otherNames)}, in);
 }
 
-std::string backupDirProblem(BackupDirProblem problem, const std::string& where, const std::string& owner,
-                             const std::string& mode)
+std::string backupDirProblem(base::BackupDirRefusal problem, const std::string& where,
+                             const std::string& owner, const std::string& mode)
 {
     switch (problem) {
-    case BackupDirProblem::dirOwner:
+    case base::BackupDirRefusal::dirOwner:
         // TRANSLATORS: %1 is the backup folder, %2 its owner (a user name).
         return format(N_("%1: владелец %2, а копии кладутся только в каталог того, кто запустил программу"),
                       {where, owner});
-    case BackupDirProblem::dirWritable:
+    case base::BackupDirRefusal::dirWritable:
         // TRANSLATORS: %1 is the backup folder, %2 its permission bits (0775).
         return format(N_("%1: в него могут писать группа или другие (права %2)"), {where, mode});
-    case BackupDirProblem::wayOwner:
+    case base::BackupDirRefusal::wayOwner:
         // TRANSLATORS: %1 is a folder on the way to the backup folder, %2 its owner.
         return format(
             N_("%1 на пути к каталогу копий: владелец %2, а не root и не тот, кто запустил программу"),
             {where, owner});
-    case BackupDirProblem::wayWritable:
+    case base::BackupDirRefusal::wayWritable:
         // TRANSLATORS: %1 is a folder on the way to the backup folder, %2 its
         // permission bits: others may write it and it is not sticky.
         return format(
             N_("%1 на пути к каталогу копий: в него могут писать другие (права %2, без sticky-бита)"),
             {where, mode});
-    case BackupDirProblem::sharedEntry:
+    case base::BackupDirRefusal::sharedEntry:
         // TRANSLATORS: %1 is a folder or link in a folder others may write
         // (as /tmp), %2 its owner.
         return format(
             N_("%1 лежит в общем каталоге, и его владелец %2, а не root и не тот, кто запустил программу"),
             {where, owner});
-    case BackupDirProblem::linkOwner:
+    case base::BackupDirRefusal::linkOwner:
         // TRANSLATORS: %1 is a link on the way to the backup folder, %2 its owner.
         return format(N_("%1: ссылку сделал %2, а не root и не тот, кто запустил программу"), {where, owner});
+    case base::BackupDirRefusal::none:
+        break;
     }
     return where;
 }

@@ -6,6 +6,8 @@
 // the user's language, and po/ holds their translations. The report log gets
 // the source texts always, in Windows-1251 (toCp1251 in encoding.h).
 
+#include "base/backup_dir_refusal.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -44,9 +46,8 @@ extern const char kBackupDirOverlaps[];
 // Why the backup folder cannot be used, where its rule refuses it: the
 // folder, entry or link refused (`where`), its owner and permission bits
 // (`mode`, as four octal digits).
-enum class BackupDirProblem { dirOwner, dirWritable, wayOwner, wayWritable, sharedEntry, linkOwner };
-std::string backupDirProblem(BackupDirProblem problem, const std::string& where, const std::string& owner,
-                             const std::string& mode);
+std::string backupDirProblem(base::BackupDirRefusal problem, const std::string& where,
+                             const std::string& owner, const std::string& mode);
 
 // "Файл <name> успешно изменен"; with `withoutBackup` ", без новой копии" after it.
 std::string fileChangedText(const std::string& fileName, bool withoutBackup = false);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include "cli/cli_main.h"
+#include "as_nobody.h"
 #include "file_states.h"
 #include "fsys/charset_settings.h"
 #include "fsys/file_services.h"
@@ -44,21 +46,16 @@ constexpr int kGuardSeconds = 120;
 // entry, `b` the link. Once stopped, the two are put back in place.
 class Attacker {
 public:
-    Attacker(const std::string& a, const std::string& b) : a_(a), b_(b)
+    Attacker(const std::string& a, const std::string& b)
+        : a_(a), b_(b), swapping_(std::in_place, [a, b] {
+              for (;;)
+                  ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+          })
     {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-                ::setresuid(kNobody, kNobody, kNobody) != 0)
-                ::_exit(2);
-            for (;;)
-                ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
-        }
     }
     ~Attacker()
     {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        swapping_.reset();
         struct stat st;
         if (::lstat(a_.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             ::renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE);
@@ -69,7 +66,7 @@ public:
 private:
     std::string a_;
     std::string b_;
-    pid_t pid_ = -1;
+    std::optional<AsNobody> swapping_;
 };
 
 // Every entry under `root` (links not followed): kind, owner, mode and bytes.
@@ -454,33 +451,22 @@ TEST_F(Attack, RemoveBackupsTakesNothingButBackupsFromASwapper)
 class Rewriter {
 public:
     Rewriter(const std::vector<std::string>& paths, const std::string& a, const std::string& b)
+        : writing_([paths, a, b] {
+              std::vector<int> fds;
+              for (const std::string& path : paths)
+                  fds.push_back(::open(path.c_str(), O_WRONLY));
+              for (;;) {
+                  for (const int fd : fds) {
+                      ::pwrite(fd, a.data(), a.size(), 0);
+                      ::pwrite(fd, b.data(), b.size(), 0);
+                  }
+              }
+          })
     {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-                ::setresuid(kNobody, kNobody, kNobody) != 0)
-                ::_exit(2);
-            std::vector<int> fds;
-            for (const std::string& path : paths)
-                fds.push_back(::open(path.c_str(), O_WRONLY));
-            for (;;) {
-                for (const int fd : fds) {
-                    ::pwrite(fd, a.data(), a.size(), 0);
-                    ::pwrite(fd, b.data(), b.size(), 0);
-                }
-            }
-        }
     }
-    ~Rewriter()
-    {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    Rewriter(const Rewriter&) = delete;
-    Rewriter& operator=(const Rewriter&) = delete;
 
 private:
-    pid_t pid_ = -1;
+    AsNobody writing_;
 };
 
 // Whether user nobody may open `path` with `flags`.
@@ -593,16 +579,7 @@ TEST_F(Attack, RestoreHandsNothingToASwapper)
 // Whether user nobody may open `path` with `flags`.
 bool nobodyMayOpen(const std::string& path, int flags)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-            ::setresuid(kNobody, kNobody, kNobody) != 0)
-            ::_exit(2);
-        ::_exit(::open(path.c_str(), flags) >= 0 ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return runAsNobody([&] { return ::open(path.c_str(), flags) >= 0 ? 0 : 1; }) == 0;
 }
 
 // A version 2 file capability (cap_net_bind_service, permitted and effective).

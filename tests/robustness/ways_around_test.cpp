@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "as_nobody.h"
 #include "file_states.h"
 #include "fsys/temporary_name.h"
 #include "shared.h"
@@ -63,32 +64,6 @@ std::string contentOf(const std::string& path)
     std::string content;
     return readIfFile(path, content) ? content : std::string("<missing>");
 }
-
-// Runs `body` as user nobody in a child process for as long as it lives.
-class AsNobody {
-public:
-    explicit AsNobody(const std::function<void()>& body)
-    {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
-                ::setresuid(kNobody, kNobody, kNobody) != 0)
-                ::_exit(2);
-            body();
-            ::_exit(0);
-        }
-    }
-    ~AsNobody()
-    {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    AsNobody(const AsNobody&) = delete;
-    AsNobody& operator=(const AsNobody&) = delete;
-
-private:
-    pid_t pid_ = -1;
-};
 
 // Takes over every temporary name of Sorvane's that appears in `dir`: the
 // file there is renamed away and a file of nobody's put under its name.
