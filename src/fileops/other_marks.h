@@ -25,7 +25,7 @@ const char* otherMarkName(OtherMark mark);
 
 // What a file begins with, for the check mode.
 struct FileMarks {
-    bool utf8 = false; // begins with the UTF-8 mark, whatever its size (see tooLargeToChange)
+    bool utf8 = false; // begins with the UTF-8 mark, whatever its size (see changeStops)
     OtherMark other = OtherMark::none;
 };
 

@@ -163,15 +163,13 @@ bool beginsWithMark(const fsys::FileServices& services, const fsys::FileRef& fil
     return services.headMatches(file, kMarkBytes, kTooLarge).head == fsys::Head::matches;
 }
 
-bool tooLargeToChange(const fsys::FileServices& services, const fsys::FileRef& file)
+ChangeStops changeStops(const fsys::FileServices& services, const fsys::FileRef& file)
 {
-    return services.headMatches(file, kMarkBytes, kTooLarge).head == fsys::Head::differs;
-}
-
-bool readOnlyFile(const fsys::FileServices& services, const fsys::FileRef& file)
-{
-    const fsys::HeadSeen seen = services.headMatches(file, kMarkBytes, kAnySize);
-    return seen.head == fsys::Head::matches && seen.readOnly;
+    const fsys::HeadSeen seen = services.headMatches(file, kMarkBytes, kTooLarge);
+    ChangeStops stops;
+    stops.tooLarge = seen.head == fsys::Head::differs;
+    stops.readOnly = seen.head == fsys::Head::matches && seen.readOnly;
+    return stops;
 }
 
 } // namespace sorvane::fileops

@@ -116,11 +116,14 @@ struct ChangeDone {
 ChangeDone changeOpenFile(const fsys::FileServices& services, const fsys::FileRef& file,
                           const ChangeSteps& steps, const ChangeOptions& options);
 
-// Whether `file`, found to begin with the mark, has kTooLarge bytes or more.
-bool tooLargeToChange(const fsys::FileServices& services, const fsys::FileRef& file);
-// Whether `file`, found to begin with the mark, is read-only: its owner may
-// not write it, and a change is refused.
-bool readOnlyFile(const fsys::FileServices& services, const fsys::FileRef& file);
+// What would stop a change of a file found to begin with the mark, from one
+// look at it: kTooLarge bytes or more, or read-only (its owner may not write
+// it, and a change is refused).
+struct ChangeStops {
+    bool tooLarge = false;
+    bool readOnly = false;
+};
+ChangeStops changeStops(const fsys::FileServices& services, const fsys::FileRef& file);
 
 // Whether the file begins with the mark; reads only its first bytes. Used by
 // the check mode, which changes nothing.

@@ -433,13 +433,16 @@ private:
             } else if (marks.utf8 && keepsMark(file)) {
                 ++summary_.kept;
                 observer_.markKept(path);
-            } else if (marks.utf8 && fileops::tooLargeToChange(services_, file)) {
-                ++summary_.tooLarge;
-                observer_.fileTooLarge(path);
             } else if (marks.utf8) {
-                ++summary_.marked;
-                observer_.markFound(path);
-                if (fileops::readOnlyFile(services_, file)) {
+                const fileops::ChangeStops stops = fileops::changeStops(services_, file);
+                if (stops.tooLarge) {
+                    ++summary_.tooLarge;
+                    observer_.fileTooLarge(path);
+                } else {
+                    ++summary_.marked;
+                    observer_.markFound(path);
+                }
+                if (stops.readOnly) {
                     ++summary_.readOnly;
                     observer_.markedReadOnly(path);
                 }
