@@ -40,14 +40,22 @@ bool readLink(const PosixCalls& calls, int dirFd, const std::string& name, const
 #ifdef O_PATH
     UniqueFd link(openAtRetrying(dirFd, name.c_str(), O_PATH | O_NOFOLLOW));
     struct stat st;
-    if (!link.valid() || calls.fstat(link.get(), &st, subject) != 0 || !S_ISLNK(st.st_mode))
+    if (!link.valid() || calls.fstat(link.get(), &st, subject) != 0)
         return false;
+    if (!S_ISLNK(st.st_mode)) {
+        errno = ENOENT; // the link is gone: something else took its name
+        return false;
+    }
     const int at = link.get();
     const char* const atName = "";
 #else
     struct stat st;
-    if (calls.fstatAt(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW, subject) != 0 || !S_ISLNK(st.st_mode))
+    if (calls.fstatAt(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW, subject) != 0)
         return false;
+    if (!S_ISLNK(st.st_mode)) {
+        errno = ENOENT; // the link is gone: something else took its name
+        return false;
+    }
     const int at = dirFd;
     const char* const atName = name.c_str();
 #endif
