@@ -157,3 +157,40 @@ TEST(CliToUtf8, TheFilterRefusesIt)
 {
     EXPECT_EQ(runSorvaneCli({"--filter", "--to-utf8"}).exitStatus, 2);
 }
+
+TEST(CliToUtf8, RestoreAndRemoveBackupsTakeTheBackupOfAConversionAsTheyTakeThatOfAStrip)
+{
+    const std::string utf16 = "\xFF\xFE<\0?\0\n\0\x16\x04"s;
+    struct Case {
+        const char* what;
+        std::string option;
+        std::string fileAfter; // what the file is made before the option runs; empty: as converted
+        std::string backupAfter;
+        int exitStatus;
+        std::string file; // then
+        bool backupLeft;
+    } cases[] = {
+        {"restored", "--restore", "", "", 0, utf16, false},
+        {"backups removed", "--remove-backups", "", "", 0, "<?\n\xD0\x96", false},
+        {"a file changed since is left", "--restore", "<?\n", "", 1, "<?\n", true},
+        {"a backup of another text is left", "--restore", "", "\xFF\xFE<\0?\0\n\0\x17\x04"s, 1,
+         "<?\n\xD0\x96", true},
+        {"a backup with bad bytes is left", "--remove-backups", "", "\xFF\xFE<\0?\0\n\0\x16"s, 1,
+         "<?\n\xD0\x96", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string name = dir / "a.php";
+        writeFile(name, utf16);
+        ASSERT_EQ(runSorvaneCli({"--to-utf8", "-q", name}).exitStatus, 0);
+        ASSERT_EQ(readFile(name), "<?\n\xD0\x96");
+        if (!c.fileAfter.empty())
+            writeFile(name, c.fileAfter);
+        if (!c.backupAfter.empty())
+            writeFile(name + ".backup.bak", c.backupAfter);
+        EXPECT_EQ(runSorvaneCli({c.option, "-q", name}).exitStatus, c.exitStatus);
+        EXPECT_EQ(readFile(name), c.file);
+        EXPECT_EQ(exists(name + ".backup.bak"), c.backupLeft);
+    }
+}

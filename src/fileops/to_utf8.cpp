@@ -28,12 +28,11 @@ ConversionDone convertToUtf8(const fsys::FileServices& services, const fsys::Fil
     steps.rewrite = [&](const fsys::OpenFile& open) {
         return services.rewriteOpen(open, steps.prefix, transform, options.modTime);
     };
-    // A copy made for a conversion that did not happen stays while the file
-    // no longer begins with the mark: another run may have converted it, and
-    // the copy be its only backup. Kept rather than lost when in doubt.
-    steps.backupOfNow = [&](const fsys::BackupPlace&) {
-        return services.headMatches(file, steps.prefix, static_cast<std::uint64_t>(-1)).head !=
-               fsys::Head::matches;
+    // The services know the backup of a file made UTF-8 as they know that of
+    // a strip (its text is the file's bytes).
+    steps.backupOfNow = [&](const fsys::BackupPlace& place) {
+        return services.matchBackup(file, place, std::string(kMark, kMarkSize), fsys::BackupStep::look) ==
+               fsys::BackupMatch::matches;
     };
     ConversionDone done;
     static_cast<ChangeDone&>(done) = changeOpenFile(services, file, steps, options);

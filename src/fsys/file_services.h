@@ -455,7 +455,9 @@ public:
     // file (a link there is not) owned by the file's owner or by the runner
     // (one that another user planted is not), holding `prefix`, once or
     // more, and then exactly the bytes of `file`, compared through
-    // descriptors (`outdated` when only the first holds). BackupStep::remove
+    // descriptors (`outdated` when only the first holds), or else the mark
+    // of UTF-16 or UTF-32 and text in that form whose UTF-8 is exactly the
+    // bytes of `file` (the backup of a file made UTF-8). BackupStep::remove
     // then removes the backup through its folder's descriptor, only while
     // its name still holds the file compared. BackupStep::restore first
     // writes the backup's bytes to a new file beside `file`, checked again

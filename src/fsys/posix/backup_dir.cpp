@@ -148,6 +148,12 @@ UniqueFd PosixServices::openPlace(const BackupPlace& place, bool make) const
 
 namespace {
 
+// Whether both open files now read from their starts.
+bool rewound(int first, int second)
+{
+    return ::lseek(first, 0, SEEK_SET) == 0 && ::lseek(second, 0, SEEK_SET) == 0;
+}
+
 // Whether the file open as `fd` begins with `prefix` (read at its start,
 // wherever its offset stands).
 bool beginsWith(int fd, const std::string& prefix)
@@ -225,9 +231,12 @@ BackupMatch PosixServices::matchBackup(const FileRef& file, const BackupPlace& p
     if (::fstat(backup.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         (st.st_uid != ost.st_uid && st.st_uid != runner_))
         return BackupMatch::other;
-    if (st.st_size <= ost.st_size ||
-        !prefixesThenRest(backup.get(), original.get(), static_cast<std::uint64_t>(st.st_size - ost.st_size),
-                          prefix))
+    // Or the backup of a file made UTF-8: its old bytes, in the form that
+    // their mark names, hold exactly the file's text.
+    const bool marked = st.st_size > ost.st_size &&
+                        prefixesThenRest(backup.get(), original.get(),
+                                         static_cast<std::uint64_t>(st.st_size - ost.st_size), prefix);
+    if (!marked && !(rewound(backup.get(), original.get()) && convertsToRest(backup.get(), original.get())))
         return beginsWith(backup.get(), prefix) ? BackupMatch::outdated : BackupMatch::other;
     if (step == BackupStep::look || step == BackupStep::restorable)
         return BackupMatch::matches;

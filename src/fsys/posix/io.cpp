@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <vector>
 #include <cstdint>
+#include <optional>
 
+#include "base/utf_forms.h"
 #include "fsys/io_error.h"
 
 #include <fcntl.h>
@@ -98,6 +100,45 @@ bool prefixesThenRest(int longer, int shorter, std::uint64_t extra, const std::s
             return false;
     }
     return restIsEqual(shorter, longer);
+}
+
+bool convertsToRest(int marked, int plain)
+{
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::string in(4, '\0');
+    const ssize_t got = readFully(marked, in.data(), in.size());
+    if (got < 0)
+        return false;
+    in.resize(static_cast<std::size_t>(got));
+    const std::optional<base::UtfForm> form = base::utfFormOf(in);
+    if (!form)
+        return false;
+    in.erase(0, base::utfFormMark(*form).size());
+    base::ToUtf8 converter(*form);
+    std::string out;
+    std::string other;
+    for (;;) {
+        bool ended = false;
+        if (in.empty()) {
+            in.resize(kChunk);
+            const ssize_t more = readFully(marked, in.data(), in.size());
+            if (more < 0)
+                return false;
+            in.resize(static_cast<std::size_t>(more));
+            ended = in.empty();
+        }
+        out.clear();
+        if (!(ended ? converter.finish() : converter.feed(in, out)))
+            return false;
+        in.clear();
+        other.resize(out.size() + (ended ? 1 : 0)); // at the end: one byte more, which must not be there
+        const ssize_t read = readFully(plain, other.data(), other.size());
+        if (read < 0 || static_cast<std::size_t>(read) != out.size() ||
+            other.compare(0, out.size(), out) != 0)
+            return false;
+        if (ended)
+            return true;
+    }
 }
 
 bool restIsEqual(int first, int second)

@@ -55,6 +55,11 @@ bool restIsEqual(int first, int second);
 // `extra` bytes in all, and then exactly the rest of `shorter`.
 bool prefixesThenRest(int longer, int shorter, std::uint64_t extra, const std::string& prefix);
 
+// Whether `marked`, read from where it is now, holds the mark of UTF-16 or
+// UTF-32 and then text in that form whose UTF-8 is exactly the rest of
+// `plain`: the backup of a file that a run made UTF-8 (--to-utf8).
+bool convertsToRest(int marked, int plain);
+
 // The whole of the regular file `name` in `dirFd` when it has at most
 // `sizeLimit` bytes; nothing when it is missing, a link (not followed),
 // anything else but a regular file (a pipe opens without waiting and is
