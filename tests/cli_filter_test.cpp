@@ -88,6 +88,55 @@ TEST(CliFilter, CopiesStandardInputWithoutTheLeadingMark)
     }
 }
 
+TEST(CliFilter, ToUtf8ConvertsAStreamThatBeginsWithAUtf16OrUtf32Mark)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::vector<std::string> pieces;
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"UTF-16 LE, the mark split", {"\xFF", "\xFE<\0"s, "?\0\x16"s, "\x04"}, {}, 0, "<?\xD0\x96", ""},
+        {"UTF-32 BE a byte at a time",
+         {"\0"s, "\0"s, "\xFE", "\xFF", "\0"s, "\x01", "\xF6", "\0"s},
+         {},
+         0,
+         "\xF0\x9F\x98\x80",
+         ""},
+        {"the mark alone", {"\xFE\xFF"}, {}, 0, "", ""},
+        {"the UTF-8 mark is still dropped", {kBom + "x"}, {}, 0, "x", ""},
+        {"one byte", {"a"}, {}, 0, "a", ""},
+        // Nothing after the bad unit: the filter reads no further, and the
+        // test's next write would meet a pipe nobody reads.
+        {"bad bytes: the output stops there, and says so",
+         {"\xFF\xFE", "a\0"s, "\0\xDC"s},
+         {},
+         3,
+         "a",
+         "sorvane-cli: стандартный ввод: байты с 4 не являются текстом UTF-16 LE; вывод оборван на них\n"},
+        {"a name the walk would not take is passed as it came",
+         {"\xFF\xFE"
+          "a\0"s},
+         {"--path", "a.txt"},
+         0,
+         "\xFF\xFE"
+         "a\0"s,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.args;
+        args.push_back("--to-utf8");
+        const CommandResult result = filterPieces(c.pieces, args);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 TEST(CliFilter, ALargeInputComesThroughWhole)
 {
     std::string body(6 * 1024 * 1024 + 5, '\0');

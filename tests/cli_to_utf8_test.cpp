@@ -153,11 +153,6 @@ TEST(CliToUtf8, CheckListsTheFilesARunWouldConvertWithTheirForm)
     EXPECT_EQ(readFile(t + "/a.php"), tree.le);
 }
 
-TEST(CliToUtf8, TheFilterRefusesIt)
-{
-    EXPECT_EQ(runSorvaneCli({"--filter", "--to-utf8"}).exitStatus, 2);
-}
-
 TEST(CliToUtf8, RestoreAndRemoveBackupsTakeTheBackupOfAConversionAsTheyTakeThatOfAStrip)
 {
     const std::string utf16 = "\xFF\xFE<\0?\0\n\0\x16\x04"s;

@@ -31,7 +31,14 @@ int runFilter(const std::string& program, const Options& options, const fileops:
             failure = text::cli::outputUnwritable(fsys::systemMessage(error));
         return false;
     };
-    fileops::copyWithoutMark(read, write, dropMark);
+    if (options.toUtf8 && dropMark) {
+        fileops::StreamConversion found;
+        if (!fileops::copyToUtf8(read, write, found) && found.fault != base::UtfFault::none &&
+            failure.empty())
+            failure = text::cli::inputNotText(found.formName, found.faultOffset);
+    } else {
+        fileops::copyWithoutMark(read, write, dropMark);
+    }
     if (failure.empty())
         return kDone;
     const std::string line = program + ": " + text::toDisplayable(failure) + "\n";

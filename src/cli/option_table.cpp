@@ -89,7 +89,7 @@ const std::vector<OptionSpec>& optionTable()
         // Its settings live in files beside each file, which --filter never opens.
         builtWhen(fsys::charsetSettingsBuilt,
                   runOnly(flag('\0', "--editorconfig", Help::editorConfig, &Options::editorConfig))),
-        runOnly(flag('\0', "--to-utf8", Help::toUtf8, &Options::toUtf8)),
+        flag('\0', "--to-utf8", Help::toUtf8, &Options::toUtf8),
         runOnly(flag('\0', "--check", Help::check, &Options::check)),
         runOnly(flag('\0', "--exit-changed", Help::exitChanged, &Options::exitChanged)),
         runOnly(flag('\0', "--keep-going", Help::keepGoing, &Options::keepGoing)),

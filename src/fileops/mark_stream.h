@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+
+#include "base/utf_forms.h"
 
 namespace sorvane::fileops {
 
@@ -23,5 +26,21 @@ using StreamWrite = std::function<bool(const char* bytes, std::size_t size)>;
 // Answers false when `write` did.
 bool copyWithoutMark(const StreamRead& read, const StreamWrite& write, bool dropMark,
                      std::size_t bufferSize = 64 * 1024);
+
+// What copyToUtf8 found: the stream's form, when it began with a UTF-16 or
+// UTF-32 mark, and where its bytes stopped being text in that form.
+struct StreamConversion {
+    bool converted = false;
+    const char* formName = "";
+    base::UtfFault fault = base::UtfFault::none;
+    std::uint64_t faultOffset = 0;
+};
+// copyWithoutMark, except that a stream that begins with the mark of UTF-16
+// or UTF-32 is converted to UTF-8 without a mark, a buffer at a time. At the
+// first bad unit the copy stops (false, with the fault in `found`): what was
+// written before it is the start of the text, and the caller must tell that
+// the rest is missing.
+bool copyToUtf8(const StreamRead& read, const StreamWrite& write, StreamConversion& found,
+                std::size_t bufferSize = 64 * 1024);
 
 } // namespace sorvane::fileops

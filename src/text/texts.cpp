@@ -688,6 +688,16 @@ std::string toUtf8Listed(const std::string& path, const std::string& markName)
     return format(N_("%1 (%2)"), {path, markName});
 }
 
+std::string inputNotText(const std::string& markName, std::uint64_t offset)
+{
+    // TRANSLATORS: --filter --to-utf8: %1 is the name of the mark standard
+    // input began with ("UTF-16 LE", ...), %2 the offset (from 0, the mark
+    // counted) of the first byte that is not text in that form; the output
+    // stops there.
+    return format(N_("стандартный ввод: байты с %2 не являются текстом %1; вывод оборван на них"),
+                  {markName, std::to_string(offset)});
+}
+
 std::string seeHelp(const std::string& program)
 {
     return format(N_("Подробнее: %1 --help"), {program});

@@ -245,6 +245,9 @@ std::string negatedExclude(const std::string& where, const std::string& pattern)
 std::string otherMarkNote(const std::string& path, const std::string& markName);
 // --check --to-utf8 -v: a file a run would make UTF-8, and the form it is in.
 std::string toUtf8Listed(const std::string& path, const std::string& markName);
+// --filter --to-utf8: standard input stopped being text in the form of its
+// mark at `offset`; what was written before it is all there is.
+std::string inputNotText(const std::string& markName, std::uint64_t offset);
 std::string seeHelp(const std::string& program);
 // --remove-backups: a backup removed; a file under a backup's name that is
 // not the backup Sorvane made of its file, left alone.
