@@ -696,9 +696,12 @@ bool EditorConfigGlob::run(const Subject& subject) const
                 const long long most = std::max(range.low < 0 ? -range.low : range.low,
                                                 range.high < 0 ? -range.high : range.high);
                 for (; end < size && isDigit(subject[end]); ++end) {
-                    magnitude = magnitude * 10 + (subject[end] - '0');
-                    if (magnitude > most)
+                    // Past the range's largest magnitude no more digits can
+                    // match: stop before the next one could overflow.
+                    const long long digit = subject[end] - '0';
+                    if (magnitude > (most - digit) / 10)
                         break;
+                    magnitude = magnitude * 10 + digit;
                     const long long value = negative ? -magnitude : magnitude;
                     if (value >= range.low && value <= range.high)
                         later[end + 1].push_back(node.out);
