@@ -421,9 +421,10 @@ public:
     virtual SmallFile readSmallFile(const Folder& folder, const std::string& name,
                                     std::size_t sizeLimit) const = 0;
 
-    // Makes the report log `name` in `folder` anew. On POSIX: a new file put
-    // in the place of the old one at once (never written through), its
-    // owner's alone when root runs. On Windows the old file is emptied.
+    // Makes the report log `name` in `folder` anew: a new file put in the
+    // place of the old one at once (never written through); on POSIX its
+    // owner's alone when root runs, on Windows with the hidden and system
+    // attributes of the old one.
     // Refused (IoError) when the name is a link, anything but a regular file,
     // a file with more than one name, or a file without the owner-write bit;
     // the old log stays as it was then.

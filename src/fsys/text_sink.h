@@ -8,8 +8,8 @@
 
 namespace sorvane::fsys {
 
-// A write-only byte file, used for the report log. open() creates the file or
-// empties it through the file services (which refuse a link, anything but a
+// A write-only byte file, used for the report log. open() makes the file anew
+// through the file services (which refuse a link, anything but a
 // regular file, a file with other names and one without the owner-write bit).
 // write() appends bytes unchanged, writeLine() appends them and CR LF. Every
 // step throws IoError on failure; buffered bytes reach the disk at the latest

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "fileops/remove_bom.h"
 #include "fileops/walk.h"
 #include "fsys/io_error.h"
 #include "fsys/text_sink.h"
+#include "fsys/win32/path.h"
 #include "support/tree_access.h"
 #include "win32_fixture.h"
 
@@ -197,24 +199,107 @@ TEST_F(WinRemoveBom, NamesAreLiteral)
     EXPECT_EQ(readFile(file), content);
 }
 
-TEST(WinTextSink, ReadOnlyLogIsRefusedAndAHiddenOneIsEmptiedInPlace)
-{
-    WinDir dir;
-    const std::string readOnly = dir / "readonly.log";
-    writeFile(readOnly, "keep");
-    setAttributes(readOnly, FILE_ATTRIBUTE_READONLY);
-    const auto folder = testServices().openNamedFolder(dir.path()).folder;
-    sorvane::fsys::TextSink sink;
-    EXPECT_THROW(sink.open(testServices(), *folder, "readonly.log"), sorvane::fsys::IoError);
-    EXPECT_EQ(readFile(readOnly), "keep");
+namespace {
 
-    const std::string hidden = dir / "hidden.log";
-    writeFile(hidden, "an older and longer report");
-    setAttributes(hidden, FILE_ATTRIBUTE_HIDDEN);
-    sink.open(testServices(), *folder, "hidden.log");
-    sink.writeLine("\xCD\xE0\xE9\xE4\xE5\xED\xEE"); // Windows-1251 bytes pass unchanged
-    sink.write("tail");
-    sink.close();
-    EXPECT_EQ(readFile(hidden), "\xCD\xE0\xE9\xE4\xE5\xED\xEE\r\ntail");
-    EXPECT_EQ(attributesOf(hidden) & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN});
+// The volume and file index of what `path` names.
+std::uint64_t fileIndexOf(const std::string& path)
+{
+    const sorvane::fsys::win32::UniqueHandle file =
+        sorvane::fsys::win32::openForAttributes(sorvane::fsys::win32::toWidePath(path));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.valid() || !sorvane::fsys::win32::fileInformation(file.get(), info))
+        return 0;
+    return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+// Reads an open file from its start.
+std::string readHandle(HANDLE file)
+{
+    ::SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    std::string bytes(256, '\0');
+    std::size_t got = 0;
+    sorvane::fsys::win32::readFully(file, bytes.data(), bytes.size(), got);
+    bytes.resize(got);
+    return bytes;
+}
+
+} // namespace
+
+// The report log is a new file under the old one's name, never the old one
+// written through: a reader of the old log keeps reading it, and where the
+// new one cannot take the name the old one stays as it was.
+TEST(WinTextSink, TheLogIsMadeAnewOrTheOldOneStays)
+{
+    enum class Other { none, readsSharingDelete, holdsUnshared };
+    enum class Outcome { made, refused, madeOrRefused };
+    struct Case {
+        const char* what;
+        bool before;      // a log stands there already
+        DWORD attributes; // of the old log
+        Other other;      // what another program does with the old log
+        Outcome outcome;
+    } cases[] = {
+        {"no log yet", false, FILE_ATTRIBUTE_NORMAL, Other::none, Outcome::made},
+        {"a hidden and system log", true, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, Other::none,
+         Outcome::made},
+        {"a read-only log", true, FILE_ATTRIBUTE_READONLY, Other::none, Outcome::refused},
+        // Replaced where the system renames over an open file (Windows 10's
+        // NTFS), refused where it cannot (older systems, Wine).
+        {"a log another program reads", true, FILE_ATTRIBUTE_NORMAL, Other::readsSharingDelete,
+         Outcome::madeOrRefused},
+        {"a log another program holds without sharing", true, FILE_ATTRIBUTE_NORMAL, Other::holdsUnshared,
+         Outcome::refused},
+    };
+    const std::string older = "an older and longer report";
+    const std::string line = "\xCD\xE0\xE9\xE4\xE5\xED\xEE"; // Windows-1251 bytes pass unchanged
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WinDir dir;
+        const std::string log = dir / "report.log";
+        std::uint64_t oldIndex = 0;
+        sorvane::fsys::win32::UniqueHandle reader;
+        std::unique_ptr<HeldOpen> holder;
+        if (c.before) {
+            writeFile(log, older);
+            oldIndex = fileIndexOf(log);
+            if (c.other == Other::holdsUnshared)
+                holder = std::make_unique<HeldOpen>(log);
+            if (c.other == Other::readsSharingDelete)
+                reader = sorvane::fsys::win32::UniqueHandle(
+                    ::CreateFileW(sorvane::fsys::win32::toWidePath(log).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+            setAttributes(log, c.attributes);
+        }
+        const auto folder = testServices().openNamedFolder(dir.path()).folder;
+        sorvane::fsys::TextSink sink;
+        bool made = true;
+        try {
+            sink.open(testServices(), *folder, "report.log");
+        } catch (const sorvane::fsys::IoError&) {
+            made = false;
+        }
+        if (c.outcome != Outcome::madeOrRefused) {
+            EXPECT_EQ(made, c.outcome == Outcome::made);
+        }
+        holder.reset();
+        if (made) {
+            sink.writeLine(line);
+            sink.write("tail");
+            sink.close();
+            EXPECT_EQ(readFile(log), line + "\r\ntail");
+            EXPECT_NE(fileIndexOf(log), oldIndex);
+            EXPECT_EQ(attributesOf(log) &
+                          (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY),
+                      c.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+        } else {
+            EXPECT_EQ(readFile(log), older);
+            EXPECT_EQ(fileIndexOf(log), oldIndex);
+        }
+        if (reader.valid()) {
+            EXPECT_EQ(readHandle(reader.get()), older);
+        }
+        reader = sorvane::fsys::win32::UniqueHandle();
+        EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"report.log"})); // no temporary file left
+    }
 }

@@ -98,7 +98,16 @@ public:
     {
         return static_cast<int>(win32::writeAll(file_.get(), bytes.data(), bytes.size()));
     }
-    int close() override { return static_cast<int>(file_.closeChecked()); }
+    // Its lines are written out before it is closed, so that a log the run
+    // finished is whole after a power cut.
+    int close() override
+    {
+        if (!file_.valid())
+            return 0;
+        const DWORD flushed = ::FlushFileBuffers(file_.get()) ? 0 : ::GetLastError();
+        const DWORD closed = file_.closeChecked();
+        return static_cast<int>(flushed != 0 ? flushed : closed);
+    }
 
 private:
     UniqueHandle file_;
@@ -507,28 +516,50 @@ std::unique_ptr<LogFile> Win32Services::createLog(const Folder& folder, const st
     const HeldFolder open = held(folder);
     if (!open)
         throw IoError("open", shown, win32::lastError());
-    const std::wstring path = childOf(open->path, widen(name));
-    // Others may read the log meanwhile. A link planted under the log's name
-    // is opened as itself and refused, never followed; an existing file keeps
-    // its attributes (a hidden log stays hidden). Nothing is emptied before
-    // the checks have passed.
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.valid())
+    const std::wstring wideName = widen(name);
+    // What stands under the name is looked at, never written: a link is
+    // refused (opened as itself, not followed, not replaced), and so are
+    // anything but a file on a disk, a file with other names and a read-only
+    // one. A hidden or system log keeps those attributes.
+    DWORD carried = 0;
+    UniqueHandle old(::CreateFileW(childOf(open->path, wideName).c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                   nullptr));
+    if (old.valid()) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!win32::fileInformation(old.get(), info))
+            throw IoError("stat", shown, win32::lastError());
+        if (!win32::isDiskFile(old.get()) ||
+            (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+            throw IoError("open", shown, ERROR_INVALID_FUNCTION);
+        if (info.nNumberOfLinks != 1)
+            throw IoError("open", shown,
+                          ERROR_TOO_MANY_LINKS); // the report must not end up under another name
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+            throw IoError("open", shown, ERROR_ACCESS_DENIED);
+        carried = info.dwFileAttributes & kCarriedAttributes;
+        old = UniqueHandle();
+    } else if (const DWORD error = ::GetLastError(); !noFileThere(error)) {
+        throw IoError("stat", shown, static_cast<int>(error));
+    }
+
+    // The log is a new file, never one written through: made under a
+    // temporary name and given the log's name at once, through its own
+    // handle, so that it holds only what this run writes.
+    TemporaryFile temporary;
+    temporary.handle = win32::createTemporaryIn(open->path, temporary.path);
+    if (!temporary.handle.valid())
         throw IoError("open", shown, win32::lastError());
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!win32::fileInformation(file.get(), info))
-        throw IoError("stat", shown, win32::lastError());
-    if (!win32::isDiskFile(file.get()) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
-        throw IoError("open", shown, ERROR_INVALID_FUNCTION);
-    if (info.nNumberOfLinks != 1)
-        throw IoError("open", shown, ERROR_TOO_MANY_LINKS); // emptying it would empty its other names
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        throw IoError("open", shown, ERROR_ACCESS_DENIED);
-    if (!::SetEndOfFile(file.get()))
-        throw IoError("truncate", shown, win32::lastError());
-    return std::make_unique<Win32LogFile>(std::move(file));
+    const win32::TemporaryGuard guard(temporary.path);
+    FILE_BASIC_INFO basic{}; // times of zero stay as they are
+    basic.FileAttributes = carried != 0 ? carried : FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(temporary.handle.get(), FileBasicInfo, &basic, sizeof basic))
+        throw IoError("set attributes of", shown, win32::lastError());
+    if (DWORD error = win32::renameInto(temporary.handle.get(), open->handle.get(), wideName, true))
+        throw IoError("rename", shown, static_cast<int>(error));
+    temporary.keep();
+    return std::make_unique<Win32LogFile>(std::move(temporary.handle));
 }
 
 } // namespace win32

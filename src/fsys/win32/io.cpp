@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <vector>
 
 #include "fsys/temporary_name.h"
@@ -15,6 +16,14 @@ namespace {
 
 constexpr int kTemporaryAttempts = 100;
 constexpr DWORD kChunk = 256 * 1024;
+
+// Whether `name` is one entry name that a counted string can hold: a
+// separator would make it a path.
+bool isEntryName(const std::wstring& name)
+{
+    constexpr std::size_t kLongestName = 32767;
+    return !name.empty() && name.size() <= kLongestName && name.find_first_of(L"\\/") == std::wstring::npos;
+}
 
 } // namespace
 
@@ -64,9 +73,7 @@ UniqueHandle openForAttributes(const std::wstring& path)
 
 UniqueHandle openFolderIn(HANDLE dir, const std::wstring& name, bool follow)
 {
-    // The longest name a counted string holds; a separator would make it a path.
-    constexpr std::size_t kLongestName = 32767;
-    if (name.empty() || name.size() > kLongestName || name.find_first_of(L"\\/") != std::wstring::npos) {
+    if (!isEntryName(name)) {
         ::SetLastError(ERROR_INVALID_NAME);
         return UniqueHandle();
     }
@@ -90,6 +97,54 @@ UniqueHandle openFolderIn(HANDLE dir, const std::wstring& name, bool follow)
         return UniqueHandle();
     }
     return UniqueHandle(handle);
+}
+
+DWORD renameInto(HANDLE file, HANDLE dir, const std::wstring& name, bool replace)
+{
+    if (!isEntryName(name))
+        return ERROR_INVALID_NAME;
+    // The layout of the system's FILE_RENAME_INFORMATION, whose first member
+    // is a flag word in its extended form.
+    struct RenameInformation {
+        ULONG flags;
+        HANDLE rootDirectory;
+        ULONG fileNameLength;
+        WCHAR fileName[1];
+    };
+    const std::size_t bytes = name.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(offsetof(RenameInformation, fileName) + bytes + sizeof(wchar_t));
+    auto* info = reinterpret_cast<RenameInformation*>(buffer.data());
+    info->rootDirectory = dir;
+    info->fileNameLength = static_cast<ULONG>(bytes);
+    std::copy(name.begin(), name.end(), info->fileName);
+    const auto rename = [&](int infoClass, ULONG flags) {
+        info->flags = flags;
+        IO_STATUS_BLOCK status{};
+        return ::NtSetInformationFile(file, &status, info, static_cast<ULONG>(buffer.size()),
+                                      static_cast<FILE_INFORMATION_CLASS>(infoClass));
+    };
+    constexpr int kFileRenameInformation = 10;
+    constexpr int kFileRenameInformationEx = 65;
+    constexpr ULONG kReplaceIfExists = 0x1;
+    constexpr ULONG kPosixSemantics = 0x2;
+    constexpr NTSTATUS kNotImplemented = static_cast<NTSTATUS>(0xC0000002);
+    constexpr NTSTATUS kInvalidInfoClass = static_cast<NTSTATUS>(0xC0000003);
+    constexpr NTSTATUS kInvalidParameter = static_cast<NTSTATUS>(0xC000000D);
+    constexpr NTSTATUS kNotSupported = static_cast<NTSTATUS>(0xC00000BB);
+    NTSTATUS result = 0;
+    if (replace) {
+        // Where the system can (Windows 10 and later, NTFS), the name is
+        // taken from a file that others hold open with delete sharing, as a
+        // rename does on POSIX: they keep reading the old one.
+        result = rename(kFileRenameInformationEx, kReplaceIfExists | kPosixSemantics);
+        if (result >= 0)
+            return 0;
+        if (result != kNotImplemented && result != kInvalidInfoClass && result != kInvalidParameter &&
+            result != kNotSupported)
+            return ::RtlNtStatusToDosError(result);
+    }
+    result = rename(kFileRenameInformation, replace ? 1 : 0);
+    return result < 0 ? ::RtlNtStatusToDosError(result) : 0;
 }
 
 bool fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION& info)

@@ -44,6 +44,13 @@ UniqueHandle openForAttributes(const std::wstring& path);
 // invalid handle with the error set when it cannot be opened or is no folder.
 UniqueHandle openFolderIn(HANDLE dir, const std::wstring& name, bool follow);
 
+// Gives the open file `file` (opened with DELETE access) the name `name` in
+// the open folder `dir`, looked up in that very folder, replacing what stands
+// there (never a folder) when `replace` is set. Through the file's own handle,
+// so the file that takes the name is the one opened, whatever happens to its
+// old name meanwhile. Returns 0 or the system's error code.
+DWORD renameInto(HANDLE file, HANDLE dir, const std::wstring& name, bool replace);
+
 // The attributes and identity of an open file.
 bool fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION& info);
 
