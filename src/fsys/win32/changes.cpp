@@ -10,6 +10,7 @@
 #include "base/win32_api.h"
 #include "fsys/win32/io.h"
 #include "fsys/win32/path.h"
+#include "fsys/win32/replace.h"
 
 #include <algorithm>
 #include <vector>
@@ -19,70 +20,12 @@ namespace sorvane::fsys {
 namespace {
 
 using win32::HeldFolder;
+using win32::TemporaryFile;
 using win32::UniqueHandle;
 
 // The attributes that the rewritten file takes over from the old one.
 constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-// Deletes the temporary file unless it was put in place.
-class TemporaryFile {
-public:
-    ~TemporaryFile()
-    {
-        handle = UniqueHandle();
-        if (!path.empty())
-            win32::deleteOwnFile(path);
-    }
-    void keep() { path.clear(); }
-
-    UniqueHandle handle;
-    std::wstring path;
-};
-
-bool existsAsEntry(const std::wstring& path)
-{
-    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return true;
-    const DWORD error = ::GetLastError();
-    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
-}
-
-// Puts the finished temporary file in the place of `target` in one step.
-// ReplaceFileW keeps what the old file carried besides its content (access
-// rights, creation time); where the file system does not offer it, a
-// replacing rename does the same job.
-void putInPlace(TemporaryFile& temporary, const std::wstring& target, const std::string& name)
-{
-    if (::ReplaceFileW(target.c_str(), temporary.path.c_str(), nullptr, 0, nullptr, nullptr)) {
-        temporary.keep();
-        return;
-    }
-    const DWORD error = ::GetLastError();
-    switch (error) {
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
-        // The old file may already be gone: the new content must not go too.
-        if (::MoveFileExW(temporary.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            temporary.keep();
-            return;
-        }
-        if (!existsAsEntry(target))
-            temporary.keep();
-        throw IoError("replace", name, static_cast<int>(error));
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_UNABLE_TO_REMOVE_REPLACED:
-        throw IoError("replace", name, static_cast<int>(error)); // the old file is untouched
-    default:
-        if (::MoveFileExW(temporary.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            temporary.keep();
-            return;
-        }
-        throw IoError("replace", name, win32::lastError());
-    }
-}
 
 // The final path of what `path` leads to.
 std::wstring finalTarget(const std::wstring& path)
@@ -144,12 +87,6 @@ Head unreadable(DWORD error, int* readError)
     if (readError)
         *readError = static_cast<int>(error);
     return Head::unreadable;
-}
-
-FileId idOfHandle(const BY_HANDLE_FILE_INFORMATION& info)
-{
-    return FileId{info.dwVolumeSerialNumber,
-                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 } // namespace
@@ -231,7 +168,7 @@ std::optional<EntryId> Win32Services::realEntry(const FileRef& file) const
     BY_HANDLE_FILE_INFORMATION info;
     if (!targetFolder.valid() || !win32::fileInformation(targetFolder.get(), info))
         return std::nullopt;
-    return EntryId{idOfHandle(info), narrow(path.substr(parent.size() + (parent.back() == L'\\' ? 0 : 1)))};
+    return EntryId{win32::idOf(info), narrow(path.substr(parent.size() + (parent.back() == L'\\' ? 0 : 1)))};
 }
 
 bool Win32Services::copyBeside(const FileRef& source, const std::string& backupName, int* whyNot,
@@ -249,7 +186,7 @@ bool Win32Services::copyBeside(const FileRef& source, const std::string& backupN
     if (from.empty())
         return fail(ERROR_FILE_NOT_FOUND);
     const std::wstring to = childOf(folder->path, widen(backupName));
-    if (existsAsEntry(to))
+    if (win32::existsAsEntry(to))
         return fail(ERROR_FILE_EXISTS);
 
     // CopyFileW (which keeps the modification time) with fail-if-exists onto a
@@ -273,7 +210,7 @@ bool Win32Services::copyBeside(const FileRef& source, const std::string& backupN
                                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
             BY_HANDLE_FILE_INFORMATION info;
             if (made && copy.valid() && win32::fileInformation(copy.get(), info))
-                *made = idOfHandle(info);
+                *made = win32::idOf(info);
             return true;
         }
         const DWORD error = ::GetLastError();
@@ -297,7 +234,7 @@ void Win32Services::removeBeside(const FileRef& source, const std::string& copyN
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
-    if (!copy.valid() || !win32::fileInformation(copy.get(), info) || !(idOfHandle(info) == made))
+    if (!copy.valid() || !win32::fileInformation(copy.get(), info) || !(win32::idOf(info) == made))
         return;
     // The copy took over a read-only attribute, which would keep it from going.
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
@@ -397,7 +334,8 @@ bool Win32Services::rewrite(const FileRef& file, const std::string& prefix, ModT
     TemporaryFile temporary;
     // No temporary file, no change: a file is never rewritten in place.
     temporary.handle = win32::createTemporaryIn(win32::parentOf(target), temporary.path);
-    if (!temporary.handle.valid())
+    BY_HANDLE_FILE_INFORMATION made;
+    if (!temporary.handle.valid() || !win32::fileInformation(temporary.handle.get(), made))
         throw IoError("create temporary file for", name, win32::lastError());
     const win32::TemporaryGuard guard(temporary.path);
     if (DWORD error = win32::copyRest(source.get(), temporary.handle.get()))
@@ -412,7 +350,8 @@ bool Win32Services::rewrite(const FileRef& file, const std::string& prefix, ModT
     DWORD carried = info.dwFileAttributes & kCarriedAttributes;
     if (!::SetFileAttributesW(temporary.path.c_str(), carried ? carried : FILE_ATTRIBUTE_NORMAL))
         throw IoError("set attributes of", name, win32::lastError());
-    putInPlace(temporary, target, name);
+    if (!win32::putInPlace(calls_, temporary, win32::idOf(made), target, win32::idOf(info), name))
+        return false; // swapped or removed since it was read
     if (otherNames)
         *otherNames = info.nNumberOfLinks > 1 ? info.nNumberOfLinks - 1 : 0;
     return true;

@@ -21,12 +21,6 @@ namespace {
 // hand, its ancestors, those the readers work ahead in) on the deepest tree.
 constexpr std::size_t kMostHandles = 128;
 
-FileId idOf(const BY_HANDLE_FILE_INFORMATION& info)
-{
-    return FileId{info.dwVolumeSerialNumber,
-                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
 // A folder as the run takes it: a directory, and no reparse point (where one
 // was followed, the handle is what it led to).
 bool isPlainFolder(const BY_HANDLE_FILE_INFORMATION& info)

@@ -152,6 +152,20 @@ bool fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION& info)
     return ::GetFileInformationByHandle(file, &info) != 0;
 }
 
+FileId idOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return FileId{info.dwVolumeSerialNumber,
+                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+bool existsAsEntry(const std::wstring& path)
+{
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
 bool isDiskFile(HANDLE file)
 {
     return ::GetFileType(file) == FILE_TYPE_DISK;

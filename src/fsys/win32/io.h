@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/win32_api.h"
+#include "fsys/fsys.h"
 
 namespace sorvane::fsys::win32 {
 
@@ -53,6 +54,12 @@ DWORD renameInto(HANDLE file, HANDLE dir, const std::wstring& name, bool replace
 
 // The attributes and identity of an open file.
 bool fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION& info);
+
+// A file's identity: its volume's serial number and its file index.
+FileId idOf(const BY_HANDLE_FILE_INFORMATION& info);
+
+// Whether something stands under `path` (or might: anything but "not found").
+bool existsAsEntry(const std::wstring& path);
 
 // The final path of an open file or folder (no reparse point on the way, with
 // the "\\?\" prefix); empty when the system cannot tell it.

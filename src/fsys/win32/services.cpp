@@ -48,12 +48,6 @@ template <typename Take> void search(const std::wstring& pattern, Take take)
     } while (::FindNextFileW(find.get(), &data));
 }
 
-FileId idOf(const BY_HANDLE_FILE_INFORMATION& info)
-{
-    return FileId{info.dwVolumeSerialNumber,
-                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
 // A pattern item that could only ever match a part of a path, not a name.
 bool reachesOutside(const std::string& item)
 {
@@ -109,8 +103,9 @@ UniqueHandle openFolderHandle(const std::wstring& path, bool follow)
 
 Win32Services::Win32Services(FollowLinks followLinks) : Win32Services(followLinks, folderCacheCapacity()) {}
 
-Win32Services::Win32Services(FollowLinks followLinks, std::size_t folderHandles)
-    : cache_(std::make_shared<FolderCache>(folderHandles)), followLinks_(followLinks), runner_(runnerSid())
+Win32Services::Win32Services(FollowLinks followLinks, std::size_t folderHandles, Win32Calls calls)
+    : cache_(std::make_shared<FolderCache>(folderHandles)), followLinks_(followLinks), calls_(calls),
+      runner_(runnerSid())
 {
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "fsys/file_services.h"
+#include "fsys/win32/calls.h"
 #include "fsys/win32/io.h"
 
 namespace sorvane::fsys::win32 {
@@ -91,7 +92,8 @@ std::size_t folderCacheCapacity();
 class Win32Services : public FileServices {
 public:
     explicit Win32Services(FollowLinks followLinks);
-    Win32Services(FollowLinks followLinks, std::size_t folderHandles);
+    // `calls`: the system calls that a test may stand in for.
+    Win32Services(FollowLinks followLinks, std::size_t folderHandles, Win32Calls calls = Win32Calls());
 
     NameKind kindOf(const std::string& path) const override;
     FolderOpened openNamedFolder(const std::string& path) const override;
@@ -169,6 +171,7 @@ private:
 
     std::shared_ptr<FolderCache> cache_;
     FollowLinks followLinks_;
+    Win32Calls calls_;
     std::vector<unsigned char> runner_; // the runner's SID
 };
 
