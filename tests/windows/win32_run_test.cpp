@@ -157,3 +157,56 @@ TEST_F(WinSite, CliRefusesTheOptionsThisBuildLeavesOut)
     for (const char* present : {"--no-backup", "--backup-ext", "--check", "--keep-going", "--version"})
         EXPECT_NE(help.out.find(present), std::string::npos) << present;
 }
+
+// --to-utf8 on Windows: each UTF-16 and UTF-32 file made UTF-8 through the
+// rewrite's new file, its backup the old bytes, its attributes kept; a file
+// with bad bytes left as it was, without a backup, and told.
+TEST(WinCliToUtf8, EachMarkedFileIsMadeUtf8AndABadOneIsLeftAndTold)
+{
+    using namespace std::string_literals;
+    WinDir dir;
+    const std::string t = dir / "t";
+    const std::string le = "\xFF\xFE<\0?\0\r\0\n\0\x16\x04"s;
+    const std::string be32 = "\0\0\xFE\xFF\0\x01\xF6\x00\0\0\0\n"s;
+    const std::string bad = "\xFE\xFF\0x\0"s; // cut short: bad from offset 4
+    writeFile(t + "\\a.php", le);
+    writeFile(t + "\\b.php", be32);
+    writeFile(t + "\\c.php", bad);
+    writeFile(t + "\\d.php", kBom + "d");
+    writeFile(t + "\\e.php", "e");
+    setAttributes(t + "\\a.php", FILE_ATTRIBUTE_HIDDEN);
+
+    const CommandResult run = runSorvaneCli({"--to-utf8", "--dir", t});
+    EXPECT_EQ(run.exitStatus, 3) << "a file left for its bad bytes: the run did not do all it was asked";
+    EXPECT_EQ(run.out, "Найдено 5 файлов в 1 каталоге\r\n"
+                       "Перекодируем из UTF-16 LE в UTF-8 файл: " +
+                           t +
+                           "\\a.php\r\n"
+                           "Перекодируем из UTF-32 BE в UTF-8 файл: " +
+                           t +
+                           "\\b.php\r\n"
+                           "Удаляем BOM из файла: " +
+                           t +
+                           "\\d.php\r\n"
+                           "Поиск завершен. Найдено и поправленно 3 файлов, не перекодировано (неверные "
+                           "байты): 1\r\n");
+    EXPECT_EQ(run.err,
+              "Файл не перекодирован: " + t +
+                  "\\c.php: байты с 4 не являются текстом UTF-16 BE; файл оставлен без изменений\r\n");
+    EXPECT_EQ(readFile(t + "\\a.php"), "<?\r\n\xD0\x96");
+    EXPECT_EQ(readFile(t + "\\b.php"), "\xF0\x9F\x98\x80\n");
+    EXPECT_EQ(readFile(t + "\\a.php.backup.bak"), le);
+    EXPECT_EQ(readFile(t + "\\b.php.backup.bak"), be32);
+    EXPECT_EQ(attributesOf(t + "\\a.php") & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN});
+    EXPECT_EQ(readFile(t + "\\c.php"), bad);
+    EXPECT_EQ(readFile(t + "\\d.php"), "d");
+    EXPECT_EQ(readFile(t + "\\e.php"), "e");
+    EXPECT_EQ(listDir(t), (std::vector<std::string>{"a.php", "a.php.backup.bak", "b.php", "b.php.backup.bak",
+                                                    "c.php", "d.php", "d.php.backup.bak", "e.php"}));
+
+    // Done: a second run finds nothing to convert but the bad file.
+    const CommandResult again = runSorvaneCli({"--to-utf8", "-q", "--dir", t});
+    EXPECT_EQ(again.exitStatus, 3);
+    EXPECT_EQ(readFile(t + "\\a.php.backup.bak"), le);
+    EXPECT_EQ(readFile(t + "\\a.php"), "<?\r\n\xD0\x96");
+}

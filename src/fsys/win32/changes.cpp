@@ -285,14 +285,15 @@ bool Win32Services::sameBeside(const FileRef& file, const std::string& otherName
     }
 }
 
-bool Win32Services::rewrite(const FileRef& file, const std::string& prefix, ModTime modTime,
-                            std::uint64_t* otherNames) const
+Rewritten Win32Services::rewrite(const FileRef& file, const std::string& prefix, ModTime modTime,
+                                 const ContentWriter& write) const
 {
+    Rewritten rewritten;
     const std::string& name = file.path;
     HeldFolder folder; // held until the new content is in place
     const std::wstring target = pathToOpen(file, folder);
     if (target.empty())
-        return false; // no such name, a link that may not be followed, or its folder is gone
+        return rewritten; // no such name, a link that may not be followed, or its folder is gone
 
     // Others may read while the new content is made, but not write.
     UniqueHandle source(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -300,7 +301,7 @@ bool Win32Services::rewrite(const FileRef& file, const std::string& prefix, ModT
     if (!source.valid()) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return false;
+            return rewritten;
         throw IoError("open", name, static_cast<int>(error));
     }
     BY_HANDLE_FILE_INFORMATION info;
@@ -308,7 +309,7 @@ bool Win32Services::rewrite(const FileRef& file, const std::string& prefix, ModT
         throw IoError("stat", name, win32::lastError());
     if (!win32::isDiskFile(source.get()) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-        return false;
+        return rewritten;
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
         throw IoError("open for writing", name, ERROR_ACCESS_DENIED);
 
@@ -317,19 +318,7 @@ bool Win32Services::rewrite(const FileRef& file, const std::string& prefix, ModT
     if (!win32::readFully(source.get(), head.data(), head.size(), got))
         throw IoError("read", name, win32::lastError());
     if (got != prefix.size() || head != prefix)
-        return false; // changed since it was looked at
-    // Every repetition of the prefix at the start goes in the same rewrite.
-    LARGE_INTEGER skip;
-    skip.QuadPart = static_cast<LONGLONG>(prefix.size());
-    for (;;) {
-        if (!win32::readFully(source.get(), head.data(), head.size(), got))
-            throw IoError("read", name, win32::lastError());
-        if (got != prefix.size() || head != prefix)
-            break;
-        skip.QuadPart += static_cast<LONGLONG>(prefix.size());
-    }
-    if (!::SetFilePointerEx(source.get(), skip, nullptr, FILE_BEGIN))
-        throw IoError("read", name, win32::lastError());
+        return rewritten; // changed since it was looked at
 
     TemporaryFile temporary;
     // No temporary file, no change: a file is never rewritten in place.
@@ -338,8 +327,13 @@ bool Win32Services::rewrite(const FileRef& file, const std::string& prefix, ModT
     if (!temporary.handle.valid() || !win32::fileInformation(temporary.handle.get(), made))
         throw IoError("create temporary file for", name, win32::lastError());
     const win32::TemporaryGuard guard(temporary.path);
-    if (DWORD error = win32::copyRest(source.get(), temporary.handle.get()))
-        throw IoError("write", name, static_cast<int>(error));
+    const DWORD written = write(source.get(), temporary.handle.get());
+    if (written == kRefusedBytes) {
+        rewritten.refused = true;
+        return rewritten;
+    }
+    if (written != 0)
+        throw IoError("write", name, static_cast<int>(written));
     if (modTime == ModTime::kept &&
         !::SetFileTime(temporary.handle.get(), nullptr, nullptr, &info.ftLastWriteTime))
         throw IoError("set the modification time of", name, win32::lastError());
@@ -351,10 +345,10 @@ bool Win32Services::rewrite(const FileRef& file, const std::string& prefix, ModT
     if (!::SetFileAttributesW(temporary.path.c_str(), carried ? carried : FILE_ATTRIBUTE_NORMAL))
         throw IoError("set attributes of", name, win32::lastError());
     if (!win32::putInPlace(calls_, temporary, win32::idOf(made), target, win32::idOf(info), name))
-        return false; // swapped or removed since it was read
-    if (otherNames)
-        *otherNames = info.nNumberOfLinks > 1 ? info.nNumberOfLinks - 1 : 0;
-    return true;
+        return rewritten; // swapped or removed since it was read
+    rewritten.done = true;
+    rewritten.otherNames = info.nNumberOfLinks > 1 ? info.nNumberOfLinks - 1 : 0;
+    return rewritten;
 }
 
 HeadSeen Win32Services::headMatches(const FileRef& file, const std::string& prefix,
@@ -420,9 +414,48 @@ bool Win32Services::sameContent(const FileRef& file, const BackupPlace& place) c
 Rewritten Win32Services::dropOpenPrefix(const OpenFile& open, const std::string& prefix,
                                         ModTime modTime) const
 {
-    Rewritten rewritten;
-    rewritten.done = rewrite(open.file(), prefix, modTime, &rewritten.otherNames);
-    return rewritten;
+    const std::string& name = open.file().path;
+    return rewrite(open.file(), prefix, modTime, [&](HANDLE from, HANDLE to) {
+        // Every repetition of the prefix at the start goes in the same rewrite.
+        std::string head(prefix.size(), '\0');
+        LARGE_INTEGER skip;
+        skip.QuadPart = static_cast<LONGLONG>(prefix.size());
+        for (;;) {
+            std::size_t got = 0;
+            if (!win32::readFully(from, head.data(), head.size(), got))
+                throw IoError("read", name, win32::lastError());
+            if (got != prefix.size() || head != prefix)
+                break;
+            skip.QuadPart += static_cast<LONGLONG>(prefix.size());
+        }
+        if (!::SetFilePointerEx(from, skip, nullptr, FILE_BEGIN))
+            throw IoError("read", name, win32::lastError());
+        return win32::copyRest(from, to);
+    });
+}
+
+Rewritten Win32Services::rewriteOpen(const OpenFile& open, const std::string& prefix,
+                                     ByteTransform& transform, ModTime modTime) const
+{
+    const std::string& name = open.file().path;
+    return rewrite(open.file(), prefix, modTime, [&](HANDLE from, HANDLE to) -> DWORD {
+        // One pass by chunks: memory stays within a chunk and what it becomes.
+        constexpr std::size_t kChunk = 1 << 20;
+        std::string in(kChunk, '\0');
+        std::string out;
+        for (;;) {
+            std::size_t got = 0;
+            if (!win32::readFully(from, in.data(), in.size(), got))
+                throw IoError("read", name, win32::lastError());
+            out.clear();
+            if (!(got == 0 ? transform.finish(out) : transform.feed(std::string_view(in.data(), got), out)))
+                return kRefusedBytes;
+            if (DWORD error = win32::writeAll(to, out.data(), out.size()))
+                return error;
+            if (got == 0)
+                return 0;
+        }
+    });
 }
 
 SmallFile Win32Services::readSmallFile(const Folder& /*folder*/, const std::string& /*name*/,

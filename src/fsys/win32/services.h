@@ -19,6 +19,7 @@
 // the user running Sorvane or owns what it leads to.
 
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,8 @@ public:
     void removeCopy(const FileRef& source, const BackupPlace& place, const FileId& made) const override;
     bool sameContent(const FileRef& file, const BackupPlace& place) const override;
     Rewritten dropOpenPrefix(const OpenFile& open, const std::string& prefix, ModTime modTime) const override;
+    Rewritten rewriteOpen(const OpenFile& open, const std::string& prefix, ByteTransform& transform,
+                          ModTime modTime) const override;
     SmallFile readSmallFile(const Folder& folder, const std::string& name,
                             std::size_t sizeLimit) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
@@ -154,8 +157,15 @@ private:
     bool copyBeside(const FileRef& source, const std::string& backupName, int* whyNot, FileId* made) const;
     void removeBeside(const FileRef& source, const std::string& copyName, const FileId& made) const;
     bool sameBeside(const FileRef& file, const std::string& otherName) const;
-    bool rewrite(const FileRef& file, const std::string& prefix, ModTime modTime,
-                 std::uint64_t* otherNames) const;
+    // What fills the new file of a rewrite: `from`, the old file, read from
+    // just after the prefix, and `to`, the new one. Returns 0, the system's
+    // error code, or kRefusedBytes (nothing is changed then).
+    using ContentWriter = std::function<DWORD(HANDLE from, HANDLE to)>;
+    static constexpr DWORD kRefusedBytes = 0xFFFFFFFF;
+    // `file`, where it still begins with `prefix`, made anew from what
+    // `write` puts in a new file beside it, which then takes its place.
+    Rewritten rewrite(const FileRef& file, const std::string& prefix, ModTime modTime,
+                      const ContentWriter& write) const;
 
     // The entries of `folder` whose names answer to `patterns` and that pass
     // `mask` (an entry is skipped when it carries any of hidden, system,
