@@ -48,14 +48,17 @@ fsys::FolderListing listFolder(const fsys::FileServices& services, const fsys::F
 // their pool, so a task still running when the walk ends finds it.
 struct Ahead {
     Ahead(const fsys::FileServices& s, const base::PatternList& p, const WalkFilter& f, HeadKind h)
-        : services(s), patterns(p), filter(f), heads(h)
+        : services(s), patterns(p), filter(f), heads(h), tracksPaths(f.hasPathGlobs())
     {
     }
 
     const fsys::FileServices& services;
     const base::PatternList& patterns;
     const WalkFilter& filter;
-    const HeadKind heads;                // what is read of the files of a folder as it is listed
+    const HeadKind heads; // what is read of the files of a folder as it is listed
+    // Whether a folder's path below the root matters to the filter: a path
+    // made for each folder would cost as much as the depth, on every level.
+    const bool tracksPaths;
     std::atomic<std::size_t> entries{0}; // folders and files read ahead and not taken yet
     ReadAhead* pool = nullptr;
     // The folders the readers went below: each once, so that a link back up
@@ -70,7 +73,8 @@ struct Ahead {
     }
 
     // Submits the opening and reading of each subfolder of `self` (whose
-    // path below the root is `where`) that the walk will go into.
+    // path below the root is `where`, left empty where no glob needs it) that
+    // the walk will go into.
     void giveSubfolders(Reached& self, const std::string& where);
     void takeFiles(Reached& self, const std::string& where);
 };
@@ -110,7 +114,9 @@ void Ahead::giveSubfolders(Reached& self, const std::string& where)
             continue;
         auto reached = std::make_shared<Reached>();
         self.ahead[k] = reached;
-        std::string below = where.empty() ? entry.name : where + '/' + entry.name;
+        std::string below;
+        if (tracksPaths)
+            below = where.empty() ? entry.name : where + '/' + entry.name;
         self.tickets[k] =
             pool->submit([this, parent = self.folder, name = entry.name, below = std::move(below), reached] {
                 reached->folder = openSubfolder(services, parent, name, reached->error);
