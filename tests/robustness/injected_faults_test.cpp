@@ -74,9 +74,9 @@ struct Case {
 // removexattr (it has no ACL of its own), setxattr (its user.* attribute),
 // fchmod, fdatasync, close, rename and the folder's fsync. The report log's
 // create, fdatasync, rename, the folder's fsync, then its write, fdatasync
-// and close. Reads of a.php: the head check's
-// open (the first) reads without the double; the second open's head (1),
-// the backup's copy (2 to 4), the rewrite's copy (5 to 7).
+// and close. Reads of a.php: the head check's (1), the second open's head
+// (2), the backup's copy (3 to 5), the rewrite's copy (6 to 8). The rewrite
+// lists a.php's attributes and reads its user.* attribute before it sets it.
 const Case kCases[] = {
     {"the rewrite's rename", "rename", "/a.php", EIO, 1, 1, false, Outcome::runFailsFileKept},
     {"the rewrite's close", "close", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileKept},
@@ -94,6 +94,8 @@ const Case kCases[] = {
     {"the backup's inherited ACL", "removexattr", "/a.php", EIO, 1, 1, false, Outcome::fileChangedNoBackup},
     {"the rewrite's inherited ACL", "removexattr", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileKept},
     {"the rewrite's attribute", "setxattr", "/a.php", ENOSPC, 1, 1, false, Outcome::runFailsFileKept},
+    {"the list of the file's attributes", "listxattr", "/a.php", EIO, 1, 1, false, Outcome::runFailsFileKept},
+    {"the file's attribute read", "getxattr", "/a.php", EIO, 1, 1, false, Outcome::runFailsFileKept},
     // Written out to the disk: a file whose data is not is given no name; a
     // rename made before its folder failed is told, the file and its backup
     // in place.
@@ -108,9 +110,9 @@ const Case kCases[] = {
     {"the second open, disk full", "open", "/a.php", ENOSPC, 2, 1, false, Outcome::runFailsFileKept},
     {"the second open, quota", "open", "/a.php", EDQUOT, 2, 1, false, Outcome::runFailsFileKept},
     {"the second open, refused", "open", "/a.php", EACCES, 2, 1, false, Outcome::runFailsFileKept},
-    {"the head's read for the backup", "read", "/a.php", EIO, 1, 1, false, Outcome::runFailsFileKept},
-    {"the backup's read half-way", "read", "/a.php", EIO, 3, 1, false, Outcome::runFailsFileKept},
-    {"the rewrite's read", "read", "/a.php", EIO, 5, 1, false, Outcome::runFailsFileKept},
+    {"the head's read for the backup", "read", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileKept},
+    {"the backup's read half-way", "read", "/a.php", EIO, 4, 1, false, Outcome::runFailsFileKept},
+    {"the rewrite's read", "read", "/a.php", EIO, 6, 1, false, Outcome::runFailsFileKept},
     {"the log's creation", "create", "/report-sorvane.log", EACCES, 1, 1, true, Outcome::runFailsFileKept},
     {"the log's rename", "rename", "/report-sorvane.log", EIO, 1, 1, true, Outcome::runFailsFileKept},
     {"the log's flush", "pwrite", "/report-sorvane.log", ENOSPC, 1, 1, true, Outcome::runFailsFileChanged},
@@ -193,7 +195,7 @@ TEST(InjectedFaults, AFileThatCannotBeReadForItsChangeIsToldWithOrWithoutBackups
     };
     const Fault faults[] = {
         {"open", 2, EIO},    {"open", 2, ENOSPC}, {"open", 2, EDQUOT},
-        {"open", 2, EACCES}, {"read", 1, EIO},    {"read", 1, EACCES},
+        {"open", 2, EACCES}, {"read", 2, EIO},    {"read", 2, EACCES},
     };
     const std::string original = kBom + "<?php echo 1;\n";
     for (const Fault& fault : faults) {
@@ -407,20 +409,50 @@ TEST(InjectedFaults, EveryNameIsGivenToDataWrittenOut)
     }));
 }
 
-// A restore whose new file cannot be written out gives nothing back: the
-// file keeps its bytes, the backup stays, and the run names the file and the
-// reason. One whose folder cannot be written out after the rename is told
-// the same way, the bytes given back.
-TEST(InjectedFaults, ARestoreNotWrittenOutIsTold)
+// Runs over the tree `site` in `mode` through `calls`: the run's failure as
+// the window shows it, or nothing.
+std::string runOverTree(const FaultyCalls& calls, const std::string& site, run::RunMode mode)
+{
+    const std::unique_ptr<fsys::FileServices> services =
+        fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+    run::RunSetup setup;
+    setup.paths = {{site, run::PathKind::tree}};
+    setup.mode = mode;
+    QuietObserver observer;
+    run::RunSummary summary;
+    try {
+        run::processPaths(*services, setup, observer, summary);
+    } catch (const run::RunError& error) {
+        return run::errorBoxText(error);
+    }
+    return "";
+}
+
+// A backup that cannot be opened, looked at or read, or a file it cannot be
+// compared with, is neither removed nor given back, nor passed over as "not
+// a backup"; a restore whose new file cannot be written out gives nothing
+// back. Each time the file keeps its bytes, the backup stays, and the run
+// names the file that failed and the reason. A restore whose folder cannot
+// be written out after the rename is told the same way, the bytes given back.
+TEST(InjectedFaults, ABackupThatCannotBeComparedOrGivenBackIsTold)
 {
     struct Step {
         const char* what;
+        run::RunMode mode;
         const char* call;
+        const char* subject;
         bool restored;
     };
     const Step cases[] = {
-        {"the data", "fdatasync", false},
-        {"the folder", "fsync", true},
+        {"removing: the backup's open", run::RunMode::removeBackups, "open", "/a.php.backup.bak", false},
+        {"removing: the backup's look", run::RunMode::removeBackups, "fstat", "/a.php.backup.bak", false},
+        {"removing: the backup's read", run::RunMode::removeBackups, "read", "/a.php.backup.bak", false},
+        {"removing: the file's read", run::RunMode::removeBackups, "read", "/a.php", false},
+        {"restoring: the backup's read", run::RunMode::restore, "read", "/a.php.backup.bak", false},
+        {"restoring: the file's read", run::RunMode::restore, "read", "/a.php", false},
+        {"restoring: the copy rewound", run::RunMode::restore, "lseek", "/a.php", false},
+        {"restoring: the data written out", run::RunMode::restore, "fdatasync", "/a.php", false},
+        {"restoring: the folder written out", run::RunMode::restore, "fsync", "/a.php", true},
     };
     const std::string original = kBom + "<?php echo 1;\n";
     for (const Step& c : cases) {
@@ -430,27 +462,43 @@ TEST(InjectedFaults, ARestoreNotWrittenOutIsTold)
         writeFile(site + "/a.php", original.substr(3));
         writeFile(site + "/a.php.backup.bak", original);
         FaultyCalls calls;
-        calls.fail(c.call, "/a.php", EIO);
-        const std::unique_ptr<fsys::FileServices> services =
-            fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
-        run::RunSetup setup;
-        setup.paths = {{site, run::PathKind::tree}};
-        setup.mode = run::RunMode::restore;
-        QuietObserver observer;
-        run::RunSummary summary;
-        std::string shown;
-        try {
-            run::processPaths(*services, setup, observer, summary);
-        } catch (const run::RunError& error) {
-            shown = run::errorBoxText(error);
-        }
+        calls.fail(c.call, c.subject, EIO);
+        const std::string shown = runOverTree(calls, site, c.mode);
         EXPECT_EQ(calls.injected(), 1);
-        EXPECT_EQ(shown, "Ошибка при обработке каталога: " + site + ".\n" + site +
-                             "/a.php: " + fsys::systemMessage(EIO) + ".");
+        EXPECT_EQ(shown, "Ошибка при обработке каталога: " + site + ".\n" + site + c.subject + ": " +
+                             fsys::systemMessage(EIO) + ".");
         EXPECT_EQ(readFile(site + "/a.php"), c.restored ? original : original.substr(3));
         EXPECT_EQ(readFile(site + "/a.php.backup.bak"), original);
         EXPECT_EQ(sorvane::testing::listDir(site), (std::vector<std::string>{"a.php", "a.php.backup.bak"}));
     }
+}
+
+// A sparse file whose holes cannot be found (the file system answers no
+// question about them) is copied byte for byte: its backup and its rewrite
+// lose nothing.
+TEST(InjectedFaults, ASparseFileWhoseHolesCannotBeFoundIsCopiedWhole)
+{
+    TempDir dir;
+    const std::string site = dir / "site";
+    const std::string head = kBom + "<?php echo 1;\n";
+    writeFile(site + "/a.php", head);
+    const std::string tail = "echo 2;\n";
+    {
+        const int fd = ::open((site + "/a.php").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), 4 << 20), static_cast<ssize_t>(tail.size()));
+        ::close(fd);
+    }
+    const std::string original = readFile(site + "/a.php");
+    FaultyCalls calls;
+    calls.fail("lseek", "/a.php", EINVAL, 1, 1000);
+    FakeWindow window;
+    window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+    window.dirName = site;
+    window::searchBtnClick(window);
+    EXPECT_GT(calls.injected(), 0);
+    EXPECT_EQ(readFile(site + "/a.php"), original.substr(3));
+    EXPECT_EQ(readFile(site + "/a.php.backup.bak"), original);
 }
 
 } // namespace

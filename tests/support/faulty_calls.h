@@ -24,7 +24,8 @@ public:
     // Fails `count` calls named `call` made for a file whose path ends with
     // `subjectEnd`, from the `nth` on, with `error`. Names: "open" (an open that creates nothing),
     // "create" (an open with O_CREAT), "read", "pwrite", "ftruncate",
-    // "fchown", "fchmod", "setxattr", "removexattr", "close", "rename", "link",
+    // "fchown", "fchmod", "setxattr", "removexattr", "getxattr", "listxattr",
+    // "close", "rename", "link", "unlink", "lseek",
     // "fdatasync" (a file's data written out), "fsync" (a folder's),
     // "fstat", "lstat" (fstatat), "readlink", "mkdir", "identity" (taking
     // another user's identity to follow that user's link; its subject is
@@ -109,6 +110,15 @@ public:
     {
         return failed("removexattr", subject) ? -1 : PosixCalls::fremovexattr(fd, name, subject);
     }
+    ssize_t fgetxattr(int fd, const char* name, void* value, size_t size,
+                      const std::string& subject) const override
+    {
+        return failed("getxattr", subject) ? -1 : PosixCalls::fgetxattr(fd, name, value, size, subject);
+    }
+    ssize_t flistxattr(int fd, char* list, size_t size, const std::string& subject) const override
+    {
+        return failed("listxattr", subject) ? -1 : PosixCalls::flistxattr(fd, list, size, subject);
+    }
     int close(int fd, const std::string& subject) const override
     {
         // The descriptor is gone either way, as on Linux.
@@ -180,6 +190,14 @@ public:
     int mkdirAt(int dirFd, const char* name, mode_t mode, const std::string& subject) const override
     {
         return failed("mkdir", subject) ? -1 : PosixCalls::mkdirAt(dirFd, name, mode, subject);
+    }
+    int unlinkAt(int dirFd, const char* name, int flags, const std::string& subject) const override
+    {
+        return failed("unlink", subject) ? -1 : PosixCalls::unlinkAt(dirFd, name, flags, subject);
+    }
+    off_t lseek(int fd, off_t offset, int whence, const std::string& subject) const override
+    {
+        return failed("lseek", subject) ? -1 : PosixCalls::lseek(fd, offset, whence, subject);
     }
     int setThreadIdentity(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,
                           const std::string& subject) const override

@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/xattr.h>
-
 namespace sorvane::fsys::posix {
 
 namespace {
@@ -22,10 +20,11 @@ bool absent(int error)
 // The attribute `name` of `fd`; false with errno set when it has none or it
 // cannot be read. Read at once where it is small (an ACL, a label); a value
 // that grows between the two calls is asked again.
-bool readAttribute(int fd, const char* name, std::string& value)
+bool readAttribute(const PosixCalls& calls, int fd, const char* name, std::string& value,
+                   const std::string& subject)
 {
     char small[256];
-    const ssize_t first = ::fgetxattr(fd, name, small, sizeof small);
+    const ssize_t first = calls.fgetxattr(fd, name, small, sizeof small, subject);
     if (first >= 0) {
         value.assign(small, static_cast<std::size_t>(first));
         return true;
@@ -33,11 +32,11 @@ bool readAttribute(int fd, const char* name, std::string& value)
     if (errno != ERANGE)
         return false;
     for (;;) {
-        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        const ssize_t size = calls.fgetxattr(fd, name, nullptr, 0, subject);
         if (size < 0)
             return false;
         value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+        const ssize_t got = calls.fgetxattr(fd, name, value.data(), value.size(), subject);
         if (got >= 0) {
             value.resize(static_cast<std::size_t>(got));
             return true;
@@ -49,22 +48,23 @@ bool readAttribute(int fd, const char* name, std::string& value)
 
 // The names of the attributes of `fd` that this process may see, its ACL's
 // among them; one call where the list is short (none at all, most often).
-bool listAttributes(int fd, std::vector<std::string>& names)
+bool listAttributes(const PosixCalls& calls, int fd, std::vector<std::string>& names,
+                    const std::string& subject)
 {
     char small[512];
     std::string list;
-    const ssize_t first = ::flistxattr(fd, small, sizeof small);
+    const ssize_t first = calls.flistxattr(fd, small, sizeof small, subject);
     if (first >= 0) {
         list.assign(small, static_cast<std::size_t>(first));
     } else if (errno != ERANGE) {
         return false;
     } else {
         for (;;) {
-            const ssize_t size = ::flistxattr(fd, nullptr, 0);
+            const ssize_t size = calls.flistxattr(fd, nullptr, 0, subject);
             if (size < 0)
                 return false;
             list.resize(static_cast<std::size_t>(size));
-            const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+            const ssize_t got = calls.flistxattr(fd, list.data(), list.size(), subject);
             if (got >= 0) {
                 list.resize(static_cast<std::size_t>(got));
                 break;
@@ -94,7 +94,7 @@ bool carried(std::string_view name)
 int carryOverAcl(const PosixCalls& calls, int from, int to, const std::string& subject)
 {
     std::string acl;
-    if (readAttribute(from, kAccessAcl, acl))
+    if (readAttribute(calls, from, kAccessAcl, acl, subject))
         return calls.fsetxattr(to, kAccessAcl, acl.data(), acl.size(), subject) == 0 ? 0 : errno;
     if (!absent(errno))
         return errno;
@@ -117,7 +117,7 @@ int carryOverExtendedAccess(const PosixCalls& calls, int from, int to, const std
     // listed among the attributes (a file system without attributes has
     // neither).
     std::vector<std::string> names;
-    if (!listAttributes(from, names) && !absent(errno))
+    if (!listAttributes(calls, from, names, subject) && !absent(errno))
         return errno;
     const bool acl = std::find(names.begin(), names.end(), kAccessAcl) != names.end();
     if (aclCarried)
@@ -129,7 +129,7 @@ int carryOverExtendedAccess(const PosixCalls& calls, int from, int to, const std
     for (const std::string& name : names) {
         if (!carried(name))
             continue;
-        if (!readAttribute(from, name.c_str(), value)) {
+        if (!readAttribute(calls, from, name.c_str(), value, subject)) {
             if (errno == ENODATA)
                 continue; // removed meanwhile
             return errno;
@@ -138,7 +138,8 @@ int carryOverExtendedAccess(const PosixCalls& calls, int from, int to, const std
         // setting it may need a permission that keeping it does not. Only a
         // security label can be there: user.* and trusted.* never come with
         // a new file.
-        if (name.rfind("security.", 0) == 0 && readAttribute(to, name.c_str(), present) && present == value)
+        if (name.rfind("security.", 0) == 0 && readAttribute(calls, to, name.c_str(), present, subject) &&
+            present == value)
             continue;
         if (calls.fsetxattr(to, name.c_str(), value.data(), value.size(), subject) != 0)
             return errno;

@@ -148,18 +148,15 @@ UniqueFd PosixServices::openPlace(const BackupPlace& place, bool make) const
 
 namespace {
 
-// Whether both open files now read from their starts.
-bool rewound(int first, int second)
-{
-    return ::lseek(first, 0, SEEK_SET) == 0 && ::lseek(second, 0, SEEK_SET) == 0;
-}
-
 // Whether the file open as `fd` begins with `prefix` (read at its start,
-// wherever its offset stands).
-bool beginsWith(int fd, const std::string& prefix)
+// wherever its offset stands); a read that fails is thrown.
+bool beginsWith(const PosixCalls& calls, int fd, const std::string& prefix, const std::string& subject)
 {
     std::string head(prefix.size(), '\0');
-    return ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) && head == prefix;
+    const ssize_t got = calls.pread(fd, head.data(), head.size(), 0, subject);
+    if (got < 0)
+        throw IoError("read", subject, errno);
+    return got == static_cast<ssize_t>(head.size()) && head == prefix;
 }
 
 } // namespace
@@ -176,7 +173,7 @@ UniqueFd PosixServices::openHeldFile(const FileRef& file, Holder& holder, struct
         UniqueFd fd = openSource(file, holder);
         if (!fd.valid())
             return fd;
-        if (::fstat(fd.get(), &st) != 0)
+        if (calls_.fstat(fd.get(), &st, file.path) != 0)
             return UniqueFd();
         if (st.st_nlink != 0 || attempt == kAttempts)
             return fd;
@@ -212,7 +209,11 @@ BackupMatch PosixServices::matchBackup(const FileRef& file, const BackupPlace& p
         calls_.openAt(dirFd, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, path));
     if (!backup.valid()) {
         failWhenOutOfDescriptors(path);
-        return errno == ENOENT ? BackupMatch::none : BackupMatch::other;
+        if (errno == ENOENT)
+            return BackupMatch::none;
+        if (noFileThere(errno))
+            return BackupMatch::other; // a link, a pipe or a folder stands there
+        throw IoError("open", path, errno);
     }
     const bool ownName = step == BackupStep::restorable || step == BackupStep::restore;
     Holder holder;
@@ -228,26 +229,31 @@ BackupMatch PosixServices::matchBackup(const FileRef& file, const BackupPlace& p
     // the file's owner or the runner made it: a file another user planted
     // under its name hands that user nothing, neither bytes put in the file
     // nor a file removed.
-    if (::fstat(backup.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_uid != ost.st_uid && st.st_uid != runner_))
+    if (calls_.fstat(backup.get(), &st, path) != 0)
+        throw IoError("read", path, errno);
+    if (!S_ISREG(st.st_mode) || (st.st_uid != ost.st_uid && st.st_uid != runner_))
         return BackupMatch::other;
     // Or the backup of a file made UTF-8: its old bytes, in the form that
     // their mark names, hold exactly the file's text.
-    const bool marked = st.st_size > ost.st_size &&
-                        prefixesThenRest(backup.get(), original.get(),
-                                         static_cast<std::uint64_t>(st.st_size - ost.st_size), prefix);
-    if (!marked && !(rewound(backup.get(), original.get()) && convertsToRest(backup.get(), original.get())))
-        return beginsWith(backup.get(), prefix) ? BackupMatch::outdated : BackupMatch::other;
+    const TwoFiles both{calls_, backup.get(), path, original.get(), file.path};
+    bool backupOfIt = st.st_size > ost.st_size &&
+                      prefixesThenRest(both, static_cast<std::uint64_t>(st.st_size - ost.st_size), prefix);
+    if (!backupOfIt) {
+        rewind(both);
+        backupOfIt = convertsToRest(both);
+    }
+    if (!backupOfIt)
+        return beginsWith(calls_, backup.get(), prefix, path) ? BackupMatch::outdated : BackupMatch::other;
     if (step == BackupStep::look || step == BackupStep::restorable)
         return BackupMatch::matches;
     if (step == BackupStep::restore &&
         !putBack(holder, original.get(), ost, backup.get(), st, prefix, file.path))
         return BackupMatch::other; // the file or the backup changed since: both left as they are
     struct stat now;
-    if (::fstatat(dirFd, place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
-        now.st_ino != st.st_ino) // swapped since it was compared: left as it is
+    if (calls_.fstatAt(dirFd, place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW, path) != 0 ||
+        now.st_dev != st.st_dev || now.st_ino != st.st_ino) // swapped since it was compared: left as it is
         return step == BackupStep::restore ? BackupMatch::matches : BackupMatch::other;
-    if (::unlinkat(dirFd, place.name.c_str(), 0) != 0)
+    if (calls_.unlinkAt(dirFd, place.name.c_str(), 0, path) != 0)
         throw IoError("remove", path, errno);
     return BackupMatch::matches;
 }

@@ -70,6 +70,24 @@ int PosixCalls::fremovexattr(int fd, const char* name, const std::string&) const
     return ::fremovexattr(fd, name);
 }
 
+ssize_t PosixCalls::fgetxattr(int fd, const char* name, void* value, size_t size, const std::string&) const
+{
+    ssize_t result;
+    do {
+        result = ::fgetxattr(fd, name, value, size);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+ssize_t PosixCalls::flistxattr(int fd, char* list, size_t size, const std::string&) const
+{
+    ssize_t result;
+    do {
+        result = ::flistxattr(fd, list, size);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
 int PosixCalls::futimens(int fd, const struct timespec times[2], const std::string&) const
 {
     return ::futimens(fd, times);
@@ -122,6 +140,20 @@ int PosixCalls::mkdirAt(int dirFd, const char* name, mode_t mode, const std::str
         result = ::mkdirat(dirFd, name, mode);
     } while (result != 0 && errno == EINTR);
     return result;
+}
+
+int PosixCalls::unlinkAt(int dirFd, const char* name, int flags, const std::string&) const
+{
+    int result;
+    do {
+        result = ::unlinkat(dirFd, name, flags);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+off_t PosixCalls::lseek(int fd, off_t offset, int whence, const std::string&) const
+{
+    return ::lseek(fd, offset, whence);
 }
 
 int PosixCalls::setThreadIdentity(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,

@@ -34,6 +34,9 @@ public:
     virtual int fsetxattr(int fd, const char* name, const void* value, size_t size,
                           const std::string& subject) const;
     virtual int fremovexattr(int fd, const char* name, const std::string& subject) const;
+    virtual ssize_t fgetxattr(int fd, const char* name, void* value, size_t size,
+                              const std::string& subject) const;
+    virtual ssize_t flistxattr(int fd, char* list, size_t size, const std::string& subject) const;
     virtual int futimens(int fd, const struct timespec times[2], const std::string& subject) const;
     virtual int close(int fd, const std::string& subject) const;
     virtual int renameAt(int fromDir, const char* from, int toDir, const char* to,
@@ -48,6 +51,11 @@ public:
     virtual ssize_t readlinkAt(int dirFd, const char* name, char* buffer, size_t size,
                                const std::string& subject) const;
     virtual int mkdirAt(int dirFd, const char* name, mode_t mode, const std::string& subject) const;
+    // Removes the entry `name` (a file; a folder with AT_REMOVEDIR).
+    virtual int unlinkAt(int dirFd, const char* name, int flags, const std::string& subject) const;
+    // Moves the file offset, or asks where data or a hole begins (SEEK_DATA,
+    // SEEK_HOLE).
+    virtual off_t lseek(int fd, off_t offset, int whence, const std::string& subject) const;
     // Makes this thread look up names as the user `uid` of group `gid` with
     // the supplementary `groups` (file-system identity and groups, this
     // thread alone): 0, or -1 with errno set when it could not be taken.

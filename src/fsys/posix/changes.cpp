@@ -215,15 +215,6 @@ UniqueFd PosixServices::openWhereItStands(const FileRef& file, Holder& holder) c
 
 namespace {
 
-// Whether a failed open means there is no regular file to read (gone, not a
-// regular file, a link that is not followed) rather than one that could not
-// be read.
-bool noFileThere(int error)
-{
-    return error == EINVAL || error == ENOENT || error == ELOOP || error == EPERM || error == ENXIO ||
-           error == ENOTDIR;
-}
-
 Head unreadable(int error, int* readError)
 {
     if (readError)
@@ -262,7 +253,7 @@ Head PosixServices::headCheck(const FileRef& file, const std::string& prefix, st
         failWhenOutOfDescriptors(file.path);
     if (!fd.valid())
         return noFileThere(errno) ? Head::noFile : unreadable(errno, readError);
-    const ssize_t got = readFully(fd.get(), head, prefix.size());
+    const ssize_t got = readFully(calls_, fd.get(), head, prefix.size(), file.path);
     const int error = errno;
     const bool whole = got == static_cast<ssize_t>(prefix.size());
     if (whole && prefix.compare(0, prefix.size(), head, prefix.size()) != 0)
@@ -467,7 +458,7 @@ std::optional<std::string> PosixServices::peek(const FileRef& file, std::size_t 
             return std::nullopt; // a FIFO, device or folder put there since the walk
     }
     std::string head(count, '\0');
-    const ssize_t got = readFully(fd.get(), head.data(), count);
+    const ssize_t got = readFully(calls_, fd.get(), head.data(), count, file.path);
     if (got < 0) {
         const int error = errno;
         const std::optional<bool> isRegular = matter ? regular() : std::optional<bool>(true);
@@ -607,24 +598,26 @@ bool PosixServices::sameContent(const FileRef& file, const BackupPlace& place) c
         return false;
     if (place.dir) {
         const UniqueFd dir = openPlace(place, false);
-        return dir.valid() && sameContentAt(file, dir.get(), place.name);
+        return dir.valid() && sameContentAt(file, dir.get(), place.name, place.path());
     }
     const FolderFd dir = descriptorOf(*file.folder);
-    return dir && sameContentAt(file, dir->get(), place.name);
+    return dir && sameContentAt(file, dir->get(), place.name,
+                                file.path.substr(0, file.path.size() - file.name.size()) + place.name);
 }
 
-bool PosixServices::sameContentAt(const FileRef& file, int dirFd, const std::string& otherName) const
+bool PosixServices::sameContentAt(const FileRef& file, int dirFd, const std::string& otherName,
+                                  const std::string& otherPath) const
 {
     Holder holder;
     UniqueFd first = openSource(file, holder);
-    UniqueFd second(calls_.openAt(dirFd, otherName.c_str(), kReadFlags, 0, file.path));
+    UniqueFd second(calls_.openAt(dirFd, otherName.c_str(), kReadFlags, 0, otherPath));
     struct stat stFirst;
     struct stat stSecond;
-    if (!first.valid() || !second.valid() || ::fstat(first.get(), &stFirst) != 0 ||
-        ::fstat(second.get(), &stSecond) != 0 || !S_ISREG(stSecond.st_mode) ||
+    if (!first.valid() || !second.valid() || calls_.fstat(first.get(), &stFirst, file.path) != 0 ||
+        calls_.fstat(second.get(), &stSecond, otherPath) != 0 || !S_ISREG(stSecond.st_mode) ||
         stFirst.st_size != stSecond.st_size)
         return false;
-    return restIsEqual(first.get(), second.get());
+    return restIsEqual({calls_, first.get(), file.path, second.get(), otherPath});
 }
 
 // The first bytes of the file opened for a change, to rewrite it: null when
@@ -850,9 +843,10 @@ SmallFile PosixServices::readSmallFile(const Folder& folder, const std::string& 
     const FolderFd dir = descriptorOf(folder);
     struct stat st;
     struct stat dirSt;
-    if (!dir || ::fstat(dir->get(), &dirSt) != 0)
+    const std::string path = folder.pathOf(name);
+    if (!dir || calls_.fstat(dir->get(), &dirSt, path) != 0)
         return small;
-    small.bytes = readSmallFileAt(dir->get(), name.c_str(), sizeLimit, &st);
+    small.bytes = readSmallFileAt(calls_, dir->get(), name.c_str(), sizeLimit, path, &st);
     if (!small.bytes)
         return small;
     if (st.st_uid != 0 && st.st_uid != runner_ && st.st_uid != dirSt.st_uid) {

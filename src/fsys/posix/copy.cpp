@@ -112,12 +112,12 @@ int copySparse(const PosixCalls& calls, int from, const struct stat& st, std::ui
     } else {
         std::unique_ptr<char[]> buffer(new char[kBufferSize]);
         for (;;) {
-            off_t data = ::lseek(from, position, SEEK_DATA);
+            off_t data = calls.lseek(from, position, SEEK_DATA, subject);
             if (data < 0 && errno == ENXIO)
                 break; // nothing but a hole up to the end
             if (data < 0)
                 data = position; // no hole support: read everything
-            off_t hole = ::lseek(from, data, SEEK_HOLE);
+            off_t hole = calls.lseek(from, data, SEEK_HOLE, subject);
             if (hole < 0)
                 hole = std::numeric_limits<off_t>::max();
             off_t at = data;
@@ -129,7 +129,7 @@ int copySparse(const PosixCalls& calls, int from, const struct stat& st, std::ui
                 break;
         }
         struct stat now;
-        if (::fstat(from, &now) != 0) {
+        if (calls.fstat(from, &now, subject) != 0) {
             fromFailed = true;
             return errno;
         }

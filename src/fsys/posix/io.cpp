@@ -72,11 +72,17 @@ int openAtRetrying(int dirFd, const char* path, int flags)
     return fd;
 }
 
-ssize_t readFully(int fd, char* buffer, size_t count)
+bool noFileThere(int error)
+{
+    return error == EINVAL || error == ENOENT || error == ELOOP || error == EPERM || error == ENXIO ||
+           error == ENOTDIR;
+}
+
+ssize_t readFully(const PosixCalls& calls, int fd, char* buffer, size_t count, const std::string& subject)
 {
     size_t done = 0;
     while (done < count) {
-        ssize_t got = ::read(fd, buffer + done, count - done);
+        ssize_t got = calls.read(fd, buffer + done, count - done, subject);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -89,27 +95,45 @@ ssize_t readFully(int fd, char* buffer, size_t count)
     return static_cast<ssize_t>(done);
 }
 
-bool prefixesThenRest(int longer, int shorter, std::uint64_t extra, const std::string& prefix)
+namespace {
+
+// Reads from one of the two files, as readFully; a failure is thrown.
+std::size_t readOf(const TwoFiles& files, bool first, char* buffer, std::size_t count)
+{
+    const std::string& path = first ? files.firstPath : files.secondPath;
+    const ssize_t got = readFully(files.calls, first ? files.first : files.second, buffer, count, path);
+    if (got < 0)
+        throw IoError("read", path, errno);
+    return static_cast<std::size_t>(got);
+}
+
+} // namespace
+
+void rewind(const TwoFiles& files)
+{
+    if (files.calls.lseek(files.first, 0, SEEK_SET, files.firstPath) != 0)
+        throw IoError("read", files.firstPath, errno);
+    if (files.calls.lseek(files.second, 0, SEEK_SET, files.secondPath) != 0)
+        throw IoError("read", files.secondPath, errno);
+}
+
+bool prefixesThenRest(const TwoFiles& files, std::uint64_t extra, const std::string& prefix)
 {
     if (prefix.empty() || extra == 0 || extra % prefix.size() != 0)
         return false;
     std::string head(prefix.size(), '\0');
     for (std::uint64_t done = 0; done < extra; done += prefix.size()) {
-        if (readFully(longer, head.data(), head.size()) != static_cast<ssize_t>(head.size()) ||
-            head != prefix)
+        if (readOf(files, true, head.data(), head.size()) != head.size() || head != prefix)
             return false;
     }
-    return restIsEqual(shorter, longer);
+    return restIsEqual(files);
 }
 
-bool convertsToRest(int marked, int plain)
+bool convertsToRest(const TwoFiles& files)
 {
     constexpr std::size_t kChunk = 64 * 1024;
     std::string in(4, '\0');
-    const ssize_t got = readFully(marked, in.data(), in.size());
-    if (got < 0)
-        return false;
-    in.resize(static_cast<std::size_t>(got));
+    in.resize(readOf(files, true, in.data(), in.size()));
     const std::optional<base::UtfForm> form = base::utfFormOf(in);
     if (!form)
         return false;
@@ -121,10 +145,7 @@ bool convertsToRest(int marked, int plain)
         bool ended = false;
         if (in.empty()) {
             in.resize(kChunk);
-            const ssize_t more = readFully(marked, in.data(), in.size());
-            if (more < 0)
-                return false;
-            in.resize(static_cast<std::size_t>(more));
+            in.resize(readOf(files, true, in.data(), in.size()));
             ended = in.empty();
         }
         out.clear();
@@ -132,8 +153,7 @@ bool convertsToRest(int marked, int plain)
             return false;
         in.clear();
         other.resize(out.size() + (ended ? 1 : 0)); // at the end: one byte more, which must not be there
-        const ssize_t read = readFully(plain, other.data(), other.size());
-        if (read < 0 || static_cast<std::size_t>(read) != out.size() ||
+        if (readOf(files, false, other.data(), other.size()) != out.size() ||
             other.compare(0, out.size(), out) != 0)
             return false;
         if (ended)
@@ -141,33 +161,35 @@ bool convertsToRest(int marked, int plain)
     }
 }
 
-bool restIsEqual(int first, int second)
+bool restIsEqual(const TwoFiles& files)
 {
     constexpr std::size_t kChunk = 64 * 1024;
     std::vector<char> bufferFirst(kChunk);
     std::vector<char> bufferSecond(kChunk);
     for (;;) {
-        const ssize_t got = readFully(first, bufferFirst.data(), kChunk);
-        if (got < 0 || readFully(second, bufferSecond.data(), kChunk) != got ||
-            !std::equal(bufferFirst.begin(), bufferFirst.begin() + got, bufferSecond.begin()))
+        const std::size_t got = readOf(files, true, bufferFirst.data(), kChunk);
+        if (readOf(files, false, bufferSecond.data(), kChunk) != got ||
+            !std::equal(bufferFirst.begin(), bufferFirst.begin() + static_cast<std::ptrdiff_t>(got),
+                        bufferSecond.begin()))
             return false;
         if (got == 0)
             return true;
     }
 }
 
-std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::size_t sizeLimit,
+std::optional<std::string> readSmallFileAt(const PosixCalls& calls, int dirFd, const char* name,
+                                           std::size_t sizeLimit, const std::string& subject,
                                            struct stat* seen)
 {
     // O_NONBLOCK: a pipe planted under the name opens at once, and fstat
     // then refuses it; O_NOFOLLOW: a link there is never followed.
-    UniqueFd fd(openAtRetrying(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    UniqueFd fd(calls.openAt(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, subject));
     if (!fd.valid()) {
-        failWhenOutOfDescriptors(name);
+        failWhenOutOfDescriptors(subject);
         return std::nullopt;
     }
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (calls.fstat(fd.get(), &st, subject) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::uint64_t>(st.st_size) > sizeLimit)
         return std::nullopt;
     // Room for its size and one byte more, which tells a file that grew
@@ -176,10 +198,10 @@ std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::siz
     // small files 64 MiB of clearing.)
     const auto size = static_cast<std::size_t>(st.st_size);
     std::string bytes(size + 1, '\0');
-    ssize_t got = readFully(fd.get(), bytes.data(), bytes.size());
+    ssize_t got = readFully(calls, fd.get(), bytes.data(), bytes.size(), subject);
     if (got >= 0 && static_cast<std::size_t>(got) == size + 1 && size < sizeLimit) {
         bytes.resize(sizeLimit + 1);
-        const ssize_t more = readFully(fd.get(), bytes.data() + size + 1, sizeLimit - size);
+        const ssize_t more = readFully(calls, fd.get(), bytes.data() + size + 1, sizeLimit - size, subject);
         got = more < 0 ? more : got + more;
     }
     if (got < 0 || static_cast<std::size_t>(got) > sizeLimit)

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "fsys/posix/calls.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -43,29 +45,50 @@ int openAtRetrying(int dirFd, const char* path, int flags);
 // over folders and files without a word.
 void failWhenOutOfDescriptors(const std::string& path);
 
+// Whether a failed open means there is no regular file to read (gone, not a
+// regular file, a link that is not followed) rather than one that could not
+// be read.
+bool noFileThere(int error);
+
 // Reads until `count` bytes or the end of the file; returns the number read,
 // or -1 with errno set.
-ssize_t readFully(int fd, char* buffer, size_t count);
+ssize_t readFully(const PosixCalls& calls, int fd, char* buffer, size_t count, const std::string& subject);
 
-// Whether the two files hold the same bytes from where each is read now to
-// their ends; false when either cannot be read.
-bool restIsEqual(int first, int second);
+// The comparisons of two open files below read each from where it is now.
+// A read that fails throws IoError("read") for the path of the file it read
+// (`firstPath` or `secondPath`): a file that cannot be read is not told
+// apart from its copy.
+struct TwoFiles {
+    const PosixCalls& calls;
+    int first;
+    const std::string& firstPath;
+    int second;
+    const std::string& secondPath;
+};
 
-// Whether `longer`, read from where it is now, holds `prefix` once or more,
-// `extra` bytes in all, and then exactly the rest of `shorter`.
-bool prefixesThenRest(int longer, int shorter, std::uint64_t extra, const std::string& prefix);
+// Puts both files' offsets back at their starts.
+void rewind(const TwoFiles& files);
 
-// Whether `marked`, read from where it is now, holds the mark of UTF-16 or
-// UTF-32 and then text in that form whose UTF-8 is exactly the rest of
-// `plain`: the backup of a file that a run made UTF-8 (--to-utf8).
-bool convertsToRest(int marked, int plain);
+// Whether the two files hold the same bytes from here to their ends.
+bool restIsEqual(const TwoFiles& files);
+
+// Whether the first file holds `prefix` once or more, `extra` bytes in all,
+// and then exactly the rest of the second.
+bool prefixesThenRest(const TwoFiles& files, std::uint64_t extra, const std::string& prefix);
+
+// Whether the first file holds the mark of UTF-16 or UTF-32 and then text in
+// that form whose UTF-8 is exactly the rest of the second: the backup of a
+// file that a run made UTF-8 (--to-utf8).
+bool convertsToRest(const TwoFiles& files);
 
 // The whole of the regular file `name` in `dirFd` when it has at most
 // `sizeLimit` bytes; nothing when it is missing, a link (not followed),
 // anything else but a regular file (a pipe opens without waiting and is
 // refused), larger, or unreadable. `seen` (if given) gets what fstat said of
-// the file read. Throws IoError when no descriptor is left.
-std::optional<std::string> readSmallFileAt(int dirFd, const char* name, std::size_t sizeLimit,
+// the file read. Throws IoError when no descriptor is left. `subject` is the
+// path shown for it.
+std::optional<std::string> readSmallFileAt(const PosixCalls& calls, int dirFd, const char* name,
+                                           std::size_t sizeLimit, const std::string& subject,
                                            struct stat* seen = nullptr);
 
 } // namespace sorvane::fsys::posix

@@ -21,14 +21,13 @@ namespace {
 // Whether the open file `copy` holds `prefix` (`extra` bytes of it) and then
 // exactly the bytes of the open file `original`, or is the UTF-16 or UTF-32
 // text whose UTF-8 they are, both read from their starts.
-bool prefixesThen(int copy, int original, std::int64_t extra, const std::string& prefix)
+bool prefixesThen(const TwoFiles& files, std::int64_t extra, const std::string& prefix)
 {
-    const auto rewound = [&] {
-        return ::lseek(copy, 0, SEEK_SET) == 0 && ::lseek(original, 0, SEEK_SET) == 0;
-    };
-    return (extra > 0 && rewound() &&
-            prefixesThenRest(copy, original, static_cast<std::uint64_t>(extra), prefix)) ||
-           (rewound() && convertsToRest(copy, original));
+    rewind(files);
+    if (extra > 0 && prefixesThenRest(files, static_cast<std::uint64_t>(extra), prefix))
+        return true;
+    rewind(files);
+    return convertsToRest(files);
 }
 
 } // namespace
@@ -46,7 +45,8 @@ bool PosixServices::putBack(const Holder& holder, int original, const struct sta
     // compared (a backup beside the file may be another user's): what was
     // copied is compared again, and put in place only when it is still the
     // marks and then the file's bytes.
-    if (!prefixesThen(temporary.fd(), original, static_cast<std::int64_t>(bst.st_size - ost.st_size), prefix))
+    if (!prefixesThen({calls_, temporary.fd(), name, original, name},
+                      static_cast<std::int64_t>(bst.st_size - ost.st_size), prefix))
         return false;
     return replaceWith(holder, temporary, original, ost, &bst, name);
 }

@@ -242,7 +242,8 @@ public:
     bool copyInto(const OpenFile& source, int dirFd, const std::string& backupName, ModTime modTime,
                   int* whyNot, FileId* made) const;
     void removeAt(int dirFd, const std::string& copyName, const FileId& made) const;
-    bool sameContentAt(const FileRef& file, int dirFd, const std::string& otherName) const;
+    bool sameContentAt(const FileRef& file, int dirFd, const std::string& otherName,
+                       const std::string& otherPath) const;
 
     // The folder that really holds a file, and its name there.
     struct Holder;
