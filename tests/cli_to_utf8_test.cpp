@@ -145,11 +145,11 @@ TEST(CliToUtf8, CheckListsTheFilesARunWouldConvertWithTheirForm)
     const std::string& t = tree.t;
     const CommandResult check = runSorvaneCli({"--check", "--to-utf8", "-v", t});
     EXPECT_EQ(check.exitStatus, 1);
-    EXPECT_EQ(check.out, "Найден: " + t + "/a.php\nНайден: " + t + "/b.php\nНайден: " + t +
-                             "/c.php\nНайден: " + t + "/d.php\nНайден: " + t + "/e.php\n" + t +
-                             "/a.php (UTF-16 LE)\n" + t + "/b.php (UTF-32 BE)\n" + t +
-                             "/c.php (UTF-16 BE)\n" + t +
-                             "/d.php\nПроверено 5 файлов, начинаются с BOM: 1\n");
+    EXPECT_EQ(check.out,
+              "Найден: " + t + "/a.php\nНайден: " + t + "/b.php\nНайден: " + t + "/c.php\nНайден: " + t +
+                  "/d.php\nНайден: " + t + "/e.php\n" + t + "/a.php (UTF-16 LE)\n" + t +
+                  "/b.php (UTF-32 BE)\n" + t + "/c.php (UTF-16 BE)\n" + t +
+                  "/d.php\nПроверено 5 файлов, начинаются с BOM: 1, с меткой UTF-16 или UTF-32: 3\n");
     EXPECT_EQ(readFile(t + "/a.php"), tree.le);
 }
 

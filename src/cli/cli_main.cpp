@@ -65,7 +65,8 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
                                                    summary.notBackups, text::shownPath(options.backupDir)));
     } else if (options.check) {
         window.printLine(text::cli::checkSummary(summary.files, summary.marked, summary.unreadable,
-                                                 summary.unreadableDirs, summary.tooLarge, summary.readOnly));
+                                                 summary.unreadableDirs, summary.tooLarge, summary.readOnly,
+                                                 options.toUtf8 ? summary.otherMarks : 0));
     }
 }
 

@@ -303,14 +303,24 @@ std::string readOnlyMarked(const std::string& path)
     return format(N_("Файл только для чтения, запуск на нем остановится: %1"), {path});
 }
 
+std::string otherMarksSuffix(std::uint64_t otherMarks)
+{
+    if (otherMarks == 0)
+        return "";
+    // TRANSLATORS: --check --to-utf8: the end of the check's summary, %1
+    // files listed that begin with the mark of UTF-16 or UTF-32.
+    return format(N_(", с меткой UTF-16 или UTF-32: %1"), {std::to_string(otherMarks)});
+}
+
 std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable,
-                         std::uint64_t unreadableFolders, std::uint64_t tooLarge, std::uint64_t readOnly)
+                         std::uint64_t unreadableFolders, std::uint64_t tooLarge, std::uint64_t readOnly,
+                         std::uint64_t otherMarks)
 {
     const std::string summary = formatPlural(
         // TRANSLATORS: %1 files looked at, %2 of them begin with the mark.
         NP_("Проверен %1 файл, начинаются с BOM: %2", "Проверено %1 файлов, начинаются с BOM: %2"), looked,
         {std::to_string(looked), std::to_string(marked)});
-    return summary + readOnlySuffix(readOnly) + unreadableSuffix(unreadable) +
+    return summary + readOnlySuffix(readOnly) + otherMarksSuffix(otherMarks) + unreadableSuffix(unreadable) +
            unreadableFoldersSuffix(unreadableFolders) + tooLargeSuffix(tooLarge);
 }
 

@@ -139,11 +139,15 @@ extern const char kAboutDate[];
 // Texts of the command-line tool, in the user's language.
 namespace sorvane::text::cli {
 
-// "Проверено N файлов, начинаются с BOM: M", then unreadableSuffix,
-// unreadableFoldersSuffix, tooLargeSuffix and readOnlySuffix.
+// "Проверено N файлов, начинаются с BOM: M", then readOnlySuffix,
+// otherMarksSuffix, unreadableSuffix, unreadableFoldersSuffix and
+// tooLargeSuffix.
 std::string checkSummary(std::uint64_t looked, std::uint64_t marked, std::uint64_t unreadable = 0,
                          std::uint64_t unreadableFolders = 0, std::uint64_t tooLarge = 0,
-                         std::uint64_t readOnly = 0);
+                         std::uint64_t readOnly = 0, std::uint64_t otherMarks = 0);
+// ", с меткой UTF-16 или UTF-32: N": the files --check --to-utf8 listed for
+// their other mark; empty for 0.
+std::string otherMarksSuffix(std::uint64_t otherMarks);
 // ", из них только для чтения: N": marked files a run would stop at; empty for 0.
 std::string readOnlySuffix(std::uint64_t readOnly);
 // A warning of --check: the marked file `path` is read-only, and a run
