@@ -111,7 +111,7 @@ ChangeDone changeOpenFile(const fsys::FileServices& services, const fsys::FileRe
         if (copy.made || (copy.whyNot == fsys::kErrorExists && services.sameContent(file, place)))
             copy.whyNot = 0;
     }
-    const int backupError = copy.whyNot;
+    int backupError = copy.whyNot;
     // `changedMeanwhile`: the change did not happen because the file was
     // swapped or replaced since it was opened.
     const auto removeMadeCopy = [&](bool changedMeanwhile) {
@@ -151,6 +151,8 @@ ChangeDone changeOpenFile(const fsys::FileServices& services, const fsys::FileRe
     }
     done.changed = true;
     done.otherNames = rewritten.otherNames;
+    if (rewritten.backupLost != 0)
+        backupError = rewritten.backupLost; // the copy could not be written out, and went
     if (backupError != 0 && options.backupSkipped)
         options.backupSkipped(backupPath, backupError);
     if (options.makeBackup && options.backupDir && backupError == 0)

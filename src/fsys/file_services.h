@@ -236,10 +236,13 @@ struct CopyMade {
 // A rewrite without the prefix: whether it was made, and how many other
 // names (hard links) the old file had, which keep the old content.
 // `refused`: a rewrite through a ByteTransform that refused the bytes.
+// `backupLost`: the backup copy made for this change (copyOpen) could not be
+// written out after all and is gone, the system's reason; 0 otherwise.
 struct Rewritten {
     bool done = false;
     std::uint64_t otherNames = 0;
     bool refused = false;
+    int backupLost = 0;
 };
 
 // What FileServices::rewriteOpen makes of a file's bytes: fed them in order,

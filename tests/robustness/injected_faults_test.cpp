@@ -69,10 +69,10 @@ struct Case {
 // read bit, which a new file gets only once its group is set); and the
 // rewrite keeps the group even where the owner cannot be set.
 // The calls made for a.php, in order: the backup's create, fchown,
-// removexattr (an inherited ACL), fchmod, writes (3), fdatasync, link, close
-// and the folder's fsync; then the rewrite's create, writes (3), fchown,
-// removexattr (it has no ACL of its own), setxattr (its user.* attribute),
-// fchmod, fdatasync, close, rename and the folder's fsync. The report log's
+// removexattr (an inherited ACL), fchmod, writes (3), fdatasync, link and
+// close; then the rewrite's create, writes (3), fchown, removexattr (it has
+// no ACL of its own), setxattr (its user.* attribute), fchmod, fdatasync,
+// the backup's folder's fsync, close, rename and the folder's fsync. The report log's
 // create, fdatasync, rename, the folder's fsync, then its write, fdatasync
 // and close. Reads of a.php: the head check's (1), the second open's head
 // (2), the backup's copy (3 to 5), the rewrite's copy (6 to 8). The rewrite
@@ -393,6 +393,19 @@ TEST(InjectedFaults, EveryNameIsGivenToDataWrittenOut)
             made.begin() + static_cast<std::ptrdiff_t>(i), made.end(),
             [&m](const FaultyCalls::Made& later) { return later.call == "fsync" && later.file == m.folder; });
         EXPECT_TRUE(folderSynced) << "folder not written out after the name";
+        // A backup's name is written out before its file is renamed over.
+        const auto renamed = std::find_if(made.begin() + static_cast<std::ptrdiff_t>(i), made.end(),
+                                          [&m](const FaultyCalls::Made& later) {
+                                              return later.call == "rename" && later.subject == m.subject &&
+                                                     !fsys::isTemporaryName(later.name);
+                                          });
+        if (m.call == "link" && renamed != made.end()) {
+            EXPECT_TRUE(std::any_of(made.begin() + static_cast<std::ptrdiff_t>(i), renamed,
+                                    [&m](const FaultyCalls::Made& later) {
+                                        return later.call == "fsync" && later.file == m.folder;
+                                    }))
+                << "the backup's folder not written out before its file is renamed over";
+        }
     }
     std::sort(named.begin(), named.end());
     // Three rewrites, three backups, the log, the three restores.

@@ -94,7 +94,7 @@ int AtomicFile::nameIt()
     return EEXIST;
 }
 
-int AtomicFile::commitAsNew(const char* name)
+int AtomicFile::commitAsNew(const char* name, FolderOut folder)
 {
     if (!fd_.valid())
         return EBADF;
@@ -123,7 +123,7 @@ int AtomicFile::commitAsNew(const char* name)
     }
     if (calls_.close(fd_.release(), subject_) != 0)
         error = errno; // a close that fails may have lost what was written
-    else if (calls_.fsync(dirFd_, subject_) != 0)
+    else if (folder == FolderOut::now && calls_.fsync(dirFd_, subject_) != 0)
         error = errno; // the name may not outlast a power cut
     if (error != 0 && holdsIt(name))
         ::unlinkat(dirFd_, name, 0); // the name goes
@@ -159,8 +159,19 @@ int AtomicFile::commitOver(const char* name, bool keepOpen)
     return calls_.fsync(dirFd_, subject_) == 0 ? 0 : errno;
 }
 
+int AtomicFile::writeOut()
+{
+    if (!fd_.valid())
+        return EBADF;
+    const int error = syncData();
+    writtenOut_ = error == 0;
+    return error;
+}
+
 int AtomicFile::syncData()
 {
+    if (writtenOut_)
+        return 0;
     // A name given to a file whose data is still only in memory can, after a
     // power cut, name an empty or partly written file on file systems that
     // write the name first (XFS, btrfs, ext4 without its rename heuristic).

@@ -36,11 +36,18 @@ public:
     // What the file is (device and inode), as made.
     const struct stat& made() const { return made_; }
 
+    // Whether commitAsNew writes the folder out itself, or leaves that to
+    // the caller, who must do it before anything counts on the new name.
+    enum class FolderOut { now, byCaller };
     // Gives the complete file the name `name`, which must be free (a link
     // planted there is neither followed nor replaced), then closes it.
     // 0, or an errno value: EEXIST when something stands there; when the
     // data or the folder cannot be written out, the name is not left.
-    int commitAsNew(const char* name);
+    int commitAsNew(const char* name, FolderOut folder = FolderOut::now);
+    // Writes the complete file's data out to the disk ahead of its commit,
+    // which then does not again: 0 or an errno value. Nothing may be written
+    // to the file after it.
+    int writeOut();
     // Puts the complete file in place of whatever `name` holds, and keeps it
     // open (takeFd) when `keepOpen`, else closes it. 0 or an errno value:
     // nothing is renamed when the data cannot be written out; a folder that
@@ -54,7 +61,8 @@ private:
     // Gives the anonymous file a temporary name of its own (the only way to
     // rename it over another); the named file has one already.
     int nameIt();
-    // Writes the file's data out to the disk: 0 or an errno value.
+    // Writes the file's data out to the disk, unless writeOut did: 0 or an
+    // errno value.
     int syncData();
     // Whether `name` holds the file written.
     bool holdsIt(const char* name) const;
@@ -67,6 +75,7 @@ private:
     struct stat made_ {};
     bool anonymous_ = false;
     bool named_ = false; // name_ holds the file
+    bool writtenOut_ = false;
     int slot_ = -1;
     char name_[kTemporaryNameSize] = {};
 };

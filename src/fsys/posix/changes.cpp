@@ -521,7 +521,23 @@ CopyMade PosixServices::copyOpen(const OpenFile& source, const BackupPlace& plac
         return copy;
     }
     copy.made = copyInto(source, dirFd, place.name, modTime, &copy.whyNot, &copy.id);
+    if (copy.made)
+        static_cast<const PosixOpenFile&>(source).copyToWriteOut =
+            PosixOpenFile::NamedCopy{std::move(beside), std::move(below), place.name, copy.id};
     return copy;
+}
+
+int PosixServices::writeOutCopyFolder(const PosixOpenFile* open) const
+{
+    if (!open || !open->copyToWriteOut)
+        return 0;
+    const PosixOpenFile::NamedCopy copy = std::move(*open->copyToWriteOut);
+    open->copyToWriteOut.reset();
+    if (calls_.fsync(copy.dirFd(), open->file().path) == 0)
+        return 0;
+    const int error = errno;
+    removeAt(copy.dirFd(), copy.name, copy.made);
+    return error;
 }
 
 bool PosixServices::copyInto(const OpenFile& source, int dirFd, const std::string& backupName,
@@ -562,7 +578,7 @@ bool PosixServices::copyInto(const OpenFile& source, int dirFd, const std::strin
     if (error == 0)
         error = carryOverModTime(calls_, temporary.fd(), st, modTime, path);
     if (error == 0)
-        error = temporary.commitAsNew(backupName.c_str());
+        error = temporary.commitAsNew(backupName.c_str(), AtomicFile::FolderOut::byCaller);
     if (error != 0)
         return fail(error);
     if (made)
@@ -730,7 +746,8 @@ Rewritten PosixServices::replaceOpened(const PosixOpenFile& open, ModTime modTim
     }
     if (written != 0)
         throw IoError("write", name, written);
-    if (!replaceWith(holder, temporary, source.get(), st, modTime == ModTime::kept ? &st : nullptr, name)) {
+    if (!replaceWith(holder, temporary, source.get(), st, modTime == ModTime::kept ? &st : nullptr, name,
+                     &open, &rewritten.backupLost)) {
         // Still under its name but written to by someone else while it was
         // copied: the rewrite, made of what was read, would undo that change.
         // It is left as it is now, and told, so that a later run can take it.
@@ -759,8 +776,8 @@ void PosixServices::requireWritable(const Holder& holder, const struct stat& st,
 }
 
 bool PosixServices::replaceWith(const Holder& holder, AtomicFile& temporary, int oldFd,
-                                const struct stat& old, const struct stat* modTimeOf,
-                                const std::string& name) const
+                                const struct stat& old, const struct stat* modTimeOf, const std::string& name,
+                                const PosixOpenFile* open, int* backupLost) const
 {
     if (int error = carryOverAccess(calls_, runner_, oldFd, temporary.fd(), old, name))
         throw IoError("set permissions of", name, error);
@@ -768,6 +785,14 @@ bool PosixServices::replaceWith(const Holder& holder, AtomicFile& temporary, int
         if (int error = carryOverModTime(calls_, temporary.fd(), *modTimeOf, ModTime::kept, name))
             throw IoError("set the modification time of", name, error);
     }
+    // The new data, then the backup's name: one disk commit can carry both
+    // (a journal's commits are shared by the whole file system), and the
+    // backup is known to outlast a power cut before its file is renamed over.
+    if (int error = temporary.writeOut())
+        throw IoError("rename", name, error);
+    const int lost = writeOutCopyFolder(open);
+    if (backupLost)
+        *backupLost = lost;
     // The name must still hold the file that was read, and that file what was
     // read: one swapped in meanwhile, or one written to since it was opened,
     // is left as it is.

@@ -239,8 +239,14 @@ public:
 
     // changes.cpp: the steps of copyOpen, removeCopy and sameContent in the
     // folder `dirFd`, wherever that is.
+    // The copy is named, its folder not yet written out: copyOpen leaves
+    // that to the rewrite.
     bool copyInto(const OpenFile& source, int dirFd, const std::string& backupName, ModTime modTime,
                   int* whyNot, FileId* made) const;
+    // Writes out the folder of the copy that copyOpen named for `open`, if
+    // one waits: 0, or the errno value, the copy then removed (a backup
+    // whose name may not outlast a power cut is none).
+    int writeOutCopyFolder(const PosixOpenFile* open) const;
     void removeAt(int dirFd, const std::string& copyName, const FileId& made) const;
     bool sameContentAt(const FileRef& file, int dirFd, const std::string& otherName,
                        const std::string& otherPath) const;
@@ -254,9 +260,12 @@ public:
     // `old` open as `oldFd`: its owner, group, ACL, attributes and mode go to
     // the new file, and the modification time of `modTimeOf` when given.
     // False, leaving the name as it is, when the name no longer holds `old`.
-    // IoError when a step fails.
+    // IoError when a step fails. The new file's data is written out first,
+    // then the folder of the backup copy made for `open` (when given), then
+    // the name is given: `backupLost` gets writeOutCopyFolder's answer.
     bool replaceWith(const Holder& holder, AtomicFile& temporary, int oldFd, const struct stat& old,
-                     const struct stat* modTimeOf, const std::string& name) const;
+                     const struct stat* modTimeOf, const std::string& name,
+                     const PosixOpenFile* open = nullptr, int* backupLost = nullptr) const;
     // The rewrite of dropOpenPrefix and rewriteOpen once its content is
     // known: `write` fills the new file (0, an errno value, or kRefusedContent
     // to write nothing after all), which then takes the file's place.
@@ -423,6 +432,18 @@ struct PosixOpenFile : OpenFile {
     mutable std::optional<std::string> head;
     // Whether `head` holds the whole file (see readWhole).
     mutable bool whole = false;
+    // The backup copy named for this change while its folder is not written
+    // out yet: the rewrite writes that folder out after its own data, before
+    // its rename (see PosixServices::writeOutCopyFolder), so that a
+    // journalling file system commits the copy's name with that data.
+    struct NamedCopy {
+        FolderFd beside; // the folder that holds the file's name, or
+        UniqueFd below;  // the copy's folder below the backup folder
+        std::string name;
+        FileId made;
+        int dirFd() const { return below.valid() ? below.get() : beside->get(); }
+    };
+    mutable std::optional<NamedCopy> copyToWriteOut;
 };
 
 std::unique_ptr<FileServices> makePosixServices(const PosixCalls& calls, FollowLinks followLinks);
