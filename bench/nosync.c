@@ -1,5 +1,6 @@
-/* Preloaded by bench/sync-cost: fdatasync and fsync return at once without
-   writing anything out, so that the same sorvane-cli gives the unsynced run. */
+/* Preloaded by bench/sync-cost: fdatasync, fsync and syncfs return at once
+   without writing anything out, so that the same sorvane-cli gives the
+   unsynced run. */
 #include <unistd.h>
 
 int fdatasync(int fd)
@@ -9,6 +10,12 @@ int fdatasync(int fd)
 }
 
 int fsync(int fd)
+{
+    (void)fd;
+    return 0;
+}
+
+int syncfs(int fd)
 {
     (void)fd;
     return 0;

@@ -1,6 +1,6 @@
 #include "fileops/remove_bom.h"
 
-#include "fileops/backup_place.h"
+#include "fileops/change_in_steps.h"
 #include "fsys/io_error.h"
 
 namespace sorvane::fileops {
@@ -51,15 +51,7 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     yieldToWindow();
     if (head != fsys::Head::matches)
         return false;
-    ChangeSteps steps;
-    steps.prefix = kMarkBytes;
-    steps.rewrite = [&](const fsys::OpenFile& open) {
-        return services.dropOpenPrefix(open, kMarkBytes, modTime);
-    };
-    steps.backupOfNow = [&](const fsys::BackupPlace& place) {
-        return services.matchBackup(file, place, kMarkBytes, fsys::BackupStep::look) ==
-               fsys::BackupMatch::matches;
-    };
+    const ChangeSteps steps = markRemovalSteps(services, file, modTime);
     ChangeOptions options{makeBackup, backupExtensionText, modTime, backupSkipped, backupDir};
     const ChangeDone done = changeOpenFile(services, file, steps, options);
     if (tooLarge && done.tooLarge)
@@ -71,93 +63,27 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
     return done.changed;
 }
 
+ChangeSteps markRemovalSteps(const fsys::FileServices& services, const fsys::FileRef& file,
+                             fsys::ModTime modTime)
+{
+    ChangeSteps steps;
+    steps.prefix = kMarkBytes;
+    steps.rewrite = [&services, modTime](const fsys::OpenFile& open) {
+        return services.dropOpenPrefix(open, kMarkBytes, modTime);
+    };
+    steps.backupOfNow = [&services, &file](const fsys::BackupPlace& place) {
+        return services.matchBackup(file, place, kMarkBytes, fsys::BackupStep::look) ==
+               fsys::BackupMatch::matches;
+    };
+    return steps;
+}
+
 ChangeDone changeOpenFile(const fsys::FileServices& services, const fsys::FileRef& file,
                           const ChangeSteps& steps, const ChangeOptions& options)
 {
-    ChangeDone done;
-    std::string backupPath; // as the run shows it
-    fsys::CopyMade copy;
-    fsys::BackupPlace place;
-    // The head check, the backup and the rewrite read the file through one
-    // opening: the backup is a copy of the very file rewritten.
-    const std::unique_ptr<fsys::OpenFile> open = services.openForChange(file);
-    // The head may have been read ahead, and the file changed since (an
-    // earlier step of the run may have reached it through a link): a copy is
-    // a backup only of a file that begins with the prefix now, and only a
-    // file below the size limit is changed.
-    const fsys::Head now = services.openHeadMatches(*open, steps.prefix, kAnySize);
-    if (now == fsys::Head::unreadable) {
-        // A file that cannot be read now is a failed change, as the rewrite
-        // would find it: never one passed over.
-        const int readError = services.headMatches(file, steps.prefix, kAnySize).error;
-        throw fsys::IoError("read", file.path, readError != 0 ? readError : fsys::kErrorNotFound);
-    }
-    if (now != fsys::Head::matches)
-        return done;
-    if (!steps.notPrefix.empty() &&
-        services.openHeadMatches(*open, steps.notPrefix, kAnySize) == fsys::Head::matches)
-        return done; // it begins with a longer prefix now, which names another change
-    if (services.openHeadMatches(*open, steps.prefix, kTooLarge) != fsys::Head::matches) {
-        done.tooLarge = true;
-        return done;
-    }
-    if (options.makeBackup) {
-        if (!backupPlaceOf(services, file, options.backupExtensionText, options.backupDir, place, backupPath))
-            copy.whyNot = fsys::kErrorNotFound;
-        else
-            copy = services.copyOpen(*open, place, options.modTime);
-        // A backup left by an earlier run that holds these very bytes (the
-        // run ended before the rewrite) keeps the file's content as well.
-        if (copy.made || (copy.whyNot == fsys::kErrorExists && services.sameContent(file, place)))
-            copy.whyNot = 0;
-    }
-    int backupError = copy.whyNot;
-    // `changedMeanwhile`: the change did not happen because the file was
-    // swapped or replaced since it was opened.
-    const auto removeMadeCopy = [&](bool changedMeanwhile) {
-        if (!copy.made)
-            return;
-        // Another run over the same file may have found this copy under the
-        // backup's name, holding the bytes it would copy, taken it for its
-        // own backup and changed the file: that is why this change did not
-        // happen. A copy that is the backup of the file as it stands now is
-        // that run's only backup, and stays. So is one that still holds the
-        // very bytes under the file's name: the other run's rename may be
-        // under way, the old file still showing under the name for a moment
-        // (asked first: the name goes from the old file to the new one, never
-        // back, so one of the two questions sees the other run's change).
-        try {
-            if (changedMeanwhile && services.sameContent(file, place))
-                return;
-            if (steps.backupOfNow(place))
-                return;
-        } catch (const fsys::IoError&) {
-            // Not known to be anyone's backup: removed as made for nothing.
-        }
-        services.removeCopy(file, place, copy.id);
-    };
-    // A copy made for a change that does not happen is no backup of anything.
-    fsys::Rewritten rewritten;
-    try {
-        rewritten = steps.rewrite(*open);
-    } catch (...) {
-        removeMadeCopy(false);
-        throw;
-    }
-    if (!rewritten.done) {
-        removeMadeCopy(!rewritten.refused);
-        done.refused = rewritten.refused;
-        return done;
-    }
-    done.changed = true;
-    done.otherNames = rewritten.otherNames;
-    if (rewritten.backupLost != 0)
-        backupError = rewritten.backupLost; // the copy could not be written out, and went
-    if (backupError != 0 && options.backupSkipped)
-        options.backupSkipped(backupPath, backupError);
-    if (options.makeBackup && options.backupDir && backupError == 0)
-        done.backupAt = backupPath;
-    return done;
+    ChangeInSteps change(services, file, steps, options);
+    change.stage();
+    return change.finish();
 }
 
 bool beginsWithMark(const fsys::FileServices& services, const fsys::FileRef& file)

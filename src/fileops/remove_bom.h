@@ -109,6 +109,10 @@ struct ChangeDone {
     std::uint64_t otherNames = 0;
     std::string backupAt; // under a backup folder: the backup's path
 };
+// The steps of a strip of the mark from `file` (removeBomAfterHead's).
+ChangeSteps markRemovalSteps(const fsys::FileServices& services, const fsys::FileRef& file,
+                             fsys::ModTime modTime);
+
 // removeBomAfterHead's steps for any rewrite, once the head said the file
 // is one to change: opens it, confirms the prefix, makes the backup, then
 // rewrites; see removeBomAfterHead for what happens to the backup when the

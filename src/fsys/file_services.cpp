@@ -25,4 +25,17 @@ Rewritten FileServices::rewriteOpen(const OpenFile& open, const std::string&, By
     throw IoError("rewrite", open.file().path, kErrorNotSupported);
 }
 
+// Services without batches never stage a change.
+CopyMade FileServices::nameCopy(const OpenFile&) const
+{
+    CopyMade copy;
+    copy.whyNot = kErrorNotSupported;
+    return copy;
+}
+
+Rewritten FileServices::nameRewrite(const OpenFile& open) const
+{
+    throw IoError("rename", open.file().path, kErrorNotSupported);
+}
+
 } // namespace sorvane::fsys

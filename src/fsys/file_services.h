@@ -176,6 +176,8 @@ enum class BackupStep {
     restore,    // puts its bytes back in the file, then removes it
 };
 
+class ChangeBatch;
+
 // A file of the tree held open for one change (FileServices::openForChange):
 // the steps of the change read it through one opening. It refers to the
 // FileRef it was opened for, which must outlive it.
@@ -187,8 +189,37 @@ public:
     OpenFile& operator=(const OpenFile&) = delete;
     const FileRef& file() const { return file_; }
 
+    // Set before the copy and the rewrite where the change is one of a batch
+    // (FileServices::startBatch): they then write their new files without
+    // naming them, and nameCopy and nameRewrite name them later.
+    ChangeBatch* batch = nullptr;
+
 private:
     const FileRef& file_;
+};
+
+// Changes taken many at once, so that the data of all their new files is
+// written out to the disk together and each folder once: the copy and the
+// rewrite of each are written without names (staged), then writeOutData,
+// then each backup named in list order (nameCopy), writeOutNames, each
+// rewrite renamed over its file (nameRewrite), writeOutNames again; only
+// then is any of them told as done. A batch holds descriptors and
+// temporary names until its changes end.
+class ChangeBatch {
+public:
+    virtual ~ChangeBatch() = default;
+    // Whether one more change fits in it.
+    virtual bool roomForOne() const = 0;
+    // Whether the change of the file `open` may wait in it: not one that a
+    // change waiting already could alter (a file with other names, which a
+    // rename over one of them changes), which is made once the batch ends.
+    virtual bool takes(const OpenFile& open) const = 0;
+    // Writes out the data of every new file staged since the last call: 0,
+    // or the system's error code, and then none of them may be named.
+    virtual int writeOutData() = 0;
+    // Writes out the folders of every name given since the last call: 0 or
+    // the system's error code.
+    virtual int writeOutNames() = 0;
 };
 
 // The report log, open for writing. Each call returns 0 or the system's error code.
@@ -227,8 +258,10 @@ struct BytesAndHead {
 // A backup copy: made (and what it is, for removeCopy), or the system's
 // error code that kept it from being made (kErrorExists: something stands
 // under its name already).
+// `staged`: written in a batch, not named yet (see FileServices::nameCopy).
 struct CopyMade {
     bool made = false;
+    bool staged = false;
     int whyNot = 0;
     FileId id;
 };
@@ -238,8 +271,10 @@ struct CopyMade {
 // `refused`: a rewrite through a ByteTransform that refused the bytes.
 // `backupLost`: the backup copy made for this change (copyOpen) could not be
 // written out after all and is gone, the system's reason; 0 otherwise.
+// `staged`: written in a batch, not renamed over yet (see nameRewrite).
 struct Rewritten {
     bool done = false;
+    bool staged = false;
     std::uint64_t otherNames = 0;
     bool refused = false;
     int backupLost = 0;
@@ -414,6 +449,16 @@ public:
     // cannot do it refuse it with IoError (kErrorNotSupported).
     virtual Rewritten rewriteOpen(const OpenFile& open, const std::string& prefix, ByteTransform& transform,
                                   ModTime modTime) const;
+
+    // Changes in batches (see ChangeBatch); null where the services make
+    // each change whole in its own calls.
+    virtual std::unique_ptr<ChangeBatch> startBatch() const { return nullptr; }
+    // The backup copy staged for `open`, its data written out, given its
+    // name as copyOpen gives it; what became of it, as copyOpen tells.
+    virtual CopyMade nameCopy(const OpenFile& open) const;
+    // The rewrite staged for `open` put in the file's place, with the checks
+    // and the answers of dropOpenPrefix; its folder is left to the batch.
+    virtual Rewritten nameRewrite(const OpenFile& open) const;
 
     // The bytes of the small file `name` in `folder`: nothing when it is
     // missing, a link (never followed), anything but a regular file (a pipe

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -477,15 +479,32 @@ private:
             removal = form ? convertMarked(services_, observer_, file, *form, backup_, taken_)
                            : removeMark(services_, observer_, file, head, readError, backup_, taken_);
         } catch (const fsys::IoError& failure) {
-            if (!setup_.keepGoing)
-                throw;
-            outcome.kind = Outcome::Kind::failed;
-            outcome.reason = reasonOf(failure.code());
-            if (failure.path() != path)
-                outcome.failedPath = failure.path();
-            observer_.fileFailed(RunError(text::kFileErrorPrefix, path, failure.path(), outcome.reason));
-            return outcome;
+            return failed(failure, path);
         }
+        return told(path, named, form, removal);
+    }
+
+    // A change of `path` that failed with `failure`: told, with keep-going;
+    // otherwise the error, rethrown, ends the run. Only inside a handler.
+    Outcome failed(const fsys::IoError& failure, const std::string& path)
+    {
+        if (!setup_.keepGoing)
+            throw;
+        Outcome outcome;
+        outcome.kind = Outcome::Kind::failed;
+        outcome.reason = reasonOf(failure.code());
+        if (failure.path() != path)
+            outcome.failedPath = failure.path();
+        observer_.fileFailed(RunError(text::kFileErrorPrefix, path, failure.path(), outcome.reason));
+        return outcome;
+    }
+
+    // What became of the change of `path` (`form`: a conversion), counted
+    // and told.
+    Outcome told(const std::string& path, bool named, const std::optional<base::UtfForm>& form,
+                 const MarkRemoval& removal)
+    {
+        Outcome outcome;
         if (!removal.unreadableReason.empty()) {
             ++summary_.unreadable;
             outcome.kind = Outcome::Kind::unreadable;
@@ -526,6 +545,114 @@ private:
             observer_.markRemoved(path, named, removal.otherNames,
                                   withoutBackup ? std::string() : removal.backupAt);
         return outcome;
+    }
+
+    // A change waiting in a batch.
+    struct Waiting {
+        std::size_t index = 0;
+        std::unique_ptr<MarkRemovalInSteps> change;
+        std::exception_ptr error; // what renaming it over threw
+    };
+    using Batch = std::vector<Waiting>;
+    using Ended = std::function<void(std::size_t index, const std::string& path, const Outcome& outcome)>;
+
+    // The strip of the mark takes its tree's changes in batches.
+    bool batches() const { return strip_ && !setup_.toUtf8; }
+
+    // Whether the file, as read ahead, is one whose change goes in the batch:
+    // found marked, its mark not asked for, and taken for the first time.
+    bool staysInBatch(const fileops::HeadRead& read)
+    {
+        return read.head == fsys::Head::matches && !keepsMark(read.file) &&
+               taken_.takeFirstTime(services_, read.file);
+    }
+
+    // Stages the change of `file` (index `index`) in `batch`: the change,
+    // or null when it ended at once (then the batch ended first, and it is
+    // told); a failure is raised at the file's turn.
+    std::unique_ptr<MarkRemovalInSteps> stage(fsys::ChangeBatch& batch, const fsys::FileRef& file,
+                                              Batch& waiting, const Ended& ended, std::size_t index)
+    {
+        auto change = std::make_unique<MarkRemovalInSteps>(services_, file, backup_, batch);
+        bool waits = false;
+        try {
+            if (change->stage(observer_))
+                return change;
+            waits = change->waits();
+        } catch (const fsys::IoError& failure) {
+            endBatch(batch, waiting, ended);
+            ended(index, change->file().path, failed(failure, change->file().path));
+            return nullptr;
+        }
+        endBatch(batch, waiting, ended);
+        if (waits) {
+            try {
+                change->stage(observer_); // now whole
+            } catch (const fsys::IoError& failure) {
+                ended(index, change->file().path, failed(failure, change->file().path));
+                return nullptr;
+            }
+        }
+        ended(index, change->file().path,
+              told(change->file().path, false, std::nullopt, change->finish(observer_)));
+        return nullptr;
+    }
+
+    // Ends the changes waiting in `batch`: their data written out together,
+    // each backup named in list order and the names written out, each file
+    // renamed over in list order and the names written out; then each told
+    // in list order. A failure to write the data out fails every change of
+    // the batch, nothing of it named; without keep-going the first failure
+    // ends the run, and the changes after it do not happen.
+    void endBatch(fsys::ChangeBatch& batch, Batch& waiting, const Ended& ended)
+    {
+        if (waiting.empty())
+            return;
+        Batch taken;
+        taken.swap(waiting);
+        const int dataError = batch.writeOutData();
+        if (dataError == 0) {
+            for (Waiting& w : taken)
+                w.change->change().nameCopy();
+            if (const int error = batch.writeOutNames()) {
+                for (Waiting& w : taken)
+                    w.change->change().copyLost(error);
+            }
+        }
+        bool stopped = false;
+        for (Waiting& w : taken) {
+            if (stopped) {
+                w.change->change().abandon();
+                continue;
+            }
+            try {
+                if (dataError != 0)
+                    w.change->change().fail(dataError);
+                w.change->change().finish();
+            } catch (...) {
+                w.error = std::current_exception();
+                stopped = !setup_.keepGoing;
+            }
+        }
+        if (const int error = batch.writeOutNames()) {
+            // Renamed, but not sure to outlast a power cut: each told as failed.
+            for (Waiting& w : taken) {
+                if (!w.error && w.change->change().finish().changed)
+                    w.error = std::make_exception_ptr(fsys::IoError("rename", w.change->file().path, error));
+            }
+        }
+        for (Waiting& w : taken) {
+            const std::string& path = w.change->file().path;
+            if (!w.error) {
+                ended(w.index, path, told(path, false, std::nullopt, w.change->finish(observer_)));
+                continue;
+            }
+            try {
+                std::rethrow_exception(w.error);
+            } catch (const fsys::IoError& failure) {
+                ended(w.index, path, failed(failure, path));
+            }
+        }
     }
 
     // What is read of each file before its step: the mark head to strip,
@@ -743,10 +870,28 @@ private:
             pending = &left;
         }
         fileops::HeadsAhead heads(services_, *pending, setup_.jobs, headKind(), walk.tree.readers);
+        // The progress counts the files taken in hand, those whose change
+        // waits in a batch among them.
+        const auto ended = [&](std::size_t i, const std::string& path, const Outcome& outcome) {
+            walk.done[i] = true;
+            if (walk.keepOutcomes && outcome.kind != Outcome::Kind::none)
+                walk.outcomes[i] = outcome;
+            logOutcome(log, path, outcome, counts);
+        };
+        // Where the services take changes in batches, the marked files'
+        // changes wait in one; anything else to tell or log ends the batch
+        // first, so that all is told in list order.
+        const std::unique_ptr<fsys::ChangeBatch> batch = batches() ? services_.startBatch() : nullptr;
+        Batch waiting;
+        const auto endWaiting = [&] {
+            if (batch)
+                endBatch(*batch, waiting, ended);
+        };
         std::size_t next = 0;
         for (std::size_t k = 0; k < size; ++k) {
             const std::size_t i = indexOf(k);
             if (walk.done[i]) {
+                endWaiting();
                 const auto kept = walk.outcomes.find(i);
                 if (kept != walk.outcomes.end())
                     logOutcome(log, shown(all.path(i)), kept->second, counts);
@@ -755,15 +900,24 @@ private:
             fileops::HeadRead& read = heads.take(next++);
             // A file with nothing to do comes without its FileRef: look
             // passes it over without a path.
-            if (item.base != item.path && !fileops::leavesNothingToDo(read, headKind()))
+            const bool nothingToDo = fileops::leavesNothingToDo(read, headKind());
+            if (item.base != item.path && !nothingToDo)
                 read.file.path = shown(read.file.path);
-            const Outcome outcome = look(read.file, false, &read);
-            walk.done[i] = true;
-            if (walk.keepOutcomes && outcome.kind != Outcome::Kind::none)
-                walk.outcomes[i] = outcome;
-            logOutcome(log, read.file.path, outcome, counts);
+            if (batch && !nothingToDo && staysInBatch(read)) {
+                if (auto change = stage(*batch, read.file, waiting, ended, i)) {
+                    waiting.push_back(Waiting{i, std::move(change), nullptr});
+                    if (!batch->roomForOne())
+                        endWaiting();
+                }
+                advance();
+                continue;
+            }
+            if (!nothingToDo)
+                endWaiting();
+            ended(i, read.file.path, look(read.file, false, &read));
             advance();
         }
+        endWaiting();
         log.line(text::kReportSeparator);
         log.line(text::finalText(counts.changed, counts.withoutBackup, counts.unreadable,
                                  text::In::sourceLanguage) +

@@ -59,6 +59,39 @@ MarkRemoval removeMark(const fsys::FileServices& services, RunObserver& observer
     return result;
 }
 
+MarkRemovalInSteps::MarkRemovalInSteps(const fsys::FileServices& services, const fsys::FileRef& file,
+                                       const BackupChoice& backup, fsys::ChangeBatch& batch)
+    : services_(services), file_(file), backup_(backup),
+      steps_(fileops::markRemovalSteps(services, file_, backup.modTime)),
+      skipped_([this](const std::string& name, int error) {
+          backupPath_ = name;
+          backupError_ = error;
+      }),
+      options_{backup.make, backup.extension, backup.modTime, skipped_, backup.dir},
+      change_(services, file_, steps_, options_, &batch)
+{
+}
+
+bool MarkRemovalInSteps::stage(RunObserver& observer)
+{
+    observer.yieldToWindow();
+    return change_.stage();
+}
+
+MarkRemoval MarkRemovalInSteps::finish(RunObserver& observer)
+{
+    const fileops::ChangeDone& done = change_.finish();
+    MarkRemoval result;
+    result.changed = done.changed;
+    result.tooLarge = done.tooLarge;
+    if (done.changed) {
+        result.otherNames = done.otherNames;
+        result.backupAt = done.backupAt;
+    }
+    tellChange(observer, file_, backup_, backupPath_, backupError_, result);
+    return result;
+}
+
 MarkRemoval convertMarked(const fsys::FileServices& services, RunObserver& observer,
                           const fsys::FileRef& file, base::UtfForm form, const BackupChoice& backup,
                           TakenFiles& taken)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "base/utf_forms.h"
+#include "fileops/change_in_steps.h"
 #include "fsys/file_services.h"
 #include "run/run_observer.h"
 
@@ -61,6 +63,40 @@ struct BackupChoice {
 // are told to `observer` at once. Throws what removeBom throws.
 MarkRemoval removeMark(const fsys::FileServices& services, RunObserver& observer, const fsys::FileRef& file,
                        fsys::Head head, int readError, const BackupChoice& backup, TakenFiles& taken);
+
+// removeMark in steps, for a file found marked (the head check matched, the
+// file taken for the first time) whose change is one of `batch`: stage,
+// then the batch's steps on change(), then finish, which tells the change
+// as removeMark tells it. The file is copied in: the object may outlive the
+// caller's FileRef.
+class MarkRemovalInSteps {
+public:
+    MarkRemovalInSteps(const fsys::FileServices& services, const fsys::FileRef& file,
+                       const BackupChoice& backup, fsys::ChangeBatch& batch);
+    MarkRemovalInSteps(const MarkRemovalInSteps&) = delete;
+    MarkRemovalInSteps& operator=(const MarkRemovalInSteps&) = delete;
+
+    // The change staged (true), or over; throws what removeMark throws.
+    // `observer` is only yielded to.
+    bool stage(RunObserver& observer);
+    bool waits() const { return change_.waits(); }
+    fileops::ChangeInSteps& change() { return change_; }
+    const fsys::FileRef& file() const { return file_; }
+    // What became of the file, the change renamed over when it was staged;
+    // throws what removeMark throws.
+    MarkRemoval finish(RunObserver& observer);
+
+private:
+    const fsys::FileServices& services_;
+    const fsys::FileRef file_;
+    const BackupChoice& backup_;
+    std::string backupPath_;
+    int backupError_ = 0;
+    const fileops::ChangeSteps steps_;
+    const fileops::BackupSkippedFn skipped_;
+    const fileops::ChangeOptions options_;
+    fileops::ChangeInSteps change_;
+};
 
 // The file `file`, found to begin with the mark of `form`, rewritten as
 // UTF-8 (fileops::convertToUtf8) with the backup settings of a change, told

@@ -69,10 +69,11 @@ struct Case {
 // read bit, which a new file gets only once its group is set); and the
 // rewrite keeps the group even where the owner cannot be set.
 // The calls made for a.php, in order: the backup's create, fchown,
-// removexattr (an inherited ACL), fchmod, writes (3), fdatasync, link and
-// close; then the rewrite's create, writes (3), fchown, removexattr (it has
-// no ACL of its own), setxattr (its user.* attribute), fchmod, fdatasync,
-// the backup's folder's fsync, close, rename and the folder's fsync. The report log's
+// removexattr (an inherited ACL), fchmod and writes (3); the rewrite's
+// create, writes (3), fchown, removexattr (it has no ACL of its own),
+// setxattr (its user.* attribute) and fchmod; the syncfs that writes both
+// out; the backup's link, close and its folder's fsync; then the rewrite's
+// close, rename and the folder's fsync. The report log's
 // create, fdatasync, rename, the folder's fsync, then its write, fdatasync
 // and close. Reads of a.php: the head check's (1), the second open's head
 // (2), the backup's copy (3 to 5), the rewrite's copy (6 to 8). The rewrite
@@ -99,10 +100,9 @@ const Case kCases[] = {
     // Written out to the disk: a file whose data is not is given no name; a
     // rename made before its folder failed is told, the file and its backup
     // in place.
-    {"the backup's data written out", "fdatasync", "/a.php", EIO, 1, 1, false, Outcome::fileChangedNoBackup},
+    {"the data written out", "syncfs", "/a.php", EIO, 1, 1, false, Outcome::runFailsFileKept},
+    {"the data, disk full", "syncfs", "/a.php", ENOSPC, 1, 1, false, Outcome::runFailsFileKept},
     {"the backup's folder written out", "fsync", "/a.php", EIO, 1, 1, false, Outcome::fileChangedNoBackup},
-    {"the rewrite's data written out", "fdatasync", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileKept},
-    {"the rewrite's data, disk full", "fdatasync", "/a.php", ENOSPC, 2, 1, false, Outcome::runFailsFileKept},
     {"the rewrite's folder written out", "fsync", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileChanged},
     // The file itself fails after its head was found marked: it keeps its
     // mark, no backup is left, and the run says so, as it does without backups.
@@ -382,16 +382,20 @@ TEST(InjectedFaults, EveryNameIsGivenToDataWrittenOut)
         named.push_back(m.name);
         bool synced = false;
         for (std::size_t j = i; j-- > 0 && !synced;) {
-            if (made[j].file != m.file)
+            synced = made[j].call == "syncfs"; // the whole file system
+            if (synced || made[j].file != m.file)
                 continue;
             if (made[j].call == "pwrite" || made[j].call == "ftruncate")
                 break;
             synced = made[j].call == "fdatasync";
         }
         EXPECT_TRUE(synced) << "data not written out since its last write";
-        const bool folderSynced = std::any_of(
-            made.begin() + static_cast<std::ptrdiff_t>(i), made.end(),
-            [&m](const FaultyCalls::Made& later) { return later.call == "fsync" && later.file == m.folder; });
+        // A folder is written out by its fsync, or with its whole file system.
+        const auto writesOut = [&m](const FaultyCalls::Made& later) {
+            return (later.call == "fsync" && later.file == m.folder) || later.call == "syncfs";
+        };
+        const bool folderSynced =
+            std::any_of(made.begin() + static_cast<std::ptrdiff_t>(i), made.end(), writesOut);
         EXPECT_TRUE(folderSynced) << "folder not written out after the name";
         // A backup's name is written out before its file is renamed over.
         const auto renamed = std::find_if(made.begin() + static_cast<std::ptrdiff_t>(i), made.end(),
@@ -400,10 +404,7 @@ TEST(InjectedFaults, EveryNameIsGivenToDataWrittenOut)
                                                      !fsys::isTemporaryName(later.name);
                                           });
         if (m.call == "link" && renamed != made.end()) {
-            EXPECT_TRUE(std::any_of(made.begin() + static_cast<std::ptrdiff_t>(i), renamed,
-                                    [&m](const FaultyCalls::Made& later) {
-                                        return later.call == "fsync" && later.file == m.folder;
-                                    }))
+            EXPECT_TRUE(std::any_of(made.begin() + static_cast<std::ptrdiff_t>(i), renamed, writesOut))
                 << "the backup's folder not written out before its file is renamed over";
         }
     }
@@ -420,6 +421,35 @@ TEST(InjectedFaults, EveryNameIsGivenToDataWrittenOut)
     EXPECT_TRUE(std::any_of(made.rbegin(), lastLogWrite, [&lastLogWrite](const FaultyCalls::Made& m) {
         return m.call == "fdatasync" && m.file == lastLogWrite->file;
     }));
+}
+
+// The changes of a tree wait in a batch whose new files are written out
+// together: when that fails, every file of the batch fails, each told with
+// the reason (going on), nothing of them named, no backup left.
+TEST(InjectedFaults, ABatchNotWrittenOutFailsEachOfItsFiles)
+{
+    const std::string original = kBom + "<?php echo 1;\n";
+    const std::vector<std::string> names{"a.php", "b.php", "c.php"};
+    TempDir dir;
+    const std::string site = dir / "site";
+    for (const std::string& name : names)
+        writeFile(site + "/" + name, original);
+    FaultyCalls calls;
+    calls.fail("syncfs", "", EIO);
+    FakeWindow window;
+    window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+    window.dirName = site;
+    window.keepGoingAfterFailures = true;
+    window::searchBtnClick(window);
+    EXPECT_EQ(calls.injected(), 1);
+    std::vector<std::string> told;
+    for (const std::string& name : names) {
+        told.push_back("Ошибка при обработке файла: " + site + "/" + name + ".\n" + site + "/" + name + ": " +
+                       fsys::systemMessage(EIO) + ".");
+        EXPECT_EQ(readFile(site + "/" + name), original) << name;
+    }
+    EXPECT_EQ(window.eventsOf("failed:"), told);
+    EXPECT_EQ(sorvane::testing::listDir(site), names) << "no backup, no temporary file";
 }
 
 // Runs over the tree `site` in `mode` through `calls`: the run's failure as

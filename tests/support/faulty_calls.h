@@ -27,7 +27,8 @@ public:
     // "fchown", "fchmod", "setxattr", "removexattr", "getxattr", "listxattr",
     // "close", "rename", "link", "unlink", "lseek",
     // "fdatasync" (a file's data written out), "fsync" (a folder's),
-    // "fstat", "lstat" (fstatat), "readlink", "mkdir", "identity" (taking
+    // "syncfs" (a whole file system's; its subject is the first file of the
+    // batch), "fstat", "lstat" (fstatat), "readlink", "mkdir", "identity" (taking
     // another user's identity to follow that user's link; its subject is
     // empty).
     void fail(const std::string& call, const std::string& subjectEnd, int error, int nth = 1, int count = 1)
@@ -44,7 +45,8 @@ public:
 
     // A call that succeeded: "pwrite", "ftruncate" and "fdatasync" on the
     // file `file`; "link" and "rename" giving the file `file` the name `name`
-    // in the folder `folder`; "fsync" of the folder `file`.
+    // in the folder `folder`; "fsync" of the folder `file`; "syncfs" through
+    // the file `file`.
     struct Made {
         std::string call;
         std::string subject;
@@ -171,6 +173,15 @@ public:
         const int result = PosixCalls::fsync(dirFd, subject);
         if (result == 0)
             keep("fsync", subject, inodeOf(dirFd));
+        return result;
+    }
+    int syncfs(int fd, const std::string& subject) const override
+    {
+        if (failed("syncfs", subject))
+            return -1;
+        const int result = PosixCalls::syncfs(fd, subject);
+        if (result == 0)
+            keep("syncfs", subject, inodeOf(fd));
         return result;
     }
     int fstat(int fd, struct stat* st, const std::string& subject) const override

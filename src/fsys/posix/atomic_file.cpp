@@ -131,7 +131,7 @@ int AtomicFile::commitAsNew(const char* name, FolderOut folder)
     return error;
 }
 
-int AtomicFile::commitOver(const char* name, bool keepOpen)
+int AtomicFile::commitOver(const char* name, bool keepOpen, FolderOut folder)
 {
     if (!fd_.valid())
         return EBADF;
@@ -156,6 +156,8 @@ int AtomicFile::commitOver(const char* name, bool keepOpen)
     // The rename is made, and told as not sure to outlast a power cut when
     // the folder cannot be written out: the file holds the old bytes or the
     // new ones after one either way.
+    if (folder == FolderOut::byCaller)
+        return 0;
     return calls_.fsync(dirFd_, subject_) == 0 ? 0 : errno;
 }
 

@@ -5,10 +5,12 @@
 // allows it the file has no name at all while it is written (O_TMPFILE), so
 // nobody can take it over or put another file in its place; elsewhere it has
 // an exclusive temporary name, removed on an interrupt. Each commit writes
-// the file's data out to the disk before the name is given, and the folder
-// after, so that a power cut leaves the name with the old file or the whole
-// new one; it checks afterwards that the name holds the very file written:
-// anything else is a failure. A file not committed leaves nothing behind.
+// the file's data out to the disk before the name is given (unless a batch
+// wrote it out already, see writtenOutElsewhere), and the folder after
+// (unless the caller does, FolderOut::byCaller), so that a power cut leaves
+// the name with the old file or the whole new one; it checks afterwards
+// that the name holds the very file written: anything else is a failure. A
+// file not committed leaves nothing behind.
 
 #include <string>
 
@@ -48,12 +50,18 @@ public:
     // which then does not again: 0 or an errno value. Nothing may be written
     // to the file after it.
     int writeOut();
+    // The file's data was written out with its whole file system (syncfs).
+    void writtenOutElsewhere() { writtenOut_ = true; }
+    // Whether it has a temporary name (one in the interrupt handler's table).
+    bool hasName() const { return named_; }
+    const std::string& subject() const { return subject_; }
     // Puts the complete file in place of whatever `name` holds, and keeps it
-    // open (takeFd) when `keepOpen`, else closes it. 0 or an errno value:
+    // open (takeFd) when `keepOpen`, else closes it; the folder is written
+    // out after, unless `folder` leaves that to the caller. 0 or an errno value:
     // nothing is renamed when the data cannot be written out; a folder that
     // cannot be written out after the rename is an error with the file in
     // place.
-    int commitOver(const char* name, bool keepOpen = false);
+    int commitOver(const char* name, bool keepOpen = false, FolderOut folder = FolderOut::now);
     // After commitOver(name, true): the open file, now under its name.
     UniqueFd takeFd() { return std::move(fd_); }
 

@@ -205,6 +205,15 @@ int PosixCalls::fsync(int dirFd, const std::string&) const
     return result;
 }
 
+int PosixCalls::syncfs(int fd, const std::string&) const
+{
+    int result;
+    do {
+        result = ::syncfs(fd);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
 const PosixCalls& systemCalls()
 {
     static const PosixCalls calls;

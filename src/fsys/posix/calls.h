@@ -70,6 +70,10 @@ public:
     // Writes the folder `dirFd` (its entries) out to the disk and waits for
     // it; retried on EINTR.
     virtual int fsync(int dirFd, const std::string& subject) const;
+    // Writes out everything of the file system that holds `fd` (data and
+    // names) and waits for it; an error in writing any of it since `fd` was
+    // opened is told. Retried on EINTR.
+    virtual int syncfs(int fd, const std::string& subject) const;
 };
 
 // The calls as the system makes them.

@@ -9,11 +9,13 @@
 #include "fsys/posix/copy.h"
 #include "fsys/posix/services.h"
 #include "fsys/posix/atomic_file.h"
+#include "fsys/posix/change_batch.h"
 
 #include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -521,10 +523,89 @@ CopyMade PosixServices::copyOpen(const OpenFile& source, const BackupPlace& plac
         return copy;
     }
     copy.made = copyInto(source, dirFd, place.name, modTime, &copy.whyNot, &copy.id);
+    const auto& open = static_cast<const PosixOpenFile&>(source);
     if (copy.made)
-        static_cast<const PosixOpenFile&>(source).copyToWriteOut =
+        open.copyToWriteOut =
             PosixOpenFile::NamedCopy{std::move(beside), std::move(below), place.name, copy.id};
+    if (open.stagedCopy) {
+        copy.made = false;
+        copy.staged = true;
+    }
     return copy;
+}
+
+PosixChangeBatch& PosixServices::batchOf(const PosixOpenFile& open) const
+{
+    auto& batch = static_cast<PosixChangeBatch&>(*open.batch);
+    if (!open.inBatch) {
+        batch.changeStaged();
+        open.inBatch = true;
+    }
+    return batch;
+}
+
+PosixOpenFile::~PosixOpenFile()
+{
+    if (!inBatch)
+        return;
+    auto& staging = static_cast<PosixChangeBatch&>(*batch);
+    staging.forget(stagedCopy.get());
+    staging.forget(stagedRewrite.get());
+    staging.changeEnded();
+}
+
+std::unique_ptr<ChangeBatch> PosixServices::startBatch() const
+{
+    // A change holds five descriptors at the most while it waits (the file,
+    // its two new files, a backup folder and a folder a link led to); a
+    // batch takes no more than a quarter of what the process may open.
+    constexpr std::size_t kMostChanges = 256;
+    constexpr std::size_t kDescriptorsAChange = 5;
+    std::size_t room = kMostChanges;
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        room =
+            std::min<std::size_t>(room, static_cast<std::size_t>(limit.rlim_cur / 4 / kDescriptorsAChange));
+    return std::make_unique<PosixChangeBatch>(calls_, std::max<std::size_t>(room, 1));
+}
+
+CopyMade PosixServices::nameCopy(const OpenFile& source) const
+{
+    const auto& open = static_cast<const PosixOpenFile&>(source);
+    CopyMade copy;
+    if (!open.stagedCopy || !open.copyToWriteOut) {
+        copy.whyNot = EBADF;
+        return copy;
+    }
+    PosixChangeBatch& batch = batchOf(open);
+    const std::unique_ptr<AtomicFile> file = std::move(open.stagedCopy);
+    batch.forget(file.get());
+    const PosixOpenFile::NamedCopy& named = *open.copyToWriteOut;
+    if (int error = file->commitAsNew(named.name.c_str(), AtomicFile::FolderOut::byCaller)) {
+        open.copyToWriteOut.reset();
+        copy.whyNot = error;
+        return copy;
+    }
+    // The batch writes the folder out; the folder stays open until then.
+    batch.named(named.dirFd(), open.file().path);
+    copy.made = true;
+    copy.id = named.made;
+    return copy;
+}
+
+Rewritten PosixServices::nameRewrite(const OpenFile& openFile) const
+{
+    const auto& open = static_cast<const PosixOpenFile&>(openFile);
+    if (!open.stagedRewrite)
+        throw IoError("rename", open.file().path, EBADF);
+    PosixChangeBatch& batch = batchOf(open);
+    const std::unique_ptr<AtomicFile> temporary = std::move(open.stagedRewrite);
+    batch.forget(temporary.get());
+    const bool replaced = putInPlace(open.holder, *temporary, open.fd.get(), open.st, open.file().path,
+                                     nullptr, nullptr, AtomicFile::FolderOut::byCaller);
+    if (replaced)
+        batch.named(open.holder.fd, open.file().path);
+    return afterReplace(open, replaced, Rewritten());
 }
 
 int PosixServices::writeOutCopyFolder(const PosixOpenFile* open) const
@@ -559,7 +640,8 @@ bool PosixServices::copyInto(const OpenFile& source, int dirFd, const std::strin
         return fail(open.error);
     const struct stat& st = open.st;
 
-    AtomicFile temporary(calls_, dirFd, path);
+    auto staged = std::make_unique<AtomicFile>(calls_, dirFd, path);
+    AtomicFile& temporary = *staged;
     if (!temporary.created())
         return fail(errno);
     copy = temporary.made();
@@ -577,8 +659,13 @@ bool PosixServices::copyInto(const OpenFile& source, int dirFd, const std::strin
         error = copyOpened(calls_, open, 0, temporary.fd(), path);
     if (error == 0)
         error = carryOverModTime(calls_, temporary.fd(), st, modTime, path);
-    if (error == 0)
+    if (error == 0 && open.batch) {
+        // Named by nameCopy, once the batch has written its data out.
+        batchOf(open).stage(temporary);
+        open.stagedCopy = std::move(staged);
+    } else if (error == 0) {
         error = temporary.commitAsNew(backupName.c_str(), AtomicFile::FolderOut::byCaller);
+    }
     if (error != 0)
         return fail(error);
     if (made)
@@ -736,7 +823,8 @@ Rewritten PosixServices::replaceOpened(const PosixOpenFile& open, ModTime modTim
     const struct stat& st = open.st;
     // No temporary file, no change: a file is never rewritten in place, where
     // an interruption would leave it neither old nor new.
-    AtomicFile temporary(calls_, holder.fd, name, creationMode(st.st_mode));
+    auto staged = std::make_unique<AtomicFile>(calls_, holder.fd, name, creationMode(st.st_mode));
+    AtomicFile& temporary = *staged;
     if (!temporary.created())
         throw IoError("create temporary file for", name, errno);
     const int written = write(temporary.fd());
@@ -746,8 +834,28 @@ Rewritten PosixServices::replaceOpened(const PosixOpenFile& open, ModTime modTim
     }
     if (written != 0)
         throw IoError("write", name, written);
-    if (!replaceWith(holder, temporary, source.get(), st, modTime == ModTime::kept ? &st : nullptr, name,
-                     &open, &rewritten.backupLost)) {
+    const struct stat* modTimeOf = modTime == ModTime::kept ? &st : nullptr;
+    if (open.batch) {
+        // Renamed over by nameRewrite, once the batch has written its data out.
+        carryOver(temporary, source.get(), st, modTimeOf, name);
+        batchOf(open).stage(temporary);
+        open.stagedRewrite = std::move(staged);
+        open.head.reset(); // the bytes read are written: a batch holds no more than its files
+        rewritten.staged = true;
+        return rewritten;
+    }
+    const bool replaced =
+        replaceWith(holder, temporary, source.get(), st, modTimeOf, name, &open, &rewritten.backupLost);
+    return afterReplace(open, replaced, rewritten);
+}
+
+Rewritten PosixServices::afterReplace(const PosixOpenFile& open, bool replaced, Rewritten rewritten) const
+{
+    const std::string& name = open.file().path;
+    const Holder& holder = open.holder;
+    const UniqueFd& source = open.fd;
+    const struct stat& st = open.st;
+    if (!replaced) {
         // Still under its name but written to by someone else while it was
         // copied: the rewrite, made of what was read, would undo that change.
         // It is left as it is now, and told, so that a later run can take it.
@@ -779,12 +887,25 @@ bool PosixServices::replaceWith(const Holder& holder, AtomicFile& temporary, int
                                 const struct stat& old, const struct stat* modTimeOf, const std::string& name,
                                 const PosixOpenFile* open, int* backupLost) const
 {
+    carryOver(temporary, oldFd, old, modTimeOf, name);
+    return putInPlace(holder, temporary, oldFd, old, name, open, backupLost, AtomicFile::FolderOut::now);
+}
+
+void PosixServices::carryOver(AtomicFile& temporary, int oldFd, const struct stat& old,
+                              const struct stat* modTimeOf, const std::string& name) const
+{
     if (int error = carryOverAccess(calls_, runner_, oldFd, temporary.fd(), old, name))
         throw IoError("set permissions of", name, error);
     if (modTimeOf) {
         if (int error = carryOverModTime(calls_, temporary.fd(), *modTimeOf, ModTime::kept, name))
             throw IoError("set the modification time of", name, error);
     }
+}
+
+bool PosixServices::putInPlace(const Holder& holder, AtomicFile& temporary, int oldFd, const struct stat& old,
+                               const std::string& name, const PosixOpenFile* open, int* backupLost,
+                               AtomicFile::FolderOut folder) const
+{
     // The new data, then the backup's name: one disk commit can carry both
     // (a journal's commits are shared by the whole file system), and the
     // backup is known to outlast a power cut before its file is renamed over.
@@ -800,7 +921,7 @@ bool PosixServices::replaceWith(const Holder& holder, AtomicFile& temporary, int
     if (changedSince(oldFd, old) ||
         ::fstatat(holder.fd, holder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, old))
         return false;
-    if (int error = temporary.commitOver(holder.name.c_str()))
+    if (int error = temporary.commitOver(holder.name.c_str(), false, folder))
         throw IoError("rename", name, error);
     return true;
 }

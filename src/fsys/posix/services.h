@@ -22,6 +22,7 @@
 
 #include "fsys/file_services.h"
 #include "fsys/posix/acting_as.h"
+#include "fsys/posix/atomic_file.h"
 #include "fsys/posix/calls.h"
 #include "fsys/posix/io.h"
 #include "fsys/posix/link_cache.h"
@@ -184,6 +185,7 @@ struct Way {
 std::string shownPlace(const Way& way, const std::string& below = std::string());
 
 struct PosixOpenFile;
+class PosixChangeBatch;
 
 class PosixServices : public FileServices {
 public:
@@ -227,6 +229,9 @@ public:
     BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
                             BackupStep step) const override;
     bool restores() const override { return true; }
+    std::unique_ptr<ChangeBatch> startBatch() const override;
+    CopyMade nameCopy(const OpenFile& open) const override;
+    Rewritten nameRewrite(const OpenFile& open) const override;
     // The folder of `place`, reached from its backup folder one name at a
     // time without following a link, each folder made where missing when
     // `make` is set; -1 with errno set (EPERM: a folder the rule refuses).
@@ -266,6 +271,20 @@ public:
     bool replaceWith(const Holder& holder, AtomicFile& temporary, int oldFd, const struct stat& old,
                      const struct stat* modTimeOf, const std::string& name,
                      const PosixOpenFile* open = nullptr, int* backupLost = nullptr) const;
+    // replaceWith's steps: the old file's access and modification time
+    // carried over to the new one (IoError when that fails), then the new
+    // one put in place (its folder written out unless `folder` leaves that
+    // to a batch).
+    void carryOver(AtomicFile& temporary, int oldFd, const struct stat& old, const struct stat* modTimeOf,
+                   const std::string& name) const;
+    bool putInPlace(const Holder& holder, AtomicFile& temporary, int oldFd, const struct stat& old,
+                    const std::string& name, const PosixOpenFile* open, int* backupLost,
+                    AtomicFile::FolderOut folder) const;
+    // What a rewrite of `open` that was put in place (`replaced`) or not
+    // answers: not done, or IoError (EAGAIN) for a file written to meanwhile.
+    Rewritten afterReplace(const PosixOpenFile& open, bool replaced, Rewritten rewritten) const;
+    // The batch `open` stages its new files in, counting its change there.
+    PosixChangeBatch& batchOf(const PosixOpenFile& open) const;
     // The rewrite of dropOpenPrefix and rewriteOpen once its content is
     // known: `write` fills the new file (0, an errno value, or kRefusedContent
     // to write nothing after all), which then takes the file's place.
@@ -444,6 +463,15 @@ struct PosixOpenFile : OpenFile {
         int dirFd() const { return below.valid() ? below.get() : beside->get(); }
     };
     mutable std::optional<NamedCopy> copyToWriteOut;
+    // In a batch: the backup copy (its name in copyToWriteOut) and the
+    // rewrite, written but not named yet.
+    mutable std::unique_ptr<AtomicFile> stagedCopy;
+    mutable std::unique_ptr<AtomicFile> stagedRewrite;
+    mutable bool inBatch = false; // counted among the batch's changes
+
+    ~PosixOpenFile() override;
+    PosixOpenFile(const PosixOpenFile&) = delete;
+    PosixOpenFile& operator=(const PosixOpenFile&) = delete;
 };
 
 std::unique_ptr<FileServices> makePosixServices(const PosixCalls& calls, FollowLinks followLinks);

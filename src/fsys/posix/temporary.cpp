@@ -23,7 +23,7 @@ namespace sorvane::fsys::posix {
 
 namespace {
 
-constexpr int kSlots = 64;
+constexpr int kSlots = static_cast<int>(kTemporarySlots);
 // The signals that end the process by default and may come at any moment:
 // they are blocked while a temporary file is made and entered in the table.
 // SIGPIPE is not among them: it is ignored (see removeTemporaryFilesOnInterrupt).

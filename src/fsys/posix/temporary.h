@@ -11,6 +11,8 @@
 namespace sorvane::fsys::posix {
 
 inline constexpr std::size_t kTemporaryNameSize = 24;
+// How many names the table holds.
+inline constexpr std::size_t kTemporarySlots = 64;
 
 // A new temporary name: the prefix and random characters.
 void makeTemporaryName(char (&name)[kTemporaryNameSize]);
