@@ -562,14 +562,18 @@ TEST(InjectedFaults, EveryLookOnTheWayThatFailsIsTold)
         const char* call;
         const char* subject;
         int error;
-        bool runFails; // the directory error; otherwise the folder is told as not read
+        bool runFails;      // the directory error; otherwise a folder is told as not read
+        const char* folder; // the folder told, below the site
     };
     const Look looks[] = {
-        {"the named folder's kind", "fstat", "/site", EIO, true},
-        {"the named folder, opened", "lstat", "/site", EIO, true},
-        {"an entry that is a link", "lstat", "l.php", EIO, false},
-        {"a link's text", "readlink", "l.php", EIO, false},
-        {"the identity of a link's owner", "identity", "", ENOMEM, false},
+        {"the named folder's kind", "fstat", "/site", EIO, true, ""},
+        {"the named folder, opened", "lstat", "/site", EIO, true, ""},
+        {"the named folder's file system", "fstatfs", "/site", EIO, true, ""},
+        {"an entry that is a link", "lstat", "l.php", EIO, false, ""},
+        {"a link's text", "readlink", "l.php", EIO, false, ""},
+        {"the identity of a link's owner", "identity", "", ENOMEM, false, ""},
+        {"a folder of the tree, opened", "open", "sub", EIO, false, "/sub"},
+        {"a folder of the tree, looked at", "fstat", "sub", EIO, false, "/sub"},
     };
     const std::string original = kBom + "<?php echo 1;\n";
     for (const Look& look : looks) {
@@ -577,6 +581,7 @@ TEST(InjectedFaults, EveryLookOnTheWayThatFailsIsTold)
         TempDir dir;
         const std::string site = dir / "site";
         writeFile(site + "/a.php", original);
+        writeFile(site + "/sub/b.php", original);
         ASSERT_EQ(::symlink("a.php", (site + "/l.php").c_str()), 0);
         writeFile(dir / "nbdir/nb.php", original);
         ASSERT_EQ(::chown((dir / "nbdir").c_str(), kNobody, kNogroup), 0);
@@ -603,8 +608,10 @@ TEST(InjectedFaults, EveryLookOnTheWayThatFailsIsTold)
             EXPECT_EQ(readFile(site + "/a.php"), original);
         } else {
             EXPECT_EQ(shown, "");
-            EXPECT_EQ(window.eventsOf("unreadable-folder:"), std::vector<std::string>{site + ": " + reason});
+            EXPECT_EQ(window.eventsOf("unreadable-folder:"),
+                      std::vector<std::string>{site + look.folder + ": " + reason});
             EXPECT_EQ(readFile(site + "/a.php"), original.substr(3)) << "what could be looked at is done";
+            EXPECT_EQ(readFile(site + "/sub/b.php"), *look.folder ? original : original.substr(3));
         }
     }
 }

@@ -28,9 +28,9 @@ public:
     // "close", "rename", "link", "unlink", "lseek",
     // "fdatasync" (a file's data written out), "fsync" (a folder's),
     // "syncfs" (a whole file system's; its subject is the first file of the
-    // batch), "fstat", "lstat" (fstatat), "readlink", "mkdir", "identity" (taking
-    // another user's identity to follow that user's link; its subject is
-    // empty).
+    // batch), "fstat", "fstatfs", "lstat" (fstatat), "readlink", "mkdir",
+    // "identity" (taking another user's identity to follow that user's link;
+    // its subject is empty).
     void fail(const std::string& call, const std::string& subjectEnd, int error, int nth = 1, int count = 1)
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -187,6 +187,10 @@ public:
     int fstat(int fd, struct stat* st, const std::string& subject) const override
     {
         return failed("fstat", subject) ? -1 : PosixCalls::fstat(fd, st, subject);
+    }
+    int fstatfs(int fd, struct statfs* fs, const std::string& subject) const override
+    {
+        return failed("fstatfs", subject) ? -1 : PosixCalls::fstatfs(fd, fs, subject);
     }
     int fstatAt(int dirFd, const char* name, struct stat* st, int flags,
                 const std::string& subject) const override

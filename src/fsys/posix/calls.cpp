@@ -122,6 +122,15 @@ int PosixCalls::fstat(int fd, struct stat* st, const std::string&) const
     return ::fstat(fd, st);
 }
 
+int PosixCalls::fstatfs(int fd, struct statfs* fs, const std::string&) const
+{
+    int result;
+    do {
+        result = ::fstatfs(fd, fs);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
 int PosixCalls::fstatAt(int dirFd, const char* name, struct stat* st, int flags, const std::string&) const
 {
     return ::fstatat(dirFd, name, st, flags);

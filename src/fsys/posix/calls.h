@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 
 namespace sorvane::fsys::posix {
@@ -46,6 +47,8 @@ public:
     // The look-ups and the folder made on the way to a name (see
     // PosixServices::resolvePath), and the looks at what was opened.
     virtual int fstat(int fd, struct stat* st, const std::string& subject) const;
+    // What file system the open file is in (its type).
+    virtual int fstatfs(int fd, struct statfs* fs, const std::string& subject) const;
     virtual int fstatAt(int dirFd, const char* name, struct stat* st, int flags,
                         const std::string& subject) const;
     virtual ssize_t readlinkAt(int dirFd, const char* name, char* buffer, size_t size,

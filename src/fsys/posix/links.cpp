@@ -38,7 +38,7 @@ bool readLink(const PosixCalls& calls, int dirFd, const std::string& name, const
               LinkSeen& seen)
 {
 #ifdef O_PATH
-    UniqueFd link(openAtRetrying(dirFd, name.c_str(), O_PATH | O_NOFOLLOW));
+    UniqueFd link(calls.openAt(dirFd, name.c_str(), O_PATH | O_NOFOLLOW, 0, subject));
     struct stat st;
     if (!link.valid() || calls.fstat(link.get(), &st, subject) != 0)
         return false;
@@ -76,10 +76,10 @@ bool readLink(const PosixCalls& calls, int dirFd, const std::string& name, const
 
 // The folder's identity, for the key of a kept answer: a link's text is read
 // relative to the folder it stands in, and a link may have names in several.
-bool identifyFolder(int dirFd, LinkSeen& link)
+bool identifyFolder(const PosixCalls& calls, int dirFd, const std::string& subject, LinkSeen& link)
 {
     struct stat st;
-    if (dirFd < 0 || ::fstat(dirFd, &st) != 0)
+    if (dirFd < 0 || calls.fstat(dirFd, &st, subject) != 0)
         return false;
     link.folderDevice = st.st_dev;
     link.folderInode = st.st_ino;
@@ -146,28 +146,22 @@ bool answerKnown(const LinkAnswer& known, Location& out, int& budget)
 // A folder that may be passed through but not read is still opened (for
 // nothing but reaching names in it): it counts as a folder of the tree, and
 // reading its entries gives none.
-int openFolderRaw(int dirFd, const char* name)
+int PosixServices::openFolderRaw(int dirFd, const char* name, const std::string& subject) const
 {
-    const int fd = openAtRetrying(dirFd, name, kFolderFlags);
+    const int fd = calls_.openAt(dirFd, name, kFolderFlags, 0, subject);
 #ifdef O_PATH
     if (fd < 0 && errno == EACCES)
-        return openAtRetrying(dirFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+        return calls_.openAt(dirFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, subject);
 #endif
     return fd;
 }
 
-bool PosixServices::isOrdinaryFolder(int fd) const
-{
-    struct stat st;
-    return ::fstat(fd, &st) == 0 && isOrdinaryFolder(fd, st);
-}
-
-bool PosixServices::isOrdinaryFolder(int fd, const struct stat& st) const
+int PosixServices::ordinaryFolder(int fd, const struct stat& st, const std::string& subject) const
 {
 #ifdef __linux__
     struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
+    if (calls_.fstatfs(fd, &fs, subject) != 0)
+        return errno;
     switch (static_cast<unsigned long>(fs.f_type)) {
     case PROC_SUPER_MAGIC:
     case SYSFS_MAGIC:
@@ -179,14 +173,15 @@ bool PosixServices::isOrdinaryFolder(int fd, const struct stat& st) const
     case TRACEFS_MAGIC:
     case BPF_FS_MAGIC:
     case EFIVARFS_MAGIC:
-        return false;
+        return EXDEV;
     default:
         break;
     }
 #else
     (void)fd;
+    (void)subject;
 #endif
-    return devDevice_ == 0 || st.st_dev != devDevice_;
+    return devDevice_ == 0 || st.st_dev != devDevice_ ? 0 : EXDEV;
 }
 
 bool PosixServices::linksMayLeadTo(const std::vector<uid_t>& linkOwners, uid_t owner) const
@@ -205,21 +200,24 @@ UniqueFd PosixServices::openFolderAt(int dirFd, std::uint64_t dirDevice, const s
     struct stat& seen = st ? *st : own;
     if (bound)
         *bound = within;
-    UniqueFd fd(openFolderRaw(dirFd, name.c_str()));
+    UniqueFd fd(openFolderRaw(dirFd, name.c_str(), name));
     if (fd.valid()) {
         // A folder on its parent's device is in its parent's file system,
         // which was judged when the parent was opened.
-        if (::fstat(fd.get(), &seen) != 0)
+        if (calls_.fstat(fd.get(), &seen, name) != 0)
             return UniqueFd();
         if (!mayHold(within, seen.st_uid)) {
             errno = EPERM;
             return UniqueFd();
         }
-        const bool sameDevice = static_cast<std::uint64_t>(seen.st_dev) == dirDevice;
-        if (sameDevice || isOrdinaryFolder(fd.get(), seen))
+        if (static_cast<std::uint64_t>(seen.st_dev) == dirDevice)
             return fd;
-        errno = EXDEV; // a pseudo file system mounted in the tree: never entered
-        return UniqueFd();
+        // EXDEV: a pseudo file system mounted in the tree, never entered.
+        if (const int why = ordinaryFolder(fd.get(), seen, name)) {
+            errno = why;
+            return UniqueFd();
+        }
+        return fd;
     }
     if ((errno != ELOOP && errno != ENOTDIR) || !mayFollow)
         return UniqueFd();
@@ -245,6 +243,22 @@ UniqueFd PosixServices::openFolderAt(int dirFd, std::uint64_t dirDevice, const s
         *bound = behind;
     return fd;
 }
+
+namespace {
+
+// Whether a folder whose file system was judged `why` (see ordinaryFolder)
+// may be entered; a pseudo file system is refused, a look that failed is
+// its own reason.
+bool passesPseudo(Way& way, int why)
+{
+    if (why == 0)
+        return true;
+    way.pseudo = why == EXDEV;
+    errno = why == EXDEV ? EPERM : why;
+    return false;
+}
+
+} // namespace
 
 namespace {
 
@@ -357,7 +371,7 @@ bool PosixServices::judgeStep(int dirFd, const struct stat& here, const std::str
 UniqueFd PosixServices::stepInto(int dirFd, const std::string& name, int& budget, struct stat& st, Way& way,
                                  uid_t* behind) const
 {
-    UniqueFd fd(openFolderRaw(dirFd, name.c_str()));
+    UniqueFd fd(openFolderRaw(dirFd, name.c_str(), way.subject));
     if (fd.valid()) {
         if (calls_.fstat(fd.get(), &st, way.subject) != 0)
             return UniqueFd();
@@ -372,7 +386,7 @@ UniqueFd PosixServices::stepInto(int dirFd, const std::string& name, int& budget
         Location location;
         if (!resolveLinkCounted(dirFd, name, location, budget, way, false))
             return UniqueFd();
-        fd = UniqueFd(openFolderRaw(location.dir.get(), location.name.c_str()));
+        fd = UniqueFd(openFolderRaw(location.dir.get(), location.name.c_str(), way.subject));
         if (!fd.valid() || calls_.fstat(fd.get(), &st, way.subject) != 0)
             return UniqueFd();
         if (!linksMayLeadTo(location.linkOwners, st.st_uid)) {
@@ -386,11 +400,8 @@ UniqueFd PosixServices::stepInto(int dirFd, const std::string& name, int& budget
         if (way.bound == kNoActor)
             way.bound = owner;
     }
-    if (!(way.rules & kPassPseudo) && !isOrdinaryFolder(fd.get(), st)) {
-        way.pseudo = true;
-        errno = EPERM;
+    if (!(way.rules & kPassPseudo) && !passesPseudo(way, ordinaryFolder(fd.get(), st, way.subject)))
         return UniqueFd();
-    }
     if (!mayHold(way.bound, st.st_uid)) {
         errno = EPERM;
         return UniqueFd();
@@ -457,11 +468,8 @@ bool PosixServices::resolvePath(int startFd, const std::string& text, Way& way, 
     UniqueFd fd = stepInto(out.dir.get(), out.name, budget, st, way);
     if (!fd.valid() || !judgeLast(st))
         return false;
-    if ((way.rules & kPassPseudo) && !isOrdinaryFolder(fd.get(), st)) {
-        way.pseudo = true;
-        errno = EPERM;
+    if ((way.rules & kPassPseudo) && !passesPseudo(way, ordinaryFolder(fd.get(), st, way.subject)))
         return false;
-    }
 #ifdef O_PATH
     // The folder is wanted for reading its entries or making files in it:
     // one that may only be passed through fails here with the reason.
@@ -513,7 +521,7 @@ bool PosixServices::resolveLinkCounted(int dirFd, const std::string& name, Locat
         }
         actor = link.owner;
     }
-    const bool keepable = identifyFolder(dirFd, link);
+    const bool keepable = identifyFolder(calls_, dirFd, way.subject, link);
     const bool kept = keepable && way.rules == 0;
     if (keepable) {
         const std::optional<LinkAnswer> known = kept ? links_.find(link) : std::nullopt;
@@ -571,7 +579,7 @@ bool PosixServices::walkWay(int startFd, const std::string& text, Location& out,
     }
     const std::vector<std::string> parts = namesOf(text);
     const bool absolute = text[0] == '/';
-    UniqueFd current(openFolderRaw(absolute ? AT_FDCWD : startFd, absolute ? "/" : "."));
+    UniqueFd current(openFolderRaw(absolute ? AT_FDCWD : startFd, absolute ? "/" : ".", way.subject));
     if (!current.valid())
         return false;
     if (absolute && way.place)

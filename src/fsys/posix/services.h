@@ -342,10 +342,14 @@ public:
     // Whether something owned by `owner` may be changed or entered behind
     // the link of `bound` (kNoActor: no link): only that user's own.
     bool mayHold(uid_t bound, uid_t owner) const;
-    // False for a folder in a pseudo file system (proc, sysfs, devtmpfs, ...).
-    bool isOrdinaryFolder(int fd) const;
-    // The same for the folder `fd` that fstat described as `st`.
-    bool isOrdinaryFolder(int fd, const struct stat& st) const;
+    // Whether the folder `fd`, which fstat described as `st`, is in an
+    // ordinary file system: 0; EXDEV for a pseudo file system (proc, sysfs,
+    // devtmpfs, ...); or the errno of a look at it that failed.
+    int ordinaryFolder(int fd, const struct stat& st, const std::string& subject) const;
+    // Opens the folder `name` in `dirFd` as it stands, never through a link
+    // (O_DIRECTORY | O_NOFOLLOW); one that may be passed through but not read
+    // is opened for reaching names only. -1 with errno set when it cannot be.
+    int openFolderRaw(int dirFd, const char* name, const std::string& subject) const;
 
     struct Holder {
         int fd = -1;
@@ -475,10 +479,5 @@ struct PosixOpenFile : OpenFile {
 };
 
 std::unique_ptr<FileServices> makePosixServices(const PosixCalls& calls, FollowLinks followLinks);
-
-// Opens the folder `name` in `dirFd` as it stands, never through a link
-// (O_DIRECTORY | O_NOFOLLOW); one that may be passed through but not read is
-// opened for reaching names only. -1 with errno set when it cannot be.
-int openFolderRaw(int dirFd, const char* name);
 
 } // namespace sorvane::fsys::posix
