@@ -574,6 +574,8 @@ TEST(InjectedFaults, EveryLookOnTheWayThatFailsIsTold)
         {"the identity of a link's owner", "identity", "", ENOMEM, false, ""},
         {"a folder of the tree, opened", "open", "sub", EIO, false, "/sub"},
         {"a folder of the tree, looked at", "fstat", "sub", EIO, false, "/sub"},
+        {"a folder of the tree, its entries read", "getdents", "sub", EIO, false, "/sub"},
+        {"a folder of the tree, opened for reading", "open", "sub", EMFILE, true, "/sub"},
     };
     const std::string original = kBom + "<?php echo 1;\n";
     for (const Look& look : looks) {
@@ -604,7 +606,8 @@ TEST(InjectedFaults, EveryLookOnTheWayThatFailsIsTold)
         EXPECT_EQ(calls.injected(), 1) << "the fault was never reached";
         const std::string reason = fsys::systemMessage(look.error);
         if (look.runFails) {
-            EXPECT_EQ(shown, "Ошибка при обработке каталога: " + site + ".\n" + site + ": " + reason + ".");
+            EXPECT_EQ(shown, "Ошибка при обработке каталога: " + site + ".\n" + site + look.folder + ": " +
+                                 reason + ".");
             EXPECT_EQ(readFile(site + "/a.php"), original);
         } else {
             EXPECT_EQ(shown, "");

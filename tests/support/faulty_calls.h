@@ -29,6 +29,7 @@ public:
     // "fdatasync" (a file's data written out), "fsync" (a folder's),
     // "syncfs" (a whole file system's; its subject is the first file of the
     // batch), "fstat", "fstatfs", "lstat" (fstatat), "readlink", "mkdir",
+    // "getdents" (a folder's entries read),
     // "identity" (taking another user's identity to follow that user's link;
     // its subject is empty).
     void fail(const std::string& call, const std::string& subjectEnd, int error, int nth = 1, int count = 1)
@@ -187,6 +188,10 @@ public:
     int fstat(int fd, struct stat* st, const std::string& subject) const override
     {
         return failed("fstat", subject) ? -1 : PosixCalls::fstat(fd, st, subject);
+    }
+    ssize_t readEntries(int fd, char* buffer, size_t size, const std::string& subject) const override
+    {
+        return failed("getdents", subject) ? -1 : PosixCalls::readEntries(fd, buffer, size, subject);
     }
     int fstatfs(int fd, struct statfs* fs, const std::string& subject) const override
     {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/fsuid.h>
@@ -149,6 +150,23 @@ int PosixCalls::mkdirAt(int dirFd, const char* name, mode_t mode, const std::str
         result = ::mkdirat(dirFd, name, mode);
     } while (result != 0 && errno == EINTR);
     return result;
+}
+
+ssize_t PosixCalls::readEntries(int fd, char* buffer, size_t size, const std::string&) const
+{
+#ifdef __linux__
+    ssize_t got;
+    do {
+        got = ::getdents64(fd, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    return got;
+#else
+    (void)fd;
+    (void)buffer;
+    (void)size;
+    errno = ENOSYS;
+    return -1;
+#endif
 }
 
 int PosixCalls::unlinkAt(int dirFd, const char* name, int flags, const std::string&) const

@@ -54,6 +54,9 @@ public:
     virtual ssize_t readlinkAt(int dirFd, const char* name, char* buffer, size_t size,
                                const std::string& subject) const;
     virtual int mkdirAt(int dirFd, const char* name, mode_t mode, const std::string& subject) const;
+    // Reads the next entries of the open folder `fd` into `buffer` (Linux's
+    // getdents64): the bytes filled, 0 at the end; retried on EINTR.
+    virtual ssize_t readEntries(int fd, char* buffer, size_t size, const std::string& subject) const;
     // Removes the entry `name` (a file; a folder with AT_REMOVEDIR).
     virtual int unlinkAt(int dirFd, const char* name, int flags, const std::string& subject) const;
     // Moves the file offset, or asks where data or a hole begins (SEEK_DATA,

@@ -38,15 +38,18 @@ public:
     // that readers never share a position; or, with `ownPositionAllowed`,
     // through `dir` itself when its position is free to move (the folder's
     // first listing), which spares an open and a close.
-    DirReader(const FolderDescriptor& dir, [[maybe_unused]] bool ownPositionAllowed)
+    // `subject` names the folder for the calls (see PosixCalls).
+    DirReader(const PosixCalls& calls, const FolderDescriptor& dir, [[maybe_unused]] bool ownPositionAllowed,
+              const std::string& subject)
 #ifdef __linux__
-        : borrowed_(ownPositionAllowed && dir.takePosition() ? dir.get() : -1)
+        : calls_(calls), subject_(subject),
+          borrowed_(ownPositionAllowed && dir.takePosition() ? dir.get() : -1)
     {
         if (borrowed_ < 0)
-            fd_ = UniqueFd(openAtRetrying(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK));
+            fd_ = UniqueFd(calls.openAt(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK, 0, subject));
     }
 #else
-        : dir_(::fdopendir(openAtRetrying(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK)))
+        : dir_(::fdopendir(calls.openAt(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK, 0, subject)))
     {
     }
 #endif
@@ -74,10 +77,7 @@ public:
     const dirent64* next()
     {
         if (offset_ >= filled_) {
-            ssize_t got;
-            do {
-                got = ::getdents64(fd(), buffer_, sizeof buffer_);
-            } while (got < 0 && errno == EINTR);
+            const ssize_t got = calls_.readEntries(fd(), buffer_, sizeof buffer_, subject_);
             if (got < 0)
                 error_ = errno;
             if (got <= 0)
@@ -97,6 +97,8 @@ public:
     }
 
 private:
+    const PosixCalls& calls_;
+    const std::string& subject_;
     UniqueFd fd_;
     int borrowed_; // the folder's own descriptor, or -1 when fd_ is used
     int error_ = 0;
@@ -342,7 +344,7 @@ int PosixServices::readEntries(const Folder& folder,
     // that may be read but not entered then gives no entries, as one that
     // may not be read. Root may enter every folder it may read, so its own
     // descriptor gives the same entries.
-    DirReader reader(*dir, runner_ == 0);
+    DirReader reader(calls_, *dir, runner_ == 0, folder.name());
     if (!reader.isOpen()) {
         failWhenOutOfDescriptors(folder.path());
         return errno == ENOENT ? 0 : errno; // removed since it was opened
