@@ -569,6 +569,7 @@ TEST(InjectedFaults, EveryLookOnTheWayThatFailsIsTold)
         {"the named folder's kind", "fstat", "/site", EIO, true, ""},
         {"the named folder, opened", "lstat", "/site", EIO, true, ""},
         {"the named folder's file system", "fstatfs", "/site", EIO, true, ""},
+        {"the named folder's open mode", "fcntl", "/site", EIO, true, ""},
         {"an entry that is a link", "lstat", "l.php", EIO, false, ""},
         {"a link's text", "readlink", "l.php", EIO, false, ""},
         {"the identity of a link's owner", "identity", "", ENOMEM, false, ""},

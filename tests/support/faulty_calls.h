@@ -29,7 +29,7 @@ public:
     // "fdatasync" (a file's data written out), "fsync" (a folder's),
     // "syncfs" (a whole file system's; its subject is the first file of the
     // batch), "fstat", "fstatfs", "lstat" (fstatat), "readlink", "mkdir",
-    // "getdents" (a folder's entries read),
+    // "getdents" (a folder's entries read), "fcntl",
     // "identity" (taking another user's identity to follow that user's link;
     // its subject is empty).
     void fail(const std::string& call, const std::string& subjectEnd, int error, int nth = 1, int count = 1)
@@ -192,6 +192,10 @@ public:
     ssize_t readEntries(int fd, char* buffer, size_t size, const std::string& subject) const override
     {
         return failed("getdents", subject) ? -1 : PosixCalls::readEntries(fd, buffer, size, subject);
+    }
+    int fcntl(int fd, int command, int argument, const std::string& subject) const override
+    {
+        return failed("fcntl", subject) ? -1 : PosixCalls::fcntl(fd, command, argument, subject);
     }
     int fstatfs(int fd, struct statfs* fs, const std::string& subject) const override
     {

@@ -21,13 +21,11 @@
 
 namespace sorvane::fsys::posix {
 
-bool PosixServices::runnersAlone(int fd) const
+bool PosixServices::runnersAlone(const struct stat& st) const
 {
     // A named entry of an ACL that may write shows in the group bits (the
     // ACL's mask), so the mode tells it too.
-    struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == runner_ &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return S_ISDIR(st.st_mode) && st.st_uid == runner_ && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 namespace {
@@ -82,10 +80,10 @@ BackupDirOpened PosixServices::openBackupDir(const std::string& path) const
         way.refusal = BackupDirRefusal::none;
     else if (reached && st.st_uid != runner_)
         refuseStep(way, BackupDirRefusal::dirOwner, shownPlace(way), st);
-    else if (reached && !runnersAlone(at.dir.get()))
+    else if (reached && !runnersAlone(st))
         refuseStep(way, BackupDirRefusal::dirWritable, shownPlace(way), st);
     else if (reached) {
-        opened.dir = makeFolder(nullptr, path, std::move(at.dir), false, true);
+        opened.dir = makeFolder(nullptr, path, std::move(at.dir), false, true, &st);
         opened.whyNot = 0;
         return opened;
     }

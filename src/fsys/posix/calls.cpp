@@ -123,6 +123,15 @@ int PosixCalls::fstat(int fd, struct stat* st, const std::string&) const
     return ::fstat(fd, st);
 }
 
+int PosixCalls::fcntl(int fd, int command, int argument, const std::string&) const
+{
+    int result;
+    do {
+        result = ::fcntl(fd, command, argument);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
 int PosixCalls::fstatfs(int fd, struct statfs* fs, const std::string&) const
 {
     int result;

@@ -47,6 +47,8 @@ public:
     // The look-ups and the folder made on the way to a name (see
     // PosixServices::resolvePath), and the looks at what was opened.
     virtual int fstat(int fd, struct stat* st, const std::string& subject) const;
+    // fcntl with an int argument (F_DUPFD_CLOEXEC, F_GETFL), retried on EINTR.
+    virtual int fcntl(int fd, int command, int argument, const std::string& subject) const;
     // What file system the open file is in (its type).
     virtual int fstatfs(int fd, struct statfs* fs, const std::string& subject) const;
     virtual int fstatAt(int dirFd, const char* name, struct stat* st, int flags,

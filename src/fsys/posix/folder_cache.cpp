@@ -119,7 +119,7 @@ FolderPtr PosixServices::makeFolder(FolderPtr parent, std::string name, UniqueFd
                                     bool pin, const struct stat* known, uid_t boundBy) const
 {
     struct stat own;
-    if (!fd.valid() || (!known && ::fstat(fd.get(), &own) != 0))
+    if (!fd.valid() || (!known && calls_.fstat(fd.get(), &own, name) != 0))
         return nullptr;
     const struct stat& st = known ? *known : own;
     if (!S_ISDIR(st.st_mode))

@@ -54,24 +54,6 @@ int UniqueFd::closeChecked()
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-int openRetrying(const std::string& path, int flags, mode_t mode)
-{
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-int openAtRetrying(int dirFd, const char* path, int flags)
-{
-    int fd;
-    do {
-        fd = ::openat(dirFd, path, flags | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 bool noFileThere(int error)
 {
     return error == EINVAL || error == ENOENT || error == ELOOP || error == EPERM || error == ENXIO ||

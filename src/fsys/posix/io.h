@@ -37,9 +37,6 @@ private:
     int fd_ = -1;
 };
 
-int openRetrying(const std::string& path, int flags, mode_t mode = 0);
-int openAtRetrying(int dirFd, const char* path, int flags);
-
 // Throws IoError for `path` when the last call failed because the process
 // or the system has no file descriptor left: a run that went on would pass
 // over folders and files without a word.

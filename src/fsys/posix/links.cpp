@@ -108,14 +108,10 @@ bool inProgress(const LinkSeen& link)
     return std::find(linksInProgress.begin(), linksInProgress.end(), key) != linksInProgress.end();
 }
 
-UniqueFd duplicate(int fd)
-{
-    return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-}
-
 // Gives what a kept answer says, as a resolution with `budget` links left
 // would have ended: false with errno set when it fails.
-bool answerKnown(const LinkAnswer& known, Location& out, int& budget)
+bool answerKnown(const PosixCalls& calls, const LinkAnswer& known, Location& out, int& budget,
+                 const std::string& subject)
 {
     if (known.error != 0 && known.ranOut) {
         budget = -1;
@@ -132,7 +128,7 @@ bool answerKnown(const LinkAnswer& known, Location& out, int& budget)
         errno = known.error;
         return false;
     }
-    UniqueFd dir = duplicate(known.dir->get());
+    UniqueFd dir(calls.fcntl(known.dir->get(), F_DUPFD_CLOEXEC, 0, subject));
     if (!dir.valid())
         return false;
     out.dir = std::move(dir);
@@ -473,8 +469,10 @@ bool PosixServices::resolvePath(int startFd, const std::string& text, Way& way, 
 #ifdef O_PATH
     // The folder is wanted for reading its entries or making files in it:
     // one that may only be passed through fails here with the reason.
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0 && (flags & O_PATH) != 0) {
+    const int flags = calls_.fcntl(fd.get(), F_GETFL, 0, way.subject);
+    if (flags < 0)
+        return false;
+    if ((flags & O_PATH) != 0) {
         UniqueFd readable(calls_.openAt(fd.get(), ".", kFolderFlags, 0, way.subject));
         if (!readable.valid())
             return false;
@@ -527,7 +525,7 @@ bool PosixServices::resolveLinkCounted(int dirFd, const std::string& name, Locat
         const std::optional<LinkAnswer> known = kept ? links_.find(link) : std::nullopt;
         if (known && known->actor == actor &&
             (known->error == 0 || !known->ranOut || budget <= known->startBudget))
-            return answerKnown(*known, out, budget);
+            return answerKnown(calls_, *known, out, budget, way.subject);
         if (inProgress(link)) {
             errno = ELOOP;
             return false;
@@ -557,7 +555,8 @@ bool PosixServices::resolveLinkCounted(int dirFd, const std::string& name, Locat
         answer.linksUsed = startBudget - std::max(budget, -1);
         answer.error = resolved ? 0 : error;
         answer.ranOut = !resolved && budget < 0;
-        UniqueFd dir = resolved ? duplicate(out.dir.get()) : UniqueFd();
+        UniqueFd dir =
+            resolved ? UniqueFd(calls_.fcntl(out.dir.get(), F_DUPFD_CLOEXEC, 0, way.subject)) : UniqueFd();
         if (dir.valid()) {
             answer.dir = std::make_shared<const UniqueFd>(std::move(dir));
             answer.name = out.name;

@@ -236,8 +236,9 @@ public:
     // time without following a link, each folder made where missing when
     // `make` is set; -1 with errno set (EPERM: a folder the rule refuses).
     UniqueFd openPlace(const BackupPlace& place, bool make) const;
-    // Whether only the runner may write in the open folder `fd`.
-    bool runnersAlone(int fd) const;
+    // Whether only the runner may write in the folder that fstat described
+    // as `st`.
+    bool runnersAlone(const struct stat& st) const;
     // Whether a folder on the way to the backup folder may be passed: root's
     // or the runner's, and writable by nobody else unless sticky.
     bool trustedOnTheWay(const struct stat& st) const;

@@ -264,15 +264,15 @@ std::vector<FileId> PosixServices::holders(const Folder& folder) const
     const FolderFd dir = descriptorOf(folder);
     if (!dir)
         return ids;
-    UniqueFd fd(::openat(dir->get(), "..", kFolderFlags | O_CLOEXEC));
+    UniqueFd fd(calls_.openAt(dir->get(), "..", kFolderFlags, 0, folder.name()));
     struct stat st;
     const auto idOf = [](const struct stat& s) {
         return FileId{static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino)};
     };
-    while (fd.valid() && ::fstat(fd.get(), &st) == 0 && !(idOf(st) == last)) {
+    while (fd.valid() && calls_.fstat(fd.get(), &st, folder.name()) == 0 && !(idOf(st) == last)) {
         last = idOf(st);
         ids.push_back(last);
-        fd = UniqueFd(::openat(fd.get(), "..", kFolderFlags | O_CLOEXEC));
+        fd = UniqueFd(calls_.openAt(fd.get(), "..", kFolderFlags, 0, folder.name()));
     }
     return ids;
 }
