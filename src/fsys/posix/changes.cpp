@@ -559,7 +559,7 @@ std::unique_ptr<ChangeBatch> PosixServices::startBatch() const
     // A change holds five descriptors at the most while it waits (the file,
     // its two new files, a backup folder and a folder a link led to); a
     // batch takes no more than a quarter of what the process may open.
-    constexpr std::size_t kMostChanges = 256;
+    constexpr std::size_t kMostChanges = 1024;
     constexpr std::size_t kDescriptorsAChange = 5;
     std::size_t room = kMostChanges;
     struct rlimit limit;
