@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fsys/allocator.h"
 #include "fsys/interrupt.h"
 #include "fsys/processor_time.h"
 
@@ -62,6 +63,8 @@ void ReadAhead::startWorkers(unsigned count)
 {
     if (count <= threads_.size())
         return;
+    if (threads_.empty())
+        fsys::shareAllocatorPools();
     threads_.reserve(count);
     fsys::startThreadsWithoutInterrupts([this, count] {
         while (threads_.size() < count) {
@@ -91,8 +94,9 @@ ReadAhead::Ticket ReadAhead::submit(std::function<void()> task)
     {
         // Tasks submit too: what the workers are is read under the lock.
         std::lock_guard<std::mutex> lock(mutex_);
-        slots_.push_back(Slot{std::move(task), State::pending, false, nullptr});
-        ticket = base_ + slots_.size() - 1;
+        ticket = next_++;
+        slots_.emplace(ticket, Slot{std::move(task), State::pending, nullptr});
+        queue_.push_back(ticket);
         active = active_;
         resting = started_ > active_;
     }
@@ -126,18 +130,28 @@ void ReadAhead::work(unsigned index)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        while (nextPending_ - base_ < slots_.size() && slots_[nextPending_ - base_].state != State::pending)
-            ++nextPending_;
+        dropTakenFromQueue();
         if (stopping_)
             return;
-        if (index >= active_ || nextPending_ - base_ >= slots_.size()) {
+        if (index >= active_ || queue_.empty()) {
             taskAdded_.wait(lock);
             continue;
         }
-        Slot& slot = slots_[nextPending_ - base_];
-        ++nextPending_;
+        // A slot stays where it is while others come and go: the map's
+        // elements never move.
+        Slot& slot = slots_.at(queue_.front());
+        queue_.pop_front();
         run(slot, lock);
         taskDone_.notify_all();
+    }
+}
+
+void ReadAhead::dropTakenFromQueue()
+{
+    for (; !queue_.empty(); queue_.pop_front()) {
+        const auto found = slots_.find(queue_.front());
+        if (found != slots_.end() && found->second.state == State::pending)
+            return;
     }
 }
 
@@ -147,18 +161,13 @@ void ReadAhead::wait(Ticket ticket)
     std::exception_ptr error;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        Slot& slot = slots_.at(ticket - base_);
+        Slot& slot = slots_.at(ticket);
         if (slot.state == State::pending)
             run(slot, lock);
         taskDone_.wait(lock, [&slot] { return slot.state == State::done; });
         error = slot.error;
-        slot.waited = true;
-        // The slots in front that have all been waited for are dropped.
-        while (!slots_.empty() && slots_.front().waited) {
-            slots_.pop_front();
-            ++base_;
-        }
-        nextPending_ = std::max(nextPending_, base_);
+        slots_.erase(ticket);
+        dropTakenFromQueue();
     }
     if (chooses_)
         pace(Clock::now() - started);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace sorvane::fileops {
@@ -71,8 +72,8 @@ public:
     Ticket submit(std::function<void()> task);
     // Returns when the task has run: on this thread when no worker has taken
     // it yet. Rethrows what the task threw. Each ticket is waited for once at
-    // most; one never waited for holds its place (and those after it) until
-    // the pool goes.
+    // most, in any order; its slot goes with the wait (one never waited for
+    // stays until the pool goes).
     void wait(Ticket ticket);
 
 private:
@@ -81,7 +82,6 @@ private:
     struct Slot {
         std::function<void()> task;
         State state = State::pending;
-        bool waited = false;
         std::exception_ptr error;
     };
 
@@ -90,15 +90,21 @@ private:
     void startWorkers(unsigned count);
     void setActive(unsigned count);
     void pace(Clock::duration waited);
+    void dropTakenFromQueue();
 
     const unsigned mostWorkers_;
     const bool chooses_; // whether the pool chooses its workers
     std::mutex mutex_;
     std::condition_variable taskAdded_;
     std::condition_variable taskDone_;
-    std::deque<Slot> slots_; // slots_.front() has ticket base_
-    Ticket base_ = 0;
-    Ticket nextPending_ = 0; // no slot before it is pending
+    // The tasks submitted and not waited for, by ticket: each goes with its
+    // wait, so a task waited for late (the walk takes its folders depth
+    // first, the readers submit them a level at a time) holds no others.
+    std::unordered_map<Ticket, Slot> slots_;
+    // The tickets in the order submitted, for the workers to take; one whose
+    // task the waiting thread ran itself is dropped when met.
+    std::deque<Ticket> queue_;
+    Ticket next_ = 0;
     bool stopping_ = false;
     unsigned active_ = 0;  // workers with a lower index take tasks
     unsigned started_ = 0; // worker threads started (threads_ is the waiting thread's)
