@@ -15,11 +15,13 @@ namespace sorvane::fileops {
 
 namespace {
 
-// Most folders and files (counted together) read ahead of the walk and not
-// yet taken by it: readers go down the tree on their own below the folders
-// they read, as far as this, which holds what is read ahead to a few
-// megabytes.
+// Most folders and files read ahead of the walk and not yet taken by it,
+// counted together, a folder as much as a few files (what is kept of it
+// ahead: its listing, its task, its place among its parent's): readers go
+// down the tree on their own below the folders they read, as far as this,
+// which holds what is read ahead to a few megabytes on any shape of tree.
 constexpr std::size_t kMostEntriesAhead = std::size_t{1} << 16;
+constexpr std::size_t kFolderWeight = 4;
 // Most files of a folder whose heads are read with its listing.
 constexpr std::size_t kMostHeadsWithListing = 64;
 
@@ -126,9 +128,13 @@ void Ahead::giveSubfolders(Reached& self, const std::string& where)
                     listFolder(services, *reached->folder, patterns, filter.hidden, reached->error);
                 reached->listed = true;
                 takeFiles(*reached, below);
+                // Kept until the walk comes: no room left over from the
+                // listing's growth.
+                reached->listing.files.shrink_to_fit();
+                reached->listing.subfolders.shrink_to_fit();
                 // Deeper while the walk is not too far behind, once below
                 // each folder: the walk itself gives what is left.
-                const std::size_t weight = 1 + reached->listing.files.size();
+                const std::size_t weight = kFolderWeight + reached->listing.files.size();
                 if (entries.fetch_add(weight, std::memory_order_relaxed) < kMostEntriesAhead &&
                     goesBelowFirstTime(reached->folder->id())) {
                     reached->counted = HeldCount(entries, weight);
