@@ -138,7 +138,12 @@ private:
                 continue;
             Item item;
             item.path = p.path;
-            const fsys::NameKind::Kind kind = services_.kindOf(p.path).kind;
+            // Looked at again: a name that can no longer be looked at is
+            // told, never passed over.
+            const fsys::NameKind named = services_.kindOf(p.path);
+            requireNotRefused(
+                named, p.kind == PathKind::file ? text::kFileErrorPrefix : text::kDirErrorPrefix, p.path);
+            const fsys::NameKind::Kind kind = named.kind;
             item.tree = p.kind != PathKind::file && kind == fsys::NameKind::folder;
             if (item.tree) {
                 // A named folder that cannot be opened is the directory

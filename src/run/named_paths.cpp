@@ -8,17 +8,13 @@
 
 namespace sorvane::run {
 
-namespace {
-
-// A name that is not simply missing but could not be looked at (a link on
-// the way that the link rules refuse, a folder on the way that may not be
-// searched, a failing disk): told with the reason, as a folder that cannot
-// be opened.
 void requireNotRefused(const fsys::NameKind& kind, const char* prefix, const std::string& path)
 {
     if (kind.kind == fsys::NameKind::none && kind.error != 0 && kind.error != ENOENT && kind.error != ENOTDIR)
         throw RunError(prefix, path, path, fsys::systemMessage(kind.error));
 }
+
+namespace {
 
 void requireFile(const std::string& path, const fsys::NameKind& kind)
 {

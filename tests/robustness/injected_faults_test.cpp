@@ -183,6 +183,74 @@ TEST(InjectedFaults, EveryErrorExitKeepsTheFilesWhole)
     }
 }
 
+// Every call of every name that a run over a small tree makes fails in turn,
+// one at a time, wherever it comes: whatever fails, no byte is lost, no
+// temporary file stays, a backup is whole or absent, and a failure is never
+// passed over in silence. A file left marked was told (the run's failure, the
+// file or its folder not read); a file changed without its backup was told
+// so. The tree: a marked file, another in a folder below it, and a report
+// log.
+TEST(InjectedFaults, EveryCallThatFailsAnywhereIsToldOrHarmless)
+{
+    const char* const names[] = {
+        "open",     "create",      "read",     "pwrite",    "ftruncate", "fchown", "fchmod",
+        "setxattr", "removexattr", "getxattr", "listxattr", "close",     "rename", "rename-new",
+        "link",     "unlink",      "lseek",    "fdatasync", "fsync",     "syncfs", "fstat",
+        "fstatfs",  "lstat",       "readlink", "mkdir",     "getdents",  "fcntl",  "access",
+    };
+    const std::string original = kBom + "<?php echo 1;\n";
+    int faults = 0;
+    for (const char* name : names) {
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(std::string(name) + " #" + std::to_string(nth));
+            TempDir dir;
+            const std::string site = dir / "site";
+            writeFile(site + "/a.php", original);
+            writeFile(site + "/sub/b.php", original);
+            FaultyCalls calls;
+            calls.fail(name, "", EIO, nth);
+            FakeWindow window;
+            window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+            window.dirName = site;
+            window.report = true;
+            std::string shown;
+            try {
+                window::searchBtnClick(window);
+            } catch (const run::RunError& error) {
+                shown = run::errorBoxText(error);
+            }
+            if (calls.injected() == 0)
+                break; // no such call any more
+            ++faults;
+            const bool told = !shown.empty() || !window.eventsOf("unreadable:").empty() ||
+                              !window.eventsOf("unreadable-folder:").empty() ||
+                              !window.eventsOf("failed:").empty();
+            for (const std::string folder : {"", "/sub"}) {
+                const std::string file = site + folder + (folder.empty() ? "/a.php" : "/b.php");
+                const std::string now = readFile(file);
+                ASSERT_TRUE(now == original || now == original.substr(3)) << file << " lost bytes";
+                const bool backup = ::access((file + ".backup.bak").c_str(), F_OK) == 0;
+                if (backup) {
+                    EXPECT_EQ(readFile(file + ".backup.bak"), original) << "a backup is whole";
+                }
+                if (now == original) {
+                    EXPECT_TRUE(told) << file << " kept its mark without a word";
+                } else if (!backup) {
+                    EXPECT_TRUE(told || !window.eventsOf("skipped:").empty())
+                        << file << " changed without its backup, without a word";
+                }
+                for (const std::string& entry : sorvane::testing::listDir(site + folder)) {
+                    EXPECT_TRUE(entry == "a.php" || entry == "b.php" || entry == "sub" ||
+                                entry == "report-sorvane.log" ||
+                                entry.find(".backup.bak") != std::string::npos)
+                        << "left behind: " << entry;
+                }
+            }
+        }
+    }
+    EXPECT_GT(faults, 0) << "the sweep never reached a call";
+}
+
 // A marked file that cannot be opened a second time, or read, for its change
 // is told the same way with backups and without: the file, the system's
 // reason, and the run's failure (or, going on, the file's); never a success.

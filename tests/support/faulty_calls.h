@@ -25,11 +25,12 @@ public:
     // `subjectEnd`, from the `nth` on, with `error`. Names: "open" (an open that creates nothing),
     // "create" (an open with O_CREAT), "read", "pwrite", "ftruncate",
     // "fchown", "fchmod", "setxattr", "removexattr", "getxattr", "listxattr",
-    // "close", "rename", "link", "unlink", "lseek",
+    // "close", "rename", "rename-new" (a rename that replaces nothing),
+    // "link", "unlink", "lseek",
     // "fdatasync" (a file's data written out), "fsync" (a folder's),
     // "syncfs" (a whole file system's; its subject is the first file of the
     // batch), "fstat", "fstatfs", "lstat" (fstatat), "readlink", "mkdir",
-    // "getdents" (a folder's entries read), "fcntl",
+    // "getdents" (a folder's entries read), "fcntl", "access",
     // "identity" (taking another user's identity to follow that user's link;
     // its subject is empty).
     void fail(const std::string& call, const std::string& subjectEnd, int error, int nth = 1, int count = 1)
@@ -139,6 +140,12 @@ public:
             keep("rename", subject, file, inodeOf(toDir), to);
         return result;
     }
+    int renameNoReplace(int fromDir, const char* from, int toDir, const char* to,
+                        const std::string& subject) const override
+    {
+        return failed("rename-new", subject) ? -1
+                                             : PosixCalls::renameNoReplace(fromDir, from, toDir, to, subject);
+    }
     int linkAt(int fromDir, const char* from, int toDir, const char* to,
                const std::string& subject) const override
     {
@@ -214,6 +221,10 @@ public:
     int mkdirAt(int dirFd, const char* name, mode_t mode, const std::string& subject) const override
     {
         return failed("mkdir", subject) ? -1 : PosixCalls::mkdirAt(dirFd, name, mode, subject);
+    }
+    int faccessAt(int dirFd, const char* name, int mode, int flags, const std::string& subject) const override
+    {
+        return failed("access", subject) ? -1 : PosixCalls::faccessAt(dirFd, name, mode, flags, subject);
     }
     int unlinkAt(int dirFd, const char* name, int flags, const std::string& subject) const override
     {

@@ -43,7 +43,7 @@ AtomicFile::AtomicFile(const PosixCalls& calls, int dirFd, const std::string& su
             return;
         }
     }
-    if (fd_.valid() && ::fstat(fd_.get(), &made_) != 0) {
+    if (fd_.valid() && calls_.fstat(fd_.get(), &made_, subject_) != 0) {
         const int error = errno;
         dropName();
         fd_ = UniqueFd();
@@ -63,7 +63,7 @@ void AtomicFile::dropName()
     // Only while the name still holds this file: one put there by someone
     // else is theirs.
     if (named_ && holdsIt(name_))
-        ::unlinkat(dirFd_, name_, 0);
+        calls_.unlinkAt(dirFd_, name_, 0, subject_);
     named_ = false;
     releaseTemporarySlot(slot_);
     slot_ = -1;
@@ -72,8 +72,8 @@ void AtomicFile::dropName()
 bool AtomicFile::holdsIt(const char* name) const
 {
     struct stat now;
-    return ::fstatat(dirFd_, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == made_.st_dev &&
-           now.st_ino == made_.st_ino;
+    return calls_.fstatAt(dirFd_, name, &now, AT_SYMLINK_NOFOLLOW, subject_) == 0 &&
+           now.st_dev == made_.st_dev && now.st_ino == made_.st_ino;
 }
 
 int AtomicFile::nameIt()
@@ -110,7 +110,7 @@ int AtomicFile::commitAsNew(const char* name, FolderOut folder)
         if (errno != EPERM && errno != EOPNOTSUPP)
             return errno;
         // A file system without hard links: an exclusive rename instead.
-        if (::renameat2(dirFd_, name_, dirFd_, name, RENAME_NOREPLACE) != 0)
+        if (calls_.renameNoReplace(dirFd_, name_, dirFd_, name, subject_) != 0)
             return errno;
         named_ = false;
     }
@@ -118,7 +118,7 @@ int AtomicFile::commitAsNew(const char* name, FolderOut folder)
         // Another file was put under the temporary name before the link:
         // the name just made goes again, and the failure is told.
         if (!anonymous_)
-            ::unlinkat(dirFd_, name, 0);
+            calls_.unlinkAt(dirFd_, name, 0, subject_);
         return ESTALE;
     }
     if (calls_.close(fd_.release(), subject_) != 0)
@@ -126,7 +126,7 @@ int AtomicFile::commitAsNew(const char* name, FolderOut folder)
     else if (folder == FolderOut::now && calls_.fsync(dirFd_, subject_) != 0)
         error = errno; // the name may not outlast a power cut
     if (error != 0 && holdsIt(name))
-        ::unlinkat(dirFd_, name, 0); // the name goes
+        calls_.unlinkAt(dirFd_, name, 0, subject_); // the name goes
     dropName();
     return error;
 }

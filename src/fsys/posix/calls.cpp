@@ -118,6 +118,16 @@ int PosixCalls::linkAt(int fromDir, const char* from, int toDir, const char* to,
     return ::linkat(fromDir, from, toDir, to, 0);
 }
 
+int PosixCalls::renameNoReplace(int fromDir, const char* from, int toDir, const char* to,
+                                const std::string&) const
+{
+    int result;
+    do {
+        result = ::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
 int PosixCalls::fstat(int fd, struct stat* st, const std::string&) const
 {
     return ::fstat(fd, st);
@@ -176,6 +186,15 @@ ssize_t PosixCalls::readEntries(int fd, char* buffer, size_t size, const std::st
     errno = ENOSYS;
     return -1;
 #endif
+}
+
+int PosixCalls::faccessAt(int dirFd, const char* name, int mode, int flags, const std::string&) const
+{
+    int result;
+    do {
+        result = ::faccessat(dirFd, name, mode, flags);
+    } while (result != 0 && errno == EINTR);
+    return result;
 }
 
 int PosixCalls::unlinkAt(int dirFd, const char* name, int flags, const std::string&) const

@@ -44,6 +44,9 @@ public:
                          const std::string& subject) const;
     virtual int linkAt(int fromDir, const char* from, int toDir, const char* to,
                        const std::string& subject) const;
+    // A rename that never replaces what stands at `to` (RENAME_NOREPLACE).
+    virtual int renameNoReplace(int fromDir, const char* from, int toDir, const char* to,
+                                const std::string& subject) const;
     // The look-ups and the folder made on the way to a name (see
     // PosixServices::resolvePath), and the looks at what was opened.
     virtual int fstat(int fd, struct stat* st, const std::string& subject) const;
@@ -59,6 +62,8 @@ public:
     // Reads the next entries of the open folder `fd` into `buffer` (Linux's
     // getdents64): the bytes filled, 0 at the end; retried on EINTR.
     virtual ssize_t readEntries(int fd, char* buffer, size_t size, const std::string& subject) const;
+    // faccessat: whether this process may use `name` as `mode` asks.
+    virtual int faccessAt(int dirFd, const char* name, int mode, int flags, const std::string& subject) const;
     // Removes the entry `name` (a file; a folder with AT_REMOVEDIR).
     virtual int unlinkAt(int dirFd, const char* name, int flags, const std::string& subject) const;
     // Moves the file offset, or asks where data or a hole begins (SEEK_DATA,

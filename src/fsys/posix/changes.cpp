@@ -34,15 +34,14 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 // Whether the open file `fd`, which fstat described as `then`, was changed
 // since: written, cut short, grown, or given other access (every such change
-// moves its change time, which nobody but the kernel can set). A file that
-// cannot be looked at counts as changed. Where the file system keeps change
-// times only to the clock's tick, a write that keeps the size, made within
-// the tick of the open, can pass unseen.
-bool changedSince(int fd, const struct stat& then)
+// moves its change time, which nobody but the kernel can set), as fstat said
+// `then` and says `now`. Where the file system keeps change times only to the
+// clock's tick, a write that keeps the size, made within the tick of the
+// open, can pass unseen.
+bool changedFrom(const struct stat& now, const struct stat& then)
 {
-    struct stat now;
-    return ::fstat(fd, &now) != 0 || now.st_size != then.st_size ||
-           now.st_ctim.tv_sec != then.st_ctim.tv_sec || now.st_ctim.tv_nsec != then.st_ctim.tv_nsec;
+    return now.st_size != then.st_size || now.st_ctim.tv_sec != then.st_ctim.tv_sec ||
+           now.st_ctim.tv_nsec != then.st_ctim.tv_nsec;
 }
 
 // The mode a file made in place of `old` is created with: the owner's bits,
@@ -69,12 +68,12 @@ int carryOverAccess(const PosixCalls& calls, uid_t runner, int oldFd, int fd, co
     mode_t mode = old.st_mode & 07777;
     struct stat now {};
     const bool known = old.st_uid == runner;
-    if (known && ::fstat(fd, &now) != 0)
+    if (known && calls.fstat(fd, &now, subject) != 0)
         return errno;
     if (!known || now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
         if (calls.fchown(fd, old.st_uid, old.st_gid, subject) != 0 &&
             calls.fchown(fd, static_cast<uid_t>(-1), old.st_gid, subject) != 0) {
-            if (::fstat(fd, &now) != 0)
+            if (calls.fstat(fd, &now, subject) != 0)
                 return errno;
             if (now.st_gid != old.st_gid)
                 mode &= ~static_cast<mode_t>(S_IRWXG);
@@ -154,7 +153,7 @@ UniqueFd PosixServices::openSource(const FileRef& file, Holder& holder) const
         return UniqueFd();
     const int dirFd = holder.dir->get();
     struct stat st;
-    if (::fstatat(dirFd, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (calls_.fstatAt(dirFd, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW, file.path) != 0)
         return UniqueFd();
     holder.name = file.name;
     holder.fd = dirFd;
@@ -167,7 +166,8 @@ UniqueFd PosixServices::openSource(const FileRef& file, Holder& holder) const
         // A link is followed under the link rules, the one the user named
         // too: another user's link only to that user's own file.
         if (!resolveLink(dirFd, file.name, location, boundOf(file)) ||
-            ::fstatat(location.dir.get(), location.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            calls_.fstatAt(location.dir.get(), location.name.c_str(), &st, AT_SYMLINK_NOFOLLOW, file.path) !=
+                0)
             return UniqueFd();
         holder.owned = std::move(location.dir);
         holder.fd = holder.owned.get();
@@ -181,7 +181,7 @@ UniqueFd PosixServices::openSource(const FileRef& file, Holder& holder) const
     if (fd.valid()) {
         const uid_t bound = ownerBehind(location.linkOwners, boundOf(file));
         if ((!location.linkOwners.empty() || bound != kNoActor) &&
-            (::fstat(fd.get(), &st) != 0 || !linksMayLeadTo(location.linkOwners, st.st_uid) ||
+            (calls_.fstat(fd.get(), &st, file.path) != 0 || !linksMayLeadTo(location.linkOwners, st.st_uid) ||
              !mayHold(bound, st.st_uid))) {
             errno = EPERM;
             return UniqueFd();
@@ -205,7 +205,8 @@ UniqueFd PosixServices::openWhereItStands(const FileRef& file, Holder& holder) c
         // Behind another user's link, only that user's own file.
         const uid_t bound = boundOf(file);
         struct stat st;
-        if (bound != kNoActor && (::fstat(fd.get(), &st) != 0 || !mayHold(bound, st.st_uid))) {
+        if (bound != kNoActor &&
+            (calls_.fstat(fd.get(), &st, file.path) != 0 || !mayHold(bound, st.st_uid))) {
             errno = EPERM;
             return UniqueFd();
         }
@@ -261,7 +262,7 @@ Head PosixServices::headCheck(const FileRef& file, const std::string& prefix, st
     if (whole && prefix.compare(0, prefix.size(), head, prefix.size()) != 0)
         return Head::differs;
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
+    if (calls_.fstat(fd.get(), &st, file.path) != 0)
         return unreadable(errno, readError);
     if (!S_ISREG(st.st_mode))
         return Head::noFile;
@@ -358,7 +359,7 @@ std::unique_ptr<OpenFile> PosixServices::openForChange(const FileRef& file) cons
         open->error = errno == ENXIO ? EINVAL : errno; // ENXIO: a socket
         return open;
     }
-    if (::fstat(open->fd.get(), &open->st) != 0) {
+    if (calls_.fstat(open->fd.get(), &open->st, file.path) != 0) {
         open->error = errno;
         open->fd = UniqueFd();
     } else if (!S_ISREG(open->st.st_mode)) {
@@ -447,8 +448,8 @@ std::optional<std::string> PosixServices::peek(const FileRef& file, std::size_t 
     // Whether it is a regular file, as `st` describes it; errno set when
     // that cannot be told.
     struct stat st {};
-    const auto regular = [&fd, &st]() -> std::optional<bool> {
-        if (::fstat(fd.get(), &st) != 0)
+    const auto regular = [this, &fd, &st, &file]() -> std::optional<bool> {
+        if (calls_.fstat(fd.get(), &st, file.path) != 0)
             return std::nullopt;
         return S_ISREG(st.st_mode);
     };
@@ -493,12 +494,13 @@ std::optional<EntryId> PosixServices::realEntry(const FileRef& file) const
         return std::nullopt;
     const int dirFd = dir->get();
     struct stat st;
-    if (::fstatat(dirFd, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (calls_.fstatAt(dirFd, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW, file.path) != 0)
         return std::nullopt;
     if (!S_ISLNK(st.st_mode))
         return EntryId{file.folder->id(), file.name};
     Location location;
-    if (!resolveLink(dirFd, file.name, location, boundOf(file)) || ::fstat(location.dir.get(), &st) != 0)
+    if (!resolveLink(dirFd, file.name, location, boundOf(file)) ||
+        calls_.fstat(location.dir.get(), &st, file.path) != 0)
         return std::nullopt;
     return EntryId{FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
                    location.name};
@@ -617,7 +619,7 @@ int PosixServices::writeOutCopyFolder(const PosixOpenFile* open) const
     if (calls_.fsync(copy.dirFd(), open->file().path) == 0)
         return 0;
     const int error = errno;
-    removeAt(copy.dirFd(), copy.name, copy.made);
+    removeAt(copy.dirFd(), copy.name, copy.made, open->file().path);
     return error;
 }
 
@@ -632,7 +634,7 @@ bool PosixServices::copyInto(const OpenFile& source, int dirFd, const std::strin
     const auto& open = static_cast<const PosixOpenFile&>(source);
     const std::string& path = open.file().path;
     struct stat copy;
-    if (::fstatat(dirFd, backupName.c_str(), &copy, AT_SYMLINK_NOFOLLOW) == 0)
+    if (calls_.fstatAt(dirFd, backupName.c_str(), &copy, AT_SYMLINK_NOFOLLOW, path) == 0)
         return fail(EEXIST);
     if (errno != ENOENT)
         return fail(errno);
@@ -680,19 +682,20 @@ void PosixServices::removeCopy(const FileRef& source, const BackupPlace& place, 
     if (place.dir) {
         const UniqueFd dir = openPlace(place, false);
         if (dir.valid())
-            removeAt(dir.get(), place.name, made);
+            removeAt(dir.get(), place.name, made, source.path);
     } else if (const FolderFd dir = descriptorOf(*source.folder)) {
-        removeAt(dir->get(), place.name, made);
+        removeAt(dir->get(), place.name, made, source.path);
     }
 }
 
-void PosixServices::removeAt(int dirFd, const std::string& copyName, const FileId& made) const
+void PosixServices::removeAt(int dirFd, const std::string& copyName, const FileId& made,
+                             const std::string& subject) const
 {
     struct stat st;
-    if (::fstatat(dirFd, copyName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::uint64_t>(st.st_dev) == made.device &&
+    if (calls_.fstatAt(dirFd, copyName.c_str(), &st, AT_SYMLINK_NOFOLLOW, subject) == 0 &&
+        S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_dev) == made.device &&
         static_cast<std::uint64_t>(st.st_ino) == made.inode)
-        ::unlinkat(dirFd, copyName.c_str(), 0);
+        calls_.unlinkAt(dirFd, copyName.c_str(), 0, subject);
 }
 
 bool PosixServices::sameContent(const FileRef& file, const BackupPlace& place) const
@@ -849,6 +852,16 @@ Rewritten PosixServices::replaceOpened(const PosixOpenFile& open, ModTime modTim
     return afterReplace(open, replaced, rewritten);
 }
 
+bool PosixServices::stillHolds(const Holder& holder, const struct stat& st, const std::string& name) const
+{
+    struct stat now;
+    if (calls_.fstatAt(holder.fd, holder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW, name) == 0)
+        return sameFile(now, st);
+    if (errno != ENOENT)
+        throw IoError("rename", name, errno);
+    return false;
+}
+
 Rewritten PosixServices::afterReplace(const PosixOpenFile& open, bool replaced, Rewritten rewritten) const
 {
     const std::string& name = open.file().path;
@@ -860,12 +873,14 @@ Rewritten PosixServices::afterReplace(const PosixOpenFile& open, bool replaced, 
         // copied: the rewrite, made of what was read, would undo that change.
         // It is left as it is now, and told, so that a later run can take it.
         // A file swapped or removed meanwhile (a rename over it may still
-        // show it under the name, with a link fewer) is left without a word.
-        struct stat now;
+        // show it under the name, with a link fewer) is left without a word;
+        // one that cannot be looked at is told with the reason.
+        if (!stillHolds(holder, st, name))
+            return rewritten;
         struct stat held;
-        if (::fstatat(holder.fd, holder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, st) &&
-            ::fstat(source.get(), &held) == 0 && held.st_nlink == st.st_nlink &&
-            changedSince(source.get(), st))
+        if (calls_.fstat(source.get(), &held, name) != 0)
+            throw IoError("rename", name, errno);
+        if (held.st_nlink == st.st_nlink && changedFrom(held, st))
             throw IoError("rename", name, EAGAIN);
         return rewritten;
     }
@@ -879,7 +894,7 @@ void PosixServices::requireWritable(const Holder& holder, const struct stat& st,
 {
     if ((st.st_mode & S_IWUSR) == 0)
         throw IoError("open for writing", name, kErrorReadOnly);
-    if (runner_ != 0 && ::faccessat(holder.fd, holder.name.c_str(), W_OK, AT_EACCESS) != 0)
+    if (runner_ != 0 && calls_.faccessAt(holder.fd, holder.name.c_str(), W_OK, AT_EACCESS, name) != 0)
         throw IoError("open for writing", name, errno);
 }
 
@@ -916,10 +931,13 @@ bool PosixServices::putInPlace(const Holder& holder, AtomicFile& temporary, int 
         *backupLost = lost;
     // The name must still hold the file that was read, and that file what was
     // read: one swapped in meanwhile, or one written to since it was opened,
-    // is left as it is.
-    struct stat now;
-    if (changedSince(oldFd, old) ||
-        ::fstatat(holder.fd, holder.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, old))
+    // is left as it is. A look that fails is told with its reason.
+    struct stat held;
+    if (calls_.fstat(oldFd, &held, name) != 0)
+        throw IoError("rename", name, errno);
+    if (changedFrom(held, old))
+        return false;
+    if (!stillHolds(holder, old, name))
         return false;
     if (int error = temporary.commitOver(holder.name.c_str(), false, folder))
         throw IoError("rename", name, error);
@@ -937,7 +955,7 @@ std::unique_ptr<LogFile> PosixServices::createLog(const Folder& folder, const st
     // refused (not followed, not replaced), and so are anything but a regular
     // file, a file with other names and one that its owner may not write.
     struct stat st;
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (calls_.fstatAt(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW, path) == 0) {
         if (S_ISLNK(st.st_mode))
             throw IoError("open", path, ELOOP);
         if (S_ISDIR(st.st_mode))
@@ -949,7 +967,7 @@ std::unique_ptr<LogFile> PosixServices::createLog(const Folder& folder, const st
         if ((st.st_mode & S_IWUSR) == 0)
             throw IoError("open", path, EACCES);
         // Not root: only a log this user may write is replaced.
-        if (runner_ != 0 && ::faccessat(dirFd, name.c_str(), W_OK, AT_EACCESS) != 0)
+        if (runner_ != 0 && calls_.faccessAt(dirFd, name.c_str(), W_OK, AT_EACCESS, path) != 0)
             throw IoError("open", path, errno);
     } else if (errno != ENOENT) {
         throw IoError("stat", path, errno);
@@ -971,8 +989,9 @@ std::unique_ptr<LogFile> PosixServices::createLog(const Folder& folder, const st
         // A log put in place whose folder could not be written out goes
         // again: the run ends before anything is changed, and leaves no
         // empty log that a later reader would take for one of a run.
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(st, temporary.made()))
-            ::unlinkat(dirFd, name.c_str(), 0);
+        if (calls_.fstatAt(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW, path) == 0 &&
+            sameFile(st, temporary.made()))
+            calls_.unlinkAt(dirFd, name.c_str(), 0, path);
         throw IoError("rename", path, error);
     }
     return std::make_unique<PosixLogFile>(calls_, temporary.takeFd(), path);

@@ -253,7 +253,8 @@ public:
     // one waits: 0, or the errno value, the copy then removed (a backup
     // whose name may not outlast a power cut is none).
     int writeOutCopyFolder(const PosixOpenFile* open) const;
-    void removeAt(int dirFd, const std::string& copyName, const FileId& made) const;
+    void removeAt(int dirFd, const std::string& copyName, const FileId& made,
+                  const std::string& subject) const;
     bool sameContentAt(const FileRef& file, int dirFd, const std::string& otherName,
                        const std::string& otherPath) const;
 
@@ -283,6 +284,10 @@ public:
                     AtomicFile::FolderOut folder) const;
     // What a rewrite of `open` that was put in place (`replaced`) or not
     // answers: not done, or IoError (EAGAIN) for a file written to meanwhile.
+    // Whether the file's name (holder) still holds the file fstat described
+    // as `st`: false when it holds another or none; a look that fails is
+    // thrown as IoError("rename") for `name`.
+    bool stillHolds(const Holder& holder, const struct stat& st, const std::string& name) const;
     Rewritten afterReplace(const PosixOpenFile& open, bool replaced, Rewritten rewritten) const;
     // The batch `open` stages its new files in, counting its change there.
     PosixChangeBatch& batchOf(const PosixOpenFile& open) const;
