@@ -226,7 +226,7 @@ TEST_F(Translation, TextsInEnglishAndTheLogInTheSourceLanguage)
 {
     namespace text = sorvane::text;
     text::chooseLanguage({"en_US"});
-    EXPECT_STREQ(text::tr(text::window::kFileLabel), "File:");
+    EXPECT_STREQ(text::tr(text::window::kFileLabel), "&File:");
     EXPECT_EQ(text::cli::progress(3, 10), "Processed 3 of 10 files");
     EXPECT_EQ(text::foundText(3, 2), "Found 3 files in 2 directories");
     EXPECT_EQ(text::foundText(3, 2, text::In::sourceLanguage), "Найдено 3 файлов в 2 каталогах");
@@ -238,7 +238,7 @@ TEST_F(Translation, TextsInEnglishAndTheLogInTheSourceLanguage)
     EXPECT_EQ(text::tr(unknown), unknown);
 
     text::chooseLanguage({"ru_RU"});
-    EXPECT_STREQ(text::tr(text::window::kFileLabel), "Файл:");
+    EXPECT_STREQ(text::tr(text::window::kFileLabel), "&Файл:");
     EXPECT_EQ(text::cli::progress(3, 10), "Обработано 3 из 10 файлов");
 }
 

@@ -269,12 +269,14 @@ std::string backupMadeText(const std::string& backupName, In in)
 namespace sorvane::text::window {
 
 const char kHeaderDescription[] = N_("Утилита для рекруссивного удаления UTF8 BOM из файлов.");
-const char kFileLabel[] = N_("Файл:");
-const char kDirLabel[] = N_("Директория:");
-const char kTypesLabel[] = N_("Типы файлов:");
-const char kMakeBackup[] = N_("Делать копии файлов");
-const char kMakeReport[] = N_("Отчет");
-const char kSearchButton[] = N_("Обработать");
+// TRANSLATORS: the "&" marks the letter that Alt takes to the control (the
+// box below a label). Each of these six captions needs a letter of its own.
+const char kFileLabel[] = N_("&Файл:");
+const char kDirLabel[] = N_("&Директория:");
+const char kTypesLabel[] = N_("&Типы файлов:");
+const char kMakeBackup[] = N_("Делать &копии файлов");
+const char kMakeReport[] = N_("От&чет");
+const char kSearchButton[] = N_("&Обработать");
 const char kFolderPrompt[] = N_("Выберите каталог:");
 const char kAboutTitle[] = N_("Пользуясь случаем..");
 const char kPickerHint[] = N_("Выбрать (F4)");

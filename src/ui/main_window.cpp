@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include "ui/about_html.h"
 #include "ui/click_watcher.h"
 #include "ui/fonts.h"
+#include "ui/link_button.h"
 #include "ui/picker_edit.h"
 #include "ui/reflection_label.h"
 #include "ui/status_panel.h"
@@ -119,18 +122,20 @@ void MainWindow::buildHeader()
         descriptionLabel->width(),
         std::max(descriptionLabel->height(), descriptionLabel->heightForWidth(descriptionLabel->width())));
 
-    aboutLink = new QLabel(qs(wtext::kAboutLink), header);
+    aboutLink = new LinkButton(qs(wtext::kAboutLink), header);
     aboutLink->setObjectName(QStringLiteral("aboutLink"));
     aboutLink->setFont(tahoma(11));
     QPalette grey = aboutLink->palette();
     grey.setColor(QPalette::WindowText, kLinkGrey);
     aboutLink->setPalette(grey);
     aboutLink->setCursor(Qt::PointingHandCursor);
-    // At least as wide as its "?" in the font at hand, keeping its right edge.
+    // At least as wide as its "?" in the font at hand, keeping its right edge,
+    // with room around it for the focus frame.
     QRect link = qrect(layout::kAboutLink);
     link.setLeft(std::min(link.left(), link.right() + 1 - aboutLink->sizeHint().width()));
-    aboutLink->setGeometry(link);
-    ClickWatcher::watch(aboutLink, [this] { aboutLinkClick(); });
+    aboutLink->setGeometry(link.adjusted(-layout::kFocusMargin, -layout::kFocusMargin, layout::kFocusMargin,
+                                         layout::kFocusMargin));
+    connect(aboutLink, &LinkButton::clicked, this, &MainWindow::aboutLinkClick);
 
     headerRule = new QFrame(header);
     headerRule->setObjectName(QStringLiteral("headerRule"));
@@ -143,6 +148,7 @@ QLabel* MainWindow::labelAbove(QWidget* box, const char* text, const QString& na
     auto* label = new QLabel(qs(text), this);
     label->setObjectName(name);
     label->setGeometry(qrect(layout::labelAbove({box->x(), box->y(), box->width(), box->height()})));
+    label->setBuddy(box); // Alt and the label's marked letter go to its box
     return label;
 }
 
@@ -166,7 +172,6 @@ void MainWindow::buildInputs()
     makeBackup = new QCheckBox(qs(text::tr(wtext::kMakeBackup)), this);
     makeBackup->setObjectName(QStringLiteral("makeBackup"));
     makeBackup->setGeometry(qrect(layout::kMakeBackup));
-    makeBackup->setFocusPolicy(Qt::ClickFocus);
     connect(makeBackup, &QCheckBox::clicked, this, &MainWindow::makeBackupClick);
 
     backupFilesExt = new QLineEdit(this);
@@ -176,29 +181,25 @@ void MainWindow::buildInputs()
     makeReport = new QCheckBox(qs(text::tr(wtext::kMakeReport)), this);
     makeReport->setObjectName(QStringLiteral("makeReport"));
     makeReport->setGeometry(qrect(layout::kMakeReport));
-    makeReport->setFocusPolicy(Qt::ClickFocus);
     // The box and its caption must fit in the style and font at hand; it keeps
     // its right edge in line with the boxes above.
     const int reportNeeds =
         makeReport->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, makeReport) +
         makeReport->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, makeReport) +
-        makeReport->fontMetrics().horizontalAdvance(makeReport->text());
+        makeReport->fontMetrics().size(Qt::TextShowMnemonic, makeReport->text()).width();
     if (reportNeeds > makeReport->width())
         makeReport->setGeometry(makeReport->geometry().adjusted(makeReport->width() - reportNeeds, 0, 0, 0));
 
     searchBtn = new QPushButton(qs(text::tr(wtext::kSearchButton)), this);
     searchBtn->setObjectName(QStringLiteral("searchBtn"));
     searchBtn->setGeometry(qrect(layout::kSearchButton));
-    searchBtn->setFocusPolicy(Qt::NoFocus);
     connect(searchBtn, &QPushButton::clicked, this, &MainWindow::searchBtnClick);
 
     // A path dropped on a box goes to the window, which picks the box by its
-    // kind. Enter in a box presses the process button (not while it is
-    // disabled). A change of what the next run reads empties the status line.
+    // kind. A change of what the next run reads empties the status line.
     for (QLineEdit* box : {static_cast<QLineEdit*>(fileNameEdt), static_cast<QLineEdit*>(dirNameEdt),
                            filesType, backupFilesExt}) {
         box->setAcceptDrops(false);
-        connect(box, &QLineEdit::returnPressed, searchBtn, &QPushButton::click);
         connect(box, &QLineEdit::textChanged, this, [this] { inputChanged(); });
     }
     for (QCheckBox* box : {makeBackup, makeReport})
@@ -213,6 +214,9 @@ void MainWindow::buildAboutPanel()
         QStringLiteral("#aboutPnl { border: 1px solid #808080; background: qlineargradient("
                        "x1:0, y1:0, x2:0, y2:1, stop:0 #f3f8ff, stop:1 #bcd5f5); }"));
     aboutPnl->setGeometry(qrect(layout::kAboutHidden));
+    // Shown, it holds the focus (see aboutLinkClick); it is not a stop of Tab.
+    aboutPnl->setFocusPolicy(Qt::ClickFocus);
+    connect(qApp, &QApplication::focusChanged, this, &MainWindow::aboutFocusChanged);
 
     aboutTitle = new ReflectionLabel(qs(text::tr(wtext::kAboutTitle)), aboutPnl);
     aboutTitle->setObjectName(QStringLiteral("aboutTitle"));
@@ -241,9 +245,15 @@ void MainWindow::buildAboutPanel()
 
 void MainWindow::wireTabOrder()
 {
-    QWidget::setTabOrder(fileNameEdt, dirNameEdt);
-    QWidget::setTabOrder(dirNameEdt, filesType);
-    QWidget::setTabOrder(filesType, backupFilesExt);
+    // The reading order, top to bottom and left to right; the header's "?"
+    // stands before the file box, so it closes the cycle that starts there.
+    QWidget* order[] = {fileNameEdt,    fileNameEdt->button(),
+                        dirNameEdt,     dirNameEdt->button(),
+                        filesType,      makeBackup,
+                        backupFilesExt, makeReport,
+                        searchBtn,      aboutLink};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)
@@ -395,14 +405,48 @@ void MainWindow::makeBackupClick()
 
 void MainWindow::aboutLinkClick()
 {
+    if (aboutPnl->isVisible())
+        return;
     aboutPnl->setGeometry(qrect(layout::aboutShown(width(), height())));
     aboutPnl->raise();
     aboutPnl->show();
+    // The keys go to the panel, not to a box hidden under it.
+    focusBeforeAbout_ = QApplication::focusWidget();
+    aboutPnl->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::aboutPnlClick()
 {
+    const bool hadFocus = aboutPnl->hasFocus();
     aboutPnl->hide();
+    if (hadFocus && focusBeforeAbout_)
+        focusBeforeAbout_->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::aboutFocusChanged(QWidget* old, QWidget* now)
+{
+    // Tab or a letter with Alt has taken the focus to a control under the
+    // panel: the panel makes way. Another window taking it changes nothing.
+    if (old == aboutPnl && now && isAncestorOf(now) && aboutPnl->isVisible())
+        aboutPnl->hide();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Keys that the focused control leaves alone come here. On the about
+    // panel, Esc, Enter and Space hide it as a click does; elsewhere Enter
+    // presses the process button (nothing while it is disabled).
+    const int key = event->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (aboutPnl->isVisible() && (enter || key == Qt::Key_Escape || key == Qt::Key_Space)) {
+        aboutPnlClick();
+        return;
+    }
+    if (enter) {
+        searchBtn->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainWindow::pickFile()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -17,6 +18,7 @@ class QPushButton;
 
 namespace sorvane::ui {
 
+class LinkButton;
 class PickerEdit;
 class ReflectionLabel;
 class StatusPanel;
@@ -61,6 +63,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildHeader();
@@ -71,6 +74,7 @@ private:
     void pickFile();
     void pickFolder();
     void showPendingStatus();
+    void aboutFocusChanged(QWidget* old, QWidget* now);
 
     PickerEdit* fileNameEdt;
     PickerEdit* dirNameEdt;
@@ -83,7 +87,7 @@ private:
     QFrame* headerRule;
     QLabel* titleLabel;
     QLabel* descriptionLabel;
-    QLabel* aboutLink;
+    LinkButton* aboutLink;
     QFrame* aboutPnl;
     ReflectionLabel* aboutTitle;
     QLabel* aboutText;
@@ -96,6 +100,7 @@ private:
     bool pendingIsFoundPath_ = false;
     bool statusPending_ = false;
     sorvane::window::CloseGuard closeGuard_;
+    QPointer<QWidget> focusBeforeAbout_; // where the focus goes back to when the about panel hides
 };
 
 } // namespace sorvane::ui

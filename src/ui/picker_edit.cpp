@@ -14,7 +14,7 @@ PickerEdit::PickerEdit(const QString& objectName, const QString& buttonHint, QWi
     button_->setObjectName(objectName + QStringLiteral("Btn"));
     button_->setText(QStringLiteral("…"));
     button_->setToolTip(buttonHint);
-    button_->setFocusPolicy(Qt::NoFocus);
+    button_->setFocusPolicy(Qt::TabFocus); // a stop of Tab; a click leaves the focus where it is
     button_->setCursor(Qt::ArrowCursor);
     setTextMargins(0, 0, sorvane::window::layout::kPickerButtonWidth, 0);
     connect(button_, &QToolButton::clicked, this, &PickerEdit::pickRequested);

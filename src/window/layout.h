@@ -21,6 +21,9 @@ inline constexpr int kStatusHeight = 19; // the status bar, full width, at the b
 inline constexpr int kPickerButtonWidth = 18;
 inline constexpr int kLabelGap = 4; // an edit box's label stands this far above it
 inline constexpr int kLabelTextHeight = 13;
+// A control drawn as bare text (the "?") reaches this far around its text, for
+// its focus frame and an easier click.
+inline constexpr int kFocusMargin = 2;
 
 // In the header panel.
 inline constexpr Rect kTitle{8, 8, 0, 0}; // sized to its text

@@ -25,7 +25,7 @@ inline QStringList clippedCaptions(const QWidget& form)
     for (QCheckBox* check : form.findChildren<QCheckBox*>()) {
         const int needed = check->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, check) +
                            check->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, check) +
-                           check->fontMetrics().horizontalAdvance(check->text());
+                           check->fontMetrics().size(Qt::TextShowMnemonic, check->text()).width();
         if (needed > check->width())
             clipped << check->objectName();
     }

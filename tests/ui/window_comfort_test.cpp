@@ -106,7 +106,7 @@ private slots:
 
     void questionMarkStandsOutFromTheHeader()
     {
-        auto* mark = find<QLabel>("aboutLink");
+        auto* mark = find<QWidget>("aboutLink");
         const QColor text = mark->palette().color(QPalette::Active, QPalette::WindowText);
         const QColor header = find<QWidget>("header")->palette().color(QPalette::Active, QPalette::Window);
         QVERIFY2(contrast(text, header) >= kReadableContrast,

@@ -16,25 +16,13 @@
 
 #include "clipped_captions.h"
 #include "fake_dialogs.h"
-#include "text/user_languages.h"
-#include "text/translation.h"
+#include "start_in_locale.h"
 #include "support/temp_dir.h"
 #include "ui/main_window.h"
-#include "ui/qt_translations.h"
 #include "ui/reflection_label.h"
 #include "ui/window_dialogs.h"
 
 namespace {
-
-// Starts the window's language as main() does, from LANG alone.
-void startIn(const char* locale)
-{
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
-        qunsetenv(name);
-    qputenv("LANG", locale);
-    sorvane::text::chooseLanguage(sorvane::text::userLanguages());
-    sorvane::ui::useWindowLanguageInQt();
-}
 
 // The texts of the buttons of the modal dialog that `open` shows, which is
 // then cancelled.
@@ -72,12 +60,12 @@ private slots:
         QTest::addColumn<QStringList>("captions"); // file, folder, types labels; check boxes; button
         QTest::addColumn<QString>("aboutTitle");
         QTest::addColumn<QString>("validation");
-        const QStringList russian{"Файл:", "Директория:", "Типы файлов:", "Делать копии файлов",
-                                  "Отчет", "Обработать"};
+        const QStringList russian{"&Файл:", "&Директория:", "&Типы файлов:", "Делать &копии файлов",
+                                  "От&чет", "&Обработать"};
         const QString russianAbout = QStringLiteral("Пользуясь случаем..");
         const QString russianBox = QStringLiteral("Необходимо указать файл или директорию для обработки");
-        const QStringList english{"File:",  "Directory:", "File types:", "Make backup copies",
-                                  "Report", "Process"};
+        const QStringList english{"&File:",  "&Directory:", "File &types:", "Make &backup copies",
+                                  "&Report", "&Process"};
         const QString englishAbout = QStringLiteral("Taking the chance..");
         const QString englishBox = QStringLiteral("Name a file or a directory to process");
         QTest::newRow("English") << QByteArray("en_US.UTF-8") << english << englishAbout << englishBox;
