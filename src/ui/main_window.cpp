@@ -434,8 +434,9 @@ void MainWindow::aboutFocusChanged(QWidget* old, QWidget* now)
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     // Keys that the focused control leaves alone come here. On the about
-    // panel, Esc, Enter and Space hide it as a click does; elsewhere Enter
-    // presses the process button (nothing while it is disabled).
+    // panel, Esc, Enter and Space hide it as a click does. Elsewhere Enter
+    // presses the focused button ("...", "?"), or else the process button
+    // (nothing while it is disabled).
     const int key = event->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (aboutPnl->isVisible() && (enter || key == Qt::Key_Escape || key == Qt::Key_Space)) {
@@ -443,7 +444,8 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (enter) {
-        searchBtn->click();
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        (button && !button->isCheckable() ? button : searchBtn)->click();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMap>
 #include <QSet>
 #include <QtTest>
 
@@ -191,21 +192,26 @@ private slots:
     void enterRunsTheJob_data()
     {
         QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("does"); // "run", "file picker", "folder picker", "about"
+        const QMap<QString, QString> buttons{
+            {"fileNameEdtBtn", "file picker"}, {"dirNameEdtBtn", "folder picker"}, {"aboutLink", "about"}};
         for (const QString& name : kTabOrder)
-            QTest::newRow(qPrintable(name)) << name;
+            QTest::newRow(qPrintable(name)) << name << buttons.value(name, QStringLiteral("run"));
     }
 
-    // Wherever the focus is, Enter presses the process button: with nothing
-    // named, the validation box.
+    // Enter presses the focused button ("...", "?"); anywhere else it presses
+    // the process button: with nothing named, the validation box.
     void enterRunsTheJob()
     {
         QFETCH(QString, control);
+        QFETCH(QString, does);
         QWidget* widget = find<QWidget>(control.toLatin1().constData());
         widget->setFocus(Qt::TabFocusReason);
         QTest::keyClick(widget, Qt::Key_Return);
-        QCOMPARE(dialogs_->boxes.size(), std::size_t{1});
-        QCOMPARE(dialogs_->boxes[0].caption, std::string(sorvane::text::kValidationCaption));
-        QVERIFY(!find<QWidget>("aboutPnl")->isVisible());
+        QCOMPARE(dialogs_->boxes.size(), std::size_t{does == QLatin1String("run")});
+        QCOMPARE(dialogs_->fileStarts.size(), std::size_t{does == QLatin1String("file picker")});
+        QCOMPARE(dialogs_->folderStarts.size(), std::size_t{does == QLatin1String("folder picker")});
+        QCOMPARE(find<QWidget>("aboutPnl")->isVisible(), does == QLatin1String("about"));
     }
 
     void theAboutPanelFromTheKeyboard_data()
