@@ -88,6 +88,12 @@ void drawText(HDC dc)
     ::DeleteObject(bold);
 }
 
+void tellParent(HWND panel, WORD notification)
+{
+    ::SendMessageW(::GetParent(panel), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(panel), notification),
+                   reinterpret_cast<LPARAM>(panel));
+}
+
 LRESULT CALLBACK panelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -109,9 +115,23 @@ LRESULT CALLBACK panelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     }
     case WM_LBUTTONUP:
-        ::SendMessageW(::GetParent(panel), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(panel), BN_CLICKED),
-                       reinterpret_cast<LPARAM>(panel));
+        tellParent(panel, BN_CLICKED);
         return 0;
+    case WM_KEYDOWN:
+        // Space, as a click (Esc and Enter come to the parent through the
+        // dialog manager).
+        if (wParam == VK_SPACE)
+            tellParent(panel, BN_CLICKED);
+        return 0;
+    case WM_KILLFOCUS: {
+        // Tab or a letter with Alt took the focus to a control under the
+        // panel: it makes way. Another window taking it changes nothing.
+        HWND parent = ::GetParent(panel);
+        HWND next = reinterpret_cast<HWND>(wParam);
+        if (next && ::IsChild(parent, next))
+            tellParent(panel, BN_KILLFOCUS);
+        return 0;
+    }
     }
     return ::DefWindowProcW(panel, message, wParam, lParam);
 }

@@ -22,6 +22,7 @@ enum ControlId : int {
     kFileLabel,
     kDirLabel,
     kTypesLabel,
+    kAboutLink,
 };
 
 } // namespace sorvane::win32ui

@@ -83,7 +83,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     mainWindow.openPaths(args.fileName, args.dirName);
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (!::IsDialogMessageW(mainWindow.handle(), &msg)) {
+        if (!mainWindow.takeKey(msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }

@@ -4,6 +4,7 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <cstdint>
 #include <exception>
 #include <vector>
 
@@ -64,6 +65,31 @@ LRESULT CALLBACK statusBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPa
     return ::DefSubclassProc(bar, message, wParam, lParam);
 }
 
+std::string textOfWindow(HWND window)
+{
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1);
+    int got = ::GetWindowTextW(window, buffer.data(), static_cast<int>(buffer.size()));
+    return narrow(buffer.data(), static_cast<std::size_t>(got));
+}
+
+wchar_t upper(wchar_t c)
+{
+    return static_cast<wchar_t>(reinterpret_cast<std::uintptr_t>(
+        ::CharUpperW(reinterpret_cast<wchar_t*>(static_cast<std::uintptr_t>(c)))));
+}
+
+// Where the letter that a caption marks with "&" stands ("&&" is a plain
+// "&"); npos when it marks none.
+std::size_t mnemonicAt(const std::wstring& caption)
+{
+    for (std::size_t at = caption.find(L'&'); at != std::wstring::npos && at + 1 < caption.size();
+         at = caption.find(L'&', at + 2)) {
+        if (caption[at + 1] != L'&')
+            return at + 1;
+    }
+    return std::wstring::npos;
+}
+
 int CALLBACK folderBrowserProc(HWND browser, UINT message, LPARAM, LPARAM start)
 {
     if (message == BFFM_INITIALIZED)
@@ -111,8 +137,12 @@ bool MainWindow::create(HINSTANCE instance, int show)
                                 height, nullptr, nullptr, instance, this);
     if (!window_)
         return false;
+    // Where the focus is and which letter Alt takes are always shown, as the
+    // Qt window shows them.
+    ::SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
+    focus_ = control(kFileNameEdt);
     ::ShowWindow(window_, show);
-    ::SetFocus(control(kFileNameEdt));
+    ::SetFocus(focus_);
     return true;
 }
 
@@ -168,24 +198,44 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         case kDirNameBtn:
             pickFolder();
             return 0;
+        case kAboutLink:
+            aboutLinkClick();
+            return 0;
         case kAboutPnl:
-            aboutPnlClick();
+            // Clicked, or left for a control under it: hidden either way.
+            if (HIWORD(wParam) == BN_KILLFOCUS)
+                ::ShowWindow(about_, SW_HIDE);
+            else
+                aboutPnlClick();
+            return 0;
+        case IDCANCEL: // Esc, from the dialog manager
+            if (::IsWindowVisible(about_))
+                aboutPnlClick();
             return 0;
         }
         break;
-    case DM_GETDEFID:
-        // Enter in a box: the dialog manager of the message loop
-        // (IsDialogMessage) asks for the default button and presses it, unless
-        // it is disabled. Without an answer it sends IDOK, which no control has.
-        return MAKELRESULT(kSearchBtn, DC_HASDEFID);
-    case WM_LBUTTONUP: {
-        RECT link = toRect(layout::kAboutLink);
-        ::InflateRect(&link, 2, 2);
-        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        if (::PtInRect(&link, at))
-            aboutLinkClick();
-        return 0;
+    case DM_GETDEFID: {
+        // Enter: the dialog manager of the message loop (IsDialogMessage) asks
+        // for the default button and presses it, unless it is disabled. It is
+        // the focused button ("...", "?"), the about panel while it is shown
+        // (Enter hides it as a click does), or else the process button.
+        // Without an answer it sends IDOK, which no control has.
+        int id = ::IsWindowVisible(about_) ? int{kAboutPnl} : ::GetDlgCtrlID(::GetFocus());
+        if (id != kAboutPnl && id != kFileNameBtn && id != kDirNameBtn && id != kAboutLink)
+            id = kSearchBtn;
+        return MAKELRESULT(id, DC_HASDEFID);
     }
+    case WM_ACTIVATE:
+        // The focus leaves with the window (for a message box, another
+        // program) and comes back to the same control.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = ::GetFocus();
+            if (focus && ::IsChild(window_, focus))
+                focus_ = focus;
+        } else if (focus_ && ::IsWindow(focus_) && !HIWORD(wParam) && !::IsChild(window_, ::GetFocus())) {
+            ::SetFocus(focus_);
+        }
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = ::BeginPaint(window_, &paint);
@@ -214,6 +264,10 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DRAWITEM:
         if (wParam == kStatusBar) {
             drawStatus(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        if (wParam == kAboutLink) {
+            drawAboutLink(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
             return TRUE;
         }
         break;
@@ -248,8 +302,10 @@ void MainWindow::createControls()
 
     const auto make = [&](DWORD exStyle, const wchar_t* cls, const std::string& caption, DWORD style,
                           const window::Rect& r, int id) {
-        HWND child = ::CreateWindowExW(exStyle, cls, widen(caption).c_str(), WS_CHILD | WS_VISIBLE | style,
-                                       r.left, r.top, r.width, r.height, window_,
+        // Clipped by the about panel above them, so that none draws over it.
+        HWND child = ::CreateWindowExW(exStyle, cls, widen(caption).c_str(),
+                                       WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, r.left, r.top,
+                                       r.width, r.height, window_,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         return child;
@@ -261,11 +317,14 @@ void MainWindow::createControls()
         const window::Rect edit{box.left, box.top, box.width - layout::kPickerButtonWidth, box.height};
         const window::Rect button{box.left + edit.width, box.top, layout::kPickerButtonWidth, box.height};
         HWND editBox = make(WS_EX_CLIENTEDGE, L"EDIT", value, WS_TABSTOP | ES_AUTOHSCROLL, edit, editId);
-        make(0, L"BUTTON", "...", BS_PUSHBUTTON, button, buttonId);
+        make(0, L"BUTTON", "...", WS_TABSTOP | BS_PUSHBUTTON, button, buttonId);
         ::SetWindowSubclass(editBox, pickerEditProc, kSubclassId, static_cast<DWORD_PTR>(buttonId));
     };
 
-    // Created in tab order: the four edit boxes are the only tab stops.
+    // Created in the order of Tab, which is the reading order: top to bottom,
+    // left to right, and the header's "?" closing the cycle that starts at
+    // the file box. Each label comes just before its box: Alt and a label's
+    // letter take the focus to the next stop of Tab (takeMnemonic).
     label(text::tr(wtext::kFileLabel), layout::kFileBox, kFileLabel);
     pickerBox(layout::kFileBox, defaults.fileName, kFileNameEdt, kFileNameBtn);
     label(text::tr(wtext::kDirLabel), layout::kDirBox, kDirLabel);
@@ -273,15 +332,22 @@ void MainWindow::createControls()
     label(text::tr(wtext::kTypesLabel), layout::kTypesBox, kTypesLabel);
     make(WS_EX_CLIENTEDGE, L"EDIT", defaults.types, WS_TABSTOP | ES_AUTOHSCROLL, layout::kTypesBox,
          kFilesType);
-    HWND backup =
-        make(0, L"BUTTON", text::tr(wtext::kMakeBackup), BS_AUTOCHECKBOX, layout::kMakeBackup, kMakeBackup);
+    HWND backup = make(0, L"BUTTON", text::tr(wtext::kMakeBackup), WS_TABSTOP | BS_AUTOCHECKBOX,
+                       layout::kMakeBackup, kMakeBackup);
     ::SendMessageW(backup, BM_SETCHECK, defaults.makeBackup ? BST_CHECKED : BST_UNCHECKED, 0);
     make(WS_EX_CLIENTEDGE, L"EDIT", defaults.backupExt, WS_TABSTOP | ES_AUTOHSCROLL, layout::kBackupExt,
          kBackupFilesExt);
-    HWND report =
-        make(0, L"BUTTON", text::tr(wtext::kMakeReport), BS_AUTOCHECKBOX, layout::kMakeReport, kMakeReport);
+    HWND report = make(0, L"BUTTON", text::tr(wtext::kMakeReport), WS_TABSTOP | BS_AUTOCHECKBOX,
+                       layout::kMakeReport, kMakeReport);
     ::SendMessageW(report, BM_SETCHECK, defaults.makeReport ? BST_CHECKED : BST_UNCHECKED, 0);
-    make(0, L"BUTTON", text::tr(wtext::kSearchButton), BS_PUSHBUTTON, layout::kSearchButton, kSearchBtn);
+    make(0, L"BUTTON", text::tr(wtext::kSearchButton), WS_TABSTOP | BS_PUSHBUTTON, layout::kSearchButton,
+         kSearchBtn);
+    // The "?": a button drawn as its bare text (drawAboutLink), with room
+    // around it for the focus frame.
+    window::Rect link = layout::kAboutLink;
+    link = {link.left - layout::kFocusMargin, link.top - layout::kFocusMargin,
+            link.width + 2 * layout::kFocusMargin, link.height + 2 * layout::kFocusMargin};
+    make(0, L"BUTTON", wtext::kAboutLink, WS_TABSTOP | BS_OWNERDRAW, link, kAboutLink);
 
     HWND status =
         ::CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
@@ -305,10 +371,7 @@ void MainWindow::openPaths(const std::string& fileName, const std::string& dirNa
 
 std::string MainWindow::textOf(int id) const
 {
-    HWND box = control(id);
-    std::vector<wchar_t> buffer(static_cast<std::size_t>(::GetWindowTextLengthW(box)) + 1);
-    int got = ::GetWindowTextW(box, buffer.data(), static_cast<int>(buffer.size()));
-    return narrow(buffer.data(), static_cast<std::size_t>(got));
+    return textOfWindow(control(id));
 }
 
 std::string MainWindow::fileNameText()
@@ -360,7 +423,7 @@ void MainWindow::yieldToWindow()
             closeGuard_.mayClose(); // held back; the program ends once the run has ended
             continue;
         }
-        if (!::IsDialogMessageW(window_, &msg)) {
+        if (!takeKey(msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }
@@ -390,15 +453,54 @@ void MainWindow::makeBackupClick()
 
 void MainWindow::aboutLinkClick()
 {
+    if (::IsWindowVisible(about_))
+        return;
     RECT client;
     ::GetClientRect(window_, &client);
     const window::Rect shown = layout::aboutShown(client.right, client.bottom);
     ::SetWindowPos(about_, HWND_TOP, shown.left, shown.top, shown.width, shown.height, SWP_SHOWWINDOW);
+    // The keys go to the panel, not to a box hidden under it.
+    focusBeforeAbout_ = ::GetFocus();
+    ::SetFocus(about_);
 }
 
 void MainWindow::aboutPnlClick()
 {
+    const bool hadFocus = ::GetFocus() == about_;
     ::ShowWindow(about_, SW_HIDE);
+    if (hadFocus && focusBeforeAbout_ && ::IsChild(window_, focusBeforeAbout_))
+        ::SetFocus(focusBeforeAbout_);
+}
+
+bool MainWindow::takeKey(MSG& msg)
+{
+    if (msg.message == WM_SYSCHAR && takeMnemonic(static_cast<wchar_t>(msg.wParam)))
+        return true;
+    return ::IsDialogMessageW(window_, &msg) != 0;
+}
+
+bool MainWindow::takeMnemonic(wchar_t letter)
+{
+    // What the dialog manager does with Alt and a letter, in any script (its
+    // own comparison tells upper from lower case outside ASCII on some
+    // systems): the first shown and enabled control whose caption marks the
+    // letter with "&". A label takes the focus to its box, the next stop of
+    // Tab; a button or check box is pressed as by a click.
+    const wchar_t wanted = upper(letter);
+    for (HWND child = ::GetWindow(window_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(child) || !::IsWindowEnabled(child))
+            continue;
+        const std::wstring caption = widen(textOfWindow(child));
+        const std::size_t mark = mnemonicAt(caption);
+        if (mark == std::wstring::npos || upper(caption[mark]) != wanted)
+            continue;
+        if (::SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)
+            ::SetFocus(::GetNextDlgTabItem(window_, child, FALSE));
+        else
+            ::SendMessageW(child, BM_CLICK, 0, 0);
+        return true;
+    }
+    return false;
 }
 
 void MainWindow::pickFile()

@@ -23,6 +23,10 @@ public:
     // Creates the window with every control at its default and shows it.
     bool create(HINSTANCE instance, int show);
     HWND handle() const { return window_; }
+    // What the message loop hands the window before it dispatches `msg`: the
+    // keys of the dialog manager (Tab, Enter, Esc) and Alt with a letter.
+    // True when taken; the message is then neither translated nor dispatched.
+    bool takeKey(MSG& msg);
     // Puts the paths named at start-up into their boxes; an empty one leaves its box as it is.
     void openPaths(const std::string& fileName, const std::string& dirName);
 
@@ -53,9 +57,13 @@ private:
     void pickFolder();
     void paintHeader(HDC dc);
     void drawStatus(const DRAWITEMSTRUCT& item);
+    void drawAboutLink(const DRAWITEMSTRUCT& item);
+    bool takeMnemonic(wchar_t letter);
 
     HWND window_ = nullptr;
     HWND about_ = nullptr;
+    HWND focus_ = nullptr;            // the control that has the focus back when the window is active again
+    HWND focusBeforeAbout_ = nullptr; // and when the about panel hides
     HFONT font_ = nullptr;
     HFONT titleFont_ = nullptr;
     HBRUSH silver_ = nullptr;

@@ -1,5 +1,5 @@
-// The parts of the native window that it paints itself: the header and the
-// status bar's one panel.
+// The parts of the native window that it paints itself: the header, its "?"
+// and the status bar's one panel.
 
 #include "base/wide.h"
 #include "text/texts.h"
@@ -35,11 +35,23 @@ void MainWindow::paintHeader(HDC dc)
     RECT description = toRect(layout::kDescription);
     const std::wstring about = widen(text::tr(wtext::kHeaderDescription));
     ::DrawTextW(dc, about.c_str(), static_cast<int>(about.size()), &description, DT_WORDBREAK | DT_NOPREFIX);
-    ::SetTextColor(dc, kSilver);
-    const std::wstring link = widen(wtext::kAboutLink);
-    ::TextOutW(dc, layout::kAboutLink.left, layout::kAboutLink.top, link.c_str(),
-               static_cast<int>(link.size()));
     ::SelectObject(dc, old);
+}
+
+void MainWindow::drawAboutLink(const DRAWITEMSTRUCT& item)
+{
+    // The "?" in silver on the header's white, where the header had it, and
+    // the focus frame around it while it has the focus.
+    ::FillRect(item.hDC, &item.rcItem, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+    ::SetBkMode(item.hDC, TRANSPARENT);
+    ::SetTextColor(item.hDC, kSilver);
+    HGDIOBJ old = ::SelectObject(item.hDC, font_);
+    const std::wstring link = widen(wtext::kAboutLink);
+    ::TextOutW(item.hDC, layout::kFocusMargin, layout::kFocusMargin, link.c_str(),
+               static_cast<int>(link.size()));
+    ::SelectObject(item.hDC, old);
+    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT))
+        ::DrawFocusRect(item.hDC, &item.rcItem);
 }
 
 void MainWindow::drawStatus(const DRAWITEMSTRUCT& item)

@@ -54,8 +54,7 @@ TEST(WinWindow, StartsAtItsDefaultsAndRunsATree)
 
     // "?" shows the about panel between the header and the status bar; a
     // click on the panel hides it again.
-    const sorvane::window::Rect link = sorvane::window::layout::kAboutLink;
-    ::SendMessageW(driver.window(), WM_LBUTTONUP, 0, MAKELPARAM(link.left + 2, link.top + 6));
+    driver.click(kAboutLink);
     HWND about = driver.control(kAboutPnl);
     EXPECT_TRUE(::IsWindowVisible(about));
     RECT shown;

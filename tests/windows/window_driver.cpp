@@ -43,6 +43,23 @@ std::string windowText(HWND window)
     return narrow(buffer.data(), got);
 }
 
+void postKey(HWND to, UINT key)
+{
+    // Repeat count 1 and the key's scan code, as the keyboard gives them.
+    const LPARAM down = 1 | (LPARAM{::MapVirtualKeyW(key, MAPVK_VK_TO_VSC)} << 16);
+    ::PostMessageW(to, WM_KEYDOWN, key, down);
+    ::PostMessageW(to, WM_KEYUP, key, down | (LPARAM{3} << 30));
+}
+
+HWND focusOf(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info))
+        return nullptr;
+    return info.hwndFocus;
+}
+
 } // namespace
 
 bool WindowDriver::start(const std::string& program, const std::vector<std::string>& args)
@@ -109,10 +126,33 @@ void WindowDriver::type(int id, wchar_t c) const
 
 void WindowDriver::pressEnter(int id) const
 {
-    // Repeat count 1 and the key's scan code, as the keyboard gives them.
-    const LPARAM down = 1 | (0x1C << 16);
-    ::PostMessageW(control(id), WM_KEYDOWN, VK_RETURN, down);
-    ::PostMessageW(control(id), WM_KEYUP, VK_RETURN, down | (LPARAM{3} << 30));
+    postKey(control(id), VK_RETURN);
+}
+
+int WindowDriver::focusedId() const
+{
+    HWND focus = focusOf(window_);
+    return focus && focus != window_ ? ::GetDlgCtrlID(focus) : 0;
+}
+
+bool WindowDriver::waitForFocus(int id) const
+{
+    for (int waited = 0; waited < 30000 && focusedId() != id; waited += 20)
+        ::Sleep(20);
+    return focusedId() == id;
+}
+
+void WindowDriver::pressKey(UINT key) const
+{
+    postKey(focusOf(window_), key);
+    settle();
+}
+
+void WindowDriver::pressAlt(wchar_t letter) const
+{
+    // Repeat count 1 and the context bit: Alt is down.
+    ::PostMessageW(focusOf(window_), WM_SYSCHAR, letter, 1 | (LPARAM{1} << 29));
+    settle();
 }
 
 void WindowDriver::settle() const

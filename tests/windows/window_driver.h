@@ -33,6 +33,17 @@ public:
     // Posts a press of Enter in the control (key down, key up) to the
     // window's message loop, where a key press arrives; returns at once.
     void pressEnter(int id) const;
+    // The control that has the keyboard focus in the window's thread (its
+    // id; 0 for none or the window itself).
+    int focusedId() const;
+    // Waits (up to 30 s) until the control with the id has the focus; whether it has.
+    bool waitForFocus(int id) const;
+    // Posts a press of the key (key down, key up) to the focused control, as
+    // the keyboard gives it, and returns once the window has taken it.
+    void pressKey(UINT key) const;
+    // The same for Alt and a letter, as the keyboard turns them into a
+    // character for the focused control.
+    void pressAlt(wchar_t letter) const;
     // Returns once the window has taken every message posted to it so far:
     // handled it, or begun handling it in a modal loop (a message box).
     void settle() const;
@@ -52,13 +63,15 @@ public:
     ShownBox clickExpectingBox(int id) const;
     // The same for a press of Enter in the control.
     ShownBox pressEnterExpectingBox(int id) const;
+    // Waits (up to 30 s) for a message box of the window, reads it and
+    // dismisses it with OK.
+    ShownBox expectBox() const;
     // Whether a message box of the window is open.
     bool boxShown() const;
     // Closes the window and waits for the program to end; its exit code.
     DWORD close();
 
 private:
-    ShownBox expectBox() const;
     HWND findBox() const;
 
     fsys::win32::UniqueHandle process_;
