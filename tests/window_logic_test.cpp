@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "base/separator.h"
 #include "support/memory_disk.h"
@@ -103,17 +106,30 @@ TEST(YieldPacer, LetsTheFirstYieldThroughThenOneAnInterval)
     EXPECT_TRUE(pacer.due(t0 + 1s));
 }
 
+// Each window thanks what its build uses, and only that: Qt in the Qt
+// window, none in the native one, which a Qt build does not make.
 TEST(About, HoldsFiveAcknowledgementsAndTheAuthor)
 {
-    const AboutContent about = aboutContent();
-    EXPECT_FALSE(about.greeting.empty());
-    for (const auto& credit : about.acknowledgements) {
-        EXPECT_FALSE(credit.name.empty());
-        EXPECT_FALSE(credit.shortName.empty());
-        EXPECT_FALSE(credit.address.empty()) << credit.name;
+    const struct {
+        WindowKind kind;
+        const char* thanked;
+        const char* notThanked;
+    } cases[] = {{WindowKind::qt, "Qt", "Wine"}, {WindowKind::win32, "MinGW-w64", "Qt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thanked);
+        const AboutContent about = aboutContent(c.kind);
+        EXPECT_FALSE(about.greeting.empty());
+        std::vector<std::string> thanked;
+        for (const auto& credit : about.acknowledgements) {
+            EXPECT_FALSE(credit.name.empty());
+            EXPECT_FALSE(credit.address.empty()) << credit.name;
+            thanked.push_back(credit.shortName);
+        }
+        EXPECT_NE(std::find(thanked.begin(), thanked.end(), c.thanked), thanked.end());
+        EXPECT_EQ(std::find(thanked.begin(), thanked.end(), c.notThanked), thanked.end());
+        EXPECT_EQ(about.author.shortName, "the Sorvane contributors");
+        EXPECT_FALSE(about.date.empty());
     }
-    EXPECT_EQ(about.author.shortName, "the Sorvane contributors");
-    EXPECT_FALSE(about.date.empty());
 }
 
 // A close asked for during a run waits for the run's end, on every way out of

@@ -225,7 +225,8 @@ void MainWindow::buildAboutPanel()
     aboutTitle->setFont(bold);
     aboutTitle->setGeometry(qrect(layout::kAboutTitle));
 
-    aboutText = new QLabel(aboutHtml(sorvane::window::aboutContent()), aboutPnl);
+    aboutText =
+        new QLabel(aboutHtml(sorvane::window::aboutContent(sorvane::window::WindowKind::qt)), aboutPnl);
     aboutText->setObjectName(QStringLiteral("aboutText"));
     aboutText->setTextFormat(Qt::RichText);
     aboutText->setWordWrap(true);

@@ -2,90 +2,68 @@
 
 #include <string>
 
-#include "base/wide.h"
-#include "window/about_content.h"
-#include "text/texts.h"
-#include "text/translation.h"
+#include "ui_win32/about_layout.h"
 
 namespace sorvane::win32ui {
 
 namespace {
 
-using base::widen;
-namespace layout = window::layout;
-
 constexpr wchar_t kPanelClass[] = L"SorvaneAboutPanel";
 constexpr COLORREF kShading = RGB(214, 228, 248);
 constexpr COLORREF kBorder = RGB(128, 128, 128);
+constexpr COLORREF kReflection = RGB(150, 170, 200);
 
-HFONT makeFont(int height, int weight, const wchar_t* face)
+// The window is laid out at 96 dots per inch and does not tell the system
+// that it knows of others: Windows shows it scaled on a screen of more.
+constexpr int kDpi = 96;
+
+// The reflection: the heading drawn paler into a bitmap and copied upside
+// down into its place below the heading, which it never leaves. (A mirroring
+// world transform places text differently from one system to another.)
+void drawReflection(HDC dc, HFONT font, const AboutLayout& laid)
 {
-    return ::CreateFontW(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
+    const int width = laid.reflection.right - laid.reflection.left;
+    const int height = laid.reflection.bottom - laid.reflection.top;
+    HDC memory = ::CreateCompatibleDC(dc);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ oldBitmap = ::SelectObject(memory, bitmap);
+    HGDIOBJ oldFont = ::SelectObject(memory, font);
+    RECT area{0, 0, width, height};
+    HBRUSH shading = ::CreateSolidBrush(kShading);
+    ::FillRect(memory, &area, shading);
+    ::DeleteObject(shading);
+    ::SetBkMode(memory, TRANSPARENT);
+    ::SetTextColor(memory, kReflection);
+    ::TextOutW(memory, 0, 0, laid.title.c_str(), static_cast<int>(laid.title.size()));
+    const int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, laid.reflection.left, laid.reflection.top, laid.reflection.right,
+                        laid.reflection.bottom);
+    ::StretchBlt(dc, laid.reflection.left, laid.reflection.bottom - 1, width, -height, memory, 0, 0, width,
+                 height, SRCCOPY);
+    ::RestoreDC(dc, saved);
+    ::SelectObject(memory, oldFont);
+    ::SelectObject(memory, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
 }
 
-void drawTitle(HDC dc)
+void drawAbout(HDC dc, int width)
 {
-    HFONT font = makeFont(16, FW_BOLD, L"MS Sans Serif");
-    HGDIOBJ old = ::SelectObject(dc, font);
-    const std::wstring title = widen(text::tr(text::window::kAboutTitle));
-    const int length = static_cast<int>(title.size());
-    SIZE size;
-    ::GetTextExtentPoint32W(dc, title.c_str(), length, &size);
-    const int x = layout::kAboutTitle.left;
-    const int y = layout::kAboutTitle.top;
+    const AboutFonts fonts(kDpi);
+    const AboutLayout laid =
+        layOutAbout(dc, fonts, window::aboutContent(window::WindowKind::win32), width, kDpi);
+    HGDIOBJ old = ::SelectObject(dc, fonts.title());
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-    ::TextOutW(dc, x, y, title.c_str(), length);
-    // The reflection: the same text mirrored below its base line, paler.
-    const int mode = ::SetGraphicsMode(dc, GM_ADVANCED);
-    XFORM mirror{1.0f, 0.0f, 0.0f, -1.0f, 0.0f, static_cast<float>(2 * (y + size.cy))};
-    ::SetWorldTransform(dc, &mirror);
-    ::SetTextColor(dc, RGB(150, 170, 200));
-    ::TextOutW(dc, x, y, title.c_str(), length);
-    ::ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
-    ::SetGraphicsMode(dc, mode);
+    ::TextOutW(dc, laid.titleBox.left, laid.titleBox.top, laid.title.c_str(),
+               static_cast<int>(laid.title.size()));
+    drawReflection(dc, fonts.title(), laid);
+
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    for (const AboutRun& run : laid.runs) {
+        ::SelectObject(dc, run.bold ? fonts.bold() : fonts.plain());
+        ::TextOutW(dc, run.box.left, run.box.top, run.text.c_str(), static_cast<int>(run.text.size()));
+    }
     ::SelectObject(dc, old);
-    ::DeleteObject(font);
-}
-
-// One line of the rich text: a bold part, then a plain part.
-void drawLine(HDC dc, HFONT bold, HFONT plain, int& y, const std::string& strong, const std::string& rest)
-{
-    int x = layout::kAboutText.left;
-    for (const auto& [font, text] : {std::pair{bold, widen(strong)}, std::pair{plain, widen(rest)}}) {
-        HGDIOBJ old = ::SelectObject(dc, font);
-        ::TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
-        SIZE size;
-        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        x += size.cx;
-        ::SelectObject(dc, old);
-    }
-    y += 13;
-}
-
-void drawText(HDC dc)
-{
-    HFONT plain = makeFont(11, FW_NORMAL, L"Arial");
-    HFONT bold = makeFont(11, FW_BOLD, L"Arial");
-    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-    const window::AboutContent about = window::aboutContent();
-    const auto credit = [](const window::Acknowledgement& a) {
-        return std::pair{a.name + " (" + a.shortName + ")",
-                         a.address.empty() ? std::string() : " - " + a.address};
-    };
-    int y = layout::kAboutText.top;
-    drawLine(dc, bold, plain, y, "", about.greeting);
-    for (const window::Acknowledgement& a : about.acknowledgements) {
-        const auto [strong, rest] = credit(a);
-        drawLine(dc, bold, plain, y, strong, rest);
-    }
-    y += 13;
-    drawLine(dc, bold, plain, y, "", about.authorHeading);
-    const auto [strong, rest] = credit(about.author);
-    drawLine(dc, bold, plain, y, strong, rest);
-    drawLine(dc, bold, plain, y, "", about.date);
-    ::DeleteObject(plain);
-    ::DeleteObject(bold);
 }
 
 void tellParent(HWND panel, WORD notification)
@@ -109,8 +87,7 @@ LRESULT CALLBACK panelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
         ::FrameRect(dc, &area, border);
         ::DeleteObject(border);
         ::SetBkMode(dc, TRANSPARENT);
-        drawTitle(dc);
-        drawText(dc);
+        drawAbout(dc, area.right);
         ::EndPaint(panel, &paint);
         return 0;
     }

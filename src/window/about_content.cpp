@@ -5,17 +5,25 @@
 
 namespace sorvane::window {
 
-AboutContent aboutContent()
+AboutContent aboutContent(WindowKind kind)
 {
     AboutContent about;
     about.greeting = text::tr(text::window::kAboutGreeting);
-    about.acknowledgements = {{
-        {"The Qt Project", "Qt", "www.qt.io"},
-        {"Cross-platform Make", "CMake", "cmake.org"},
-        {"Google Test", "GoogleTest", "github.com/google/googletest"},
-        {"GNU Compiler Collection", "GCC", "gcc.gnu.org"},
-        {"Debian GNU/Linux", "Debian", "www.debian.org"},
-    }};
+    const Acknowledgement cmake{"Cross-platform Make", "CMake", "cmake.org"};
+    const Acknowledgement googleTest{"Google Test", "GoogleTest", "github.com/google/googletest"};
+    const Acknowledgement gcc{"GNU Compiler Collection", "GCC", "gcc.gnu.org"};
+    if (kind == WindowKind::qt)
+        about.acknowledgements = {{{"The Qt Project", "Qt", "www.qt.io"},
+                                   cmake,
+                                   googleTest,
+                                   gcc,
+                                   {"Debian GNU/Linux", "Debian", "www.debian.org"}}};
+    else
+        about.acknowledgements = {{{"MinGW-w64", "MinGW-w64", "www.mingw-w64.org"},
+                                   gcc,
+                                   cmake,
+                                   googleTest,
+                                   {"Wine Is Not an Emulator", "Wine", "www.winehq.org"}}};
     about.authorHeading = text::tr(text::window::kAboutAuthorHeading);
     about.author = {text::tr(text::window::kAboutAuthorName), "the Sorvane contributors", ""};
     about.date = text::tr(text::window::kAboutDate);

@@ -22,6 +22,10 @@ struct AboutContent {
     Acknowledgement author;
     std::string date;
 };
-AboutContent aboutContent();
+// Which window shows it: each thanks what its own build uses (the Qt window
+// is built against Qt on Linux, the native window with MinGW-w64 and tested
+// under Wine).
+enum class WindowKind { qt, win32 };
+AboutContent aboutContent(WindowKind kind);
 
 } // namespace sorvane::window

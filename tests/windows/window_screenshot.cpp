@@ -1,21 +1,29 @@
-// window_screenshot <sorvane.exe> <out.bmp>: starts the window at its
-// defaults and saves a picture of its client area as a 24-bit BMP.
+// window_screenshot [--about] <sorvane.exe> <out.bmp>: starts the window at
+// its defaults (with --about, its about panel shown) and saves a picture of
+// its client area as a 24-bit BMP.
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <vector>
 
+#include "ui_win32/control_ids.h"
 #include "window_driver.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fputs("usage: window_screenshot <sorvane.exe> <out.bmp>\n", stderr);
+    const bool about = argc == 4 && std::string(argv[1]) == "--about";
+    if (argc != (about ? 4 : 3)) {
+        std::fputs("usage: window_screenshot [--about] <sorvane.exe> <out.bmp>\n", stderr);
         return 2;
     }
+    const char* program = argv[argc - 2];
+    const char* output = argv[argc - 1];
     sorvane::testing::WindowDriver driver;
-    if (!driver.start(argv[1]))
+    if (!driver.start(program))
         return 3;
+    if (about)
+        driver.click(sorvane::win32ui::kAboutLink);
     HWND window = driver.window();
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     ::Sleep(500); // the window's own thread paints
@@ -46,7 +54,7 @@ int main(int argc, char** argv)
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof file + sizeof info.bmiHeader;
     file.bfSize = static_cast<DWORD>(file.bfOffBits + size);
-    std::ofstream out(argv[2], std::ios::binary);
+    std::ofstream out(output, std::ios::binary);
     out.write(reinterpret_cast<const char*>(&file), sizeof file);
     out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
     out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(size));
