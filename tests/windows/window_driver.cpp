@@ -89,6 +89,11 @@ bool WindowDriver::start(const std::string& program, const std::vector<std::stri
         if (::WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0)
             return false;
     }
+    // And it takes keys once it is active, with the focus on its first control.
+    for (int waited = 0; waited < 30000 && focusedId() == 0; waited += 20) {
+        if (::WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0)
+            return false;
+    }
     return true;
 }
 

@@ -14,8 +14,8 @@ namespace sorvane::testing {
 
 class WindowDriver {
 public:
-    // Starts `program` with `args` and waits until its main window exists
-    // (false when the program ended first).
+    // Starts `program` with `args` and waits until its main window is shown
+    // and has the focus on a control (false when the program ended first).
     bool start(const std::string& program, const std::vector<std::string>& args = {});
     ~WindowDriver();
 
