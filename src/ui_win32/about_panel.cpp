@@ -13,10 +13,6 @@ constexpr COLORREF kShading = RGB(214, 228, 248);
 constexpr COLORREF kBorder = RGB(128, 128, 128);
 constexpr COLORREF kReflection = RGB(150, 170, 200);
 
-// The window is laid out at 96 dots per inch and does not tell the system
-// that it knows of others: Windows shows it scaled on a screen of more.
-constexpr int kDpi = 96;
-
 // The reflection: the heading drawn paler into a bitmap and copied upside
 // down into its place below the heading, which it never leaves. (A mirroring
 // world transform places text differently from one system to another.)
@@ -49,9 +45,11 @@ void drawReflection(HDC dc, HFONT font, const AboutLayout& laid)
 
 void drawAbout(HDC dc, int width)
 {
-    const AboutFonts fonts(kDpi);
+    // At the screen's dots per inch, as the rest of the window.
+    const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
+    const AboutFonts fonts(dpi);
     const AboutLayout laid =
-        layOutAbout(dc, fonts, window::aboutContent(window::WindowKind::win32), width, kDpi);
+        layOutAbout(dc, fonts, window::aboutContent(window::WindowKind::win32), width, dpi);
     HGDIOBJ old = ::SelectObject(dc, fonts.title());
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
     ::TextOutW(dc, laid.titleBox.left, laid.titleBox.top, laid.title.c_str(),

@@ -72,6 +72,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         break;
     }
 
+    // The window scales its layout to the screen's dots per inch itself:
+    // sharp, where the system would stretch a picture of it.
+    ::SetProcessDPIAware();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
     // The folder browser of the new style needs a single-threaded apartment.

@@ -127,7 +127,12 @@ bool MainWindow::create(HINSTANCE instance, int show)
 
     const DWORD style =
         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
-    RECT frame{0, 0, layout::kClientWidth, layout::kClientHeight};
+    // The layout's pixels are at 96 dots per inch; the window is drawn at
+    // the screen's (main() tells the system so).
+    HDC screen = ::GetDC(nullptr);
+    scale_ = Scale(::GetDeviceCaps(screen, LOGPIXELSY));
+    ::ReleaseDC(nullptr, screen);
+    RECT frame{0, 0, scale_(layout::kClientWidth), scale_(layout::kClientHeight)};
     ::AdjustWindowRectEx(&frame, style, FALSE, 0);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
@@ -245,12 +250,8 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_SIZE: {
         ::SendMessageW(control(kStatusBar), WM_SIZE, 0, 0);
-        RECT client;
-        ::GetClientRect(window_, &client);
-        if (::IsWindowVisible(about_)) {
-            const window::Rect shown = layout::aboutShown(client.right, client.bottom);
-            ::MoveWindow(about_, shown.left, shown.top, shown.width, shown.height, TRUE);
-        }
+        if (::IsWindowVisible(about_))
+            placeAbout();
         ::InvalidateRect(window_, nullptr, TRUE);
         return 0;
     }
@@ -292,20 +293,21 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
 void MainWindow::createControls()
 {
     const auto instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(window_, GWLP_HINSTANCE));
-    font_ = ::CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS,
-                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
-    titleFont_ =
-        ::CreateFontW(-19, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS,
-                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Sans Serif");
+    font_ = ::CreateFontW(-scale_(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, RUSSIAN_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
+    titleFont_ = ::CreateFontW(-scale_(19), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, RUSSIAN_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                               L"MS Sans Serif");
     silver_ = ::CreateSolidBrush(kSilver);
     const run::ControlDefaults defaults;
 
     const auto make = [&](DWORD exStyle, const wchar_t* cls, const std::string& caption, DWORD style,
                           const window::Rect& r, int id) {
         // Clipped by the about panel above them, so that none draws over it.
+        const window::Rect at = scale_(r);
         HWND child = ::CreateWindowExW(exStyle, cls, widen(caption).c_str(),
-                                       WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, r.left, r.top,
-                                       r.width, r.height, window_,
+                                       WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, at.left, at.top,
+                                       at.width, at.height, window_,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         return child;
@@ -357,7 +359,7 @@ void MainWindow::createControls()
     ::SendMessageW(status, SB_SETTEXTW, SBT_OWNERDRAW, 0);
     ::SetWindowSubclass(status, statusBarProc, kSubclassId, reinterpret_cast<DWORD_PTR>(&status_));
 
-    about_ = createAboutPanel(window_, instance, kAboutPnl, layout::kAboutHidden);
+    about_ = createAboutPanel(window_, instance, kAboutPnl, scale_(layout::kAboutHidden));
     ::EnableWindow(control(kSearchBtn), defaults.searchEnabled ? TRUE : FALSE);
 }
 
@@ -455,13 +457,21 @@ void MainWindow::aboutLinkClick()
 {
     if (::IsWindowVisible(about_))
         return;
-    RECT client;
-    ::GetClientRect(window_, &client);
-    const window::Rect shown = layout::aboutShown(client.right, client.bottom);
-    ::SetWindowPos(about_, HWND_TOP, shown.left, shown.top, shown.width, shown.height, SWP_SHOWWINDOW);
+    placeAbout();
+    ::ShowWindow(about_, SW_SHOW);
     // The keys go to the panel, not to a box hidden under it.
     focusBeforeAbout_ = ::GetFocus();
     ::SetFocus(about_);
+}
+
+void MainWindow::placeAbout()
+{
+    // Above every other control, between the header and the status bar.
+    RECT client;
+    ::GetClientRect(window_, &client);
+    const int top = scale_(layout::kHeaderHeight);
+    const int bottom = client.bottom - scale_(layout::kStatusHeight);
+    ::SetWindowPos(about_, HWND_TOP, 0, top, client.right, bottom - top, SWP_NOACTIVATE);
 }
 
 void MainWindow::aboutPnlClick()

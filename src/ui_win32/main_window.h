@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/win32_api.h"
+#include "ui_win32/drawing.h"
 #include "window/close_guard.h"
 #include "window/run_window.h"
 #include "window/yield_pacer.h"
@@ -55,12 +56,14 @@ private:
     void aboutPnlClick();
     void pickFile();
     void pickFolder();
+    void placeAbout();
     void paintHeader(HDC dc);
     void drawStatus(const DRAWITEMSTRUCT& item);
     void drawAboutLink(const DRAWITEMSTRUCT& item);
     bool takeMnemonic(wchar_t letter);
 
     HWND window_ = nullptr;
+    Scale scale_{96};
     HWND about_ = nullptr;
     HWND focus_ = nullptr;            // the control that has the focus back when the window is active again
     HWND focusBeforeAbout_ = nullptr; // and when the about panel hides

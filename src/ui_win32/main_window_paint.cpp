@@ -20,19 +20,20 @@ void MainWindow::paintHeader(HDC dc)
 {
     RECT client;
     ::GetClientRect(window_, &client);
-    RECT header{0, 0, client.right, layout::kHeaderHeight};
+    RECT header{0, 0, client.right, scale_(layout::kHeaderHeight)};
     ::FillRect(dc, &header, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
-    RECT bevel{0, layout::kHeaderBevel.top, client.right,
-               layout::kHeaderBevel.top + layout::kHeaderBevel.height};
+    RECT bevel{0, scale_(layout::kHeaderBevel.top), client.right,
+               scale_(layout::kHeaderBevel.top + layout::kHeaderBevel.height)};
     ::DrawEdge(dc, &bevel, EDGE_ETCHED, BF_BOTTOM);
 
     ::SetBkMode(dc, TRANSPARENT);
     HGDIOBJ old = ::SelectObject(dc, titleFont_);
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
     const std::wstring title = widen(wtext::kHeaderTitle);
-    ::TextOutW(dc, layout::kTitle.left, layout::kTitle.top, title.c_str(), static_cast<int>(title.size()));
+    ::TextOutW(dc, scale_(layout::kTitle.left), scale_(layout::kTitle.top), title.c_str(),
+               static_cast<int>(title.size()));
     ::SelectObject(dc, font_);
-    RECT description = toRect(layout::kDescription);
+    RECT description = toRect(scale_(layout::kDescription));
     const std::wstring about = widen(text::tr(wtext::kHeaderDescription));
     ::DrawTextW(dc, about.c_str(), static_cast<int>(about.size()), &description, DT_WORDBREAK | DT_NOPREFIX);
     ::SelectObject(dc, old);
@@ -47,7 +48,7 @@ void MainWindow::drawAboutLink(const DRAWITEMSTRUCT& item)
     ::SetTextColor(item.hDC, kSilver);
     HGDIOBJ old = ::SelectObject(item.hDC, font_);
     const std::wstring link = widen(wtext::kAboutLink);
-    ::TextOutW(item.hDC, layout::kFocusMargin, layout::kFocusMargin, link.c_str(),
+    ::TextOutW(item.hDC, scale_(layout::kFocusMargin), scale_(layout::kFocusMargin), link.c_str(),
                static_cast<int>(link.size()));
     ::SelectObject(item.hDC, old);
     if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT))
