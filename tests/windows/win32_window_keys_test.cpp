@@ -61,8 +61,7 @@ TEST(WinWindowKeys, EnterRunsTheJob)
             continue;
         }
         EXPECT_EQ(driver.pressEnterExpectingBox(control).caption, sorvane::text::kValidationCaption);
-        driver.settle();
-        EXPECT_EQ(driver.focusedId(), control);
+        EXPECT_TRUE(driver.waitForFocus(control)) << driver.focusedId(); // back once the window is active
     }
     EXPECT_EQ(driver.close(), 0u);
 }
@@ -112,13 +111,11 @@ TEST(WinWindowKeys, MnemonicsReachTheirControls)
             driver.pressKey(VK_TAB);
         const bool wasTicked = c.ticked && driver.checked(c.ticked);
         driver.pressAlt(c.letter);
-        if (c.runs) {
+        if (c.runs)
             EXPECT_EQ(driver.expectBox().caption, sorvane::text::kValidationCaption);
-            driver.settle();
-        } else {
+        else
             EXPECT_FALSE(driver.boxShown());
-        }
-        EXPECT_EQ(driver.focusedId(), c.control);
+        EXPECT_TRUE(driver.waitForFocus(c.control)) << driver.focusedId();
         if (c.ticked) {
             EXPECT_NE(driver.checked(c.ticked), wasTicked);
         }
