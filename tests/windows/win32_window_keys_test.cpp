@@ -24,6 +24,15 @@ bool aboutShown(const WindowDriver& driver)
     return ::IsWindowVisible(driver.control(kAboutPnl)) != 0;
 }
 
+// Presses Tab until the control has the focus (twice round at the most);
+// whether it has.
+bool tabTo(const WindowDriver& driver, int control)
+{
+    for (std::size_t i = 0; i < 2 * std::size(kTabOrder) && driver.focusedId() != control; ++i)
+        driver.pressKey(VK_TAB);
+    return driver.focusedId() == control;
+}
+
 } // namespace
 
 // Each control in turn and back to the first. Where the focus is and the
@@ -50,8 +59,7 @@ TEST(WinWindowKeys, EnterRunsTheJob)
     ASSERT_TRUE(driver.start(SORVANE_EXE));
     for (const int control : kTabOrder) {
         SCOPED_TRACE(control);
-        while (driver.focusedId() != control)
-            driver.pressKey(VK_TAB);
+        ASSERT_TRUE(tabTo(driver, control));
         if (control == kFileNameBtn || control == kDirNameBtn)
             continue; // a picker is a dialog of the system's, left alone here
         if (control == kAboutLink) {
@@ -72,8 +80,7 @@ TEST(WinWindowKeys, SpaceTicksTheFocusedCheckBox)
 {
     WindowDriver driver;
     ASSERT_TRUE(driver.start(SORVANE_EXE));
-    while (driver.focusedId() != kMakeBackup)
-        driver.pressKey(VK_TAB);
+    ASSERT_TRUE(tabTo(driver, kMakeBackup));
     driver.pressKey(VK_SPACE);
     EXPECT_FALSE(driver.checked(kMakeBackup));
     EXPECT_FALSE(driver.enabled(kBackupFilesExt));
@@ -107,8 +114,7 @@ TEST(WinWindowKeys, MnemonicsReachTheirControls)
     ASSERT_TRUE(driver.start(SORVANE_EXE));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
-        while (driver.focusedId() != kAboutLink) // away from every target
-            driver.pressKey(VK_TAB);
+        ASSERT_TRUE(tabTo(driver, kAboutLink)); // away from every target
         const bool wasTicked = c.ticked && driver.checked(c.ticked);
         driver.pressAlt(c.letter);
         if (c.runs)
@@ -140,8 +146,7 @@ TEST(WinWindowKeys, TheAboutPanelFromTheKeyboard)
     ASSERT_TRUE(driver.start(SORVANE_EXE));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        while (driver.focusedId() != kAboutLink)
-            driver.pressKey(VK_TAB);
+        ASSERT_TRUE(tabTo(driver, kAboutLink));
         driver.pressKey(VK_SPACE);
         ASSERT_TRUE(driver.waitForFocus(kAboutPnl));
         EXPECT_TRUE(aboutShown(driver));
