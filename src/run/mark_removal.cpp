@@ -61,8 +61,7 @@ MarkRemoval removeMark(const fsys::FileServices& services, RunObserver& observer
 
 MarkRemovalInSteps::MarkRemovalInSteps(const fsys::FileServices& services, const fsys::FileRef& file,
                                        const BackupChoice& backup, fsys::ChangeBatch& batch)
-    : services_(services), file_(file), backup_(backup),
-      steps_(fileops::markRemovalSteps(services, file_, backup.modTime)),
+    : file_(file), backup_(backup), steps_(fileops::markRemovalSteps(services, file_, backup.modTime)),
       skipped_([this](const std::string& name, int error) {
           backupPath_ = name;
           backupError_ = error;

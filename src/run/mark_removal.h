@@ -87,7 +87,6 @@ public:
     MarkRemoval finish(RunObserver& observer);
 
 private:
-    const fsys::FileServices& services_;
     const fsys::FileRef file_;
     const BackupChoice& backup_;
     std::string backupPath_;
