@@ -73,13 +73,13 @@ const std::vector<OptionSpec>& optionTable()
         own('d', "--dir", Help::dir, Takes::values),
         runOnly(own('\0', "--no-backup", Help::noBackup, Takes::nothing)),
         runOnly(own('\0', "--backup-ext", Help::backupExt, Takes::value)),
-        // Backups in a folder apart, and telling a run's backups from other
-        // files, are for file services that can do it.
-        builtWhen(fsys::backupStepsBuilt,
+        // Backups in a folder apart, telling a run's backups from other
+        // files and putting them back are for file services that can do it.
+        builtWhen(fsys::backupDirBuilt,
                   runOnly(value('\0', "--backup-dir", Help::backupDir, &Options::backupDir))),
-        builtWhen(fsys::backupStepsBuilt,
+        builtWhen(fsys::backupRemovalBuilt,
                   runOnly(flag('\0', "--remove-backups", Help::removeBackups, &Options::removeBackups))),
-        builtWhen(fsys::backupStepsBuilt, runOnly(flag('\0', "--restore", Help::restore, &Options::restore))),
+        builtWhen(fsys::restoreBuilt, runOnly(flag('\0', "--restore", Help::restore, &Options::restore))),
         value('\0', "--types", Help::types, &Options::types),
         values("--exclude", Help::exclude, &Options::excludes),
         values("--exclude-from", Help::excludeFrom, &Options::excludeFiles),

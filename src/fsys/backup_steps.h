@@ -2,12 +2,18 @@
 
 namespace sorvane::fsys {
 
-// Whether this build's file services take the steps on backups beyond making
-// one beside its file: telling the backups a run made from anything else
-// (FileServices::matchBackup, which removing and restoring them need) and
-// making them in a folder apart (FileServices::openBackupDir). The Windows
-// services take neither, and sorvane-cli leaves out there the options that
-// ask for them.
-bool backupStepsBuilt();
+// Which steps on backups, beyond making one beside its file, this build's
+// file services take; sorvane-cli leaves out the options that ask for the
+// others. The Windows services tell the backups beside their files only.
+
+// Telling the backups a run made beside their files from anything else, and
+// removing them (FileServices::matchBackup's look and remove): --remove-backups.
+bool backupRemovalBuilt();
+
+// Putting a backup's bytes back in its file (BackupStep::restore): --restore.
+bool restoreBuilt();
+
+// Making backups in a folder apart (FileServices::openBackupDir): --backup-dir.
+bool backupDirBuilt();
 
 } // namespace sorvane::fsys

@@ -2,7 +2,17 @@
 
 namespace sorvane::fsys {
 
-bool backupStepsBuilt()
+bool backupRemovalBuilt()
+{
+    return true;
+}
+
+bool restoreBuilt()
+{
+    return true;
+}
+
+bool backupDirBuilt()
 {
     return true;
 }

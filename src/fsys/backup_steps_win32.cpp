@@ -1,12 +1,22 @@
 #include "fsys/backup_steps.h"
 
-// The Windows file services match no backup and open no backup folder
-// (win32/changes.cpp): --remove-backups, --restore and --backup-dir are
-// refused as options this build lacks.
+// The Windows file services tell and remove the backups beside their files
+// (win32/backups.cpp), but restore none and open no backup folder: --restore
+// and --backup-dir are refused as options this build lacks.
 
 namespace sorvane::fsys {
 
-bool backupStepsBuilt()
+bool backupRemovalBuilt()
+{
+    return true;
+}
+
+bool restoreBuilt()
+{
+    return false;
+}
+
+bool backupDirBuilt()
 {
     return false;
 }

@@ -123,10 +123,6 @@ TEST_F(WinSite, CliRefusesTheOptionsThisBuildLeavesOut)
         std::vector<std::string> args;
         const char* option; // as the error names it
     } cases[] = {
-        {{"--remove-backups", site}, "--remove-backups"},
-        {{"--json", "--remove-backups", site}, "--remove-backups"},
-        {{"--check", "--remove-backups", site}, "--remove-backups"},
-        {{"--remove-b", site}, "--remove-backups"}, // shortened
         {{"--restore", "--dir", site}, "--restore"},
         {{"--check", "--restore", site}, "--restore"},
         {{"--rest", site}, "--restore"},
@@ -152,9 +148,10 @@ TEST_F(WinSite, CliRefusesTheOptionsThisBuildLeavesOut)
 
     const CommandResult help = runSorvaneCli({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    for (const char* absent : {"--remove-backups", "--restore", "--backup-dir", "--editorconfig"})
+    for (const char* absent : {"--restore", "--backup-dir", "--editorconfig"})
         EXPECT_EQ(help.out.find(absent), std::string::npos) << absent;
-    for (const char* present : {"--no-backup", "--backup-ext", "--check", "--keep-going", "--version"})
+    for (const char* present :
+         {"--no-backup", "--backup-ext", "--remove-backups", "--check", "--keep-going", "--version"})
         EXPECT_NE(help.out.find(present), std::string::npos) << present;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "base/utf_forms.h"
+#include "fsys/backup_compare.h"
 #include "fsys/io_error.h"
 
 #include <fcntl.h>
@@ -89,6 +89,14 @@ std::size_t readOf(const TwoFiles& files, bool first, char* buffer, std::size_t 
     return static_cast<std::size_t>(got);
 }
 
+// Reads of one of the two files as the shared comparisons take them.
+ReadFully readerOf(const TwoFiles& files, bool first)
+{
+    return [&files, first](char* buffer, std::size_t count) {
+        return static_cast<std::int64_t>(readOf(files, first, buffer, count));
+    };
+}
+
 } // namespace
 
 void rewind(const TwoFiles& files)
@@ -101,62 +109,17 @@ void rewind(const TwoFiles& files)
 
 bool prefixesThenRest(const TwoFiles& files, std::uint64_t extra, const std::string& prefix)
 {
-    if (prefix.empty() || extra == 0 || extra % prefix.size() != 0)
-        return false;
-    std::string head(prefix.size(), '\0');
-    for (std::uint64_t done = 0; done < extra; done += prefix.size()) {
-        if (readOf(files, true, head.data(), head.size()) != head.size() || head != prefix)
-            return false;
-    }
-    return restIsEqual(files);
+    return fsys::prefixesThenRest(readerOf(files, true), readerOf(files, false), extra, prefix);
 }
 
 bool convertsToRest(const TwoFiles& files)
 {
-    constexpr std::size_t kChunk = 64 * 1024;
-    std::string in(4, '\0');
-    in.resize(readOf(files, true, in.data(), in.size()));
-    const std::optional<base::UtfForm> form = base::utfFormOf(in);
-    if (!form)
-        return false;
-    in.erase(0, base::utfFormMark(*form).size());
-    base::ToUtf8 converter(*form);
-    std::string out;
-    std::string other;
-    for (;;) {
-        bool ended = false;
-        if (in.empty()) {
-            in.resize(kChunk);
-            in.resize(readOf(files, true, in.data(), in.size()));
-            ended = in.empty();
-        }
-        out.clear();
-        if (!(ended ? converter.finish() : converter.feed(in, out)))
-            return false;
-        in.clear();
-        other.resize(out.size() + (ended ? 1 : 0)); // at the end: one byte more, which must not be there
-        if (readOf(files, false, other.data(), other.size()) != out.size() ||
-            other.compare(0, out.size(), out) != 0)
-            return false;
-        if (ended)
-            return true;
-    }
+    return fsys::convertsToRest(readerOf(files, true), readerOf(files, false));
 }
 
 bool restIsEqual(const TwoFiles& files)
 {
-    constexpr std::size_t kChunk = 64 * 1024;
-    std::vector<char> bufferFirst(kChunk);
-    std::vector<char> bufferSecond(kChunk);
-    for (;;) {
-        const std::size_t got = readOf(files, true, bufferFirst.data(), kChunk);
-        if (readOf(files, false, bufferSecond.data(), kChunk) != got ||
-            !std::equal(bufferFirst.begin(), bufferFirst.begin() + static_cast<std::ptrdiff_t>(got),
-                        bufferSecond.begin()))
-            return false;
-        if (got == 0)
-            return true;
-    }
+    return fsys::restIsEqual(readerOf(files, true), readerOf(files, false));
 }
 
 std::optional<std::string> readSmallFileAt(const PosixCalls& calls, int dirFd, const char* name,

@@ -237,15 +237,7 @@ void Win32Services::removeBeside(const FileRef& source, const std::string& copyN
     if (!copy.valid() || !win32::fileInformation(copy.get(), info) || !(win32::idOf(info) == made))
         return;
     // The copy took over a read-only attribute, which would keep it from going.
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-        FILE_BASIC_INFO basic{}; // times of zero stay as they are
-        const DWORD rest = info.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
-        basic.FileAttributes = rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL;
-        ::SetFileInformationByHandle(copy.get(), FileBasicInfo, &basic, sizeof basic);
-    }
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    ::SetFileInformationByHandle(copy.get(), FileDispositionInfo, &disposition, sizeof disposition);
+    win32::deleteByHandle(copy.get(), info.dwFileAttributes);
 }
 
 bool Win32Services::sameBeside(const FileRef& file, const std::string& otherName) const
@@ -269,20 +261,7 @@ bool Win32Services::sameBeside(const FileRef& file, const std::string& otherName
         (infoB.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
         infoA.nFileSizeHigh != infoB.nFileSizeHigh || infoA.nFileSizeLow != infoB.nFileSizeLow)
         return false;
-    constexpr std::size_t kChunk = 64 * 1024;
-    std::vector<char> bufferA(kChunk);
-    std::vector<char> bufferB(kChunk);
-    for (;;) {
-        std::size_t gotA = 0;
-        std::size_t gotB = 0;
-        if (!win32::readFully(a.get(), bufferA.data(), kChunk, gotA) ||
-            !win32::readFully(b.get(), bufferB.data(), kChunk, gotB) || gotA != gotB ||
-            !std::equal(bufferA.begin(), bufferA.begin() + static_cast<std::ptrdiff_t>(gotA),
-                        bufferB.begin()))
-            return false;
-        if (gotA == 0)
-            return true;
-    }
+    return restIsEqual(win32::readerOf(a.get()), win32::readerOf(b.get()));
 }
 
 Rewritten Win32Services::rewrite(const FileRef& file, const std::string& prefix, ModTime modTime,
@@ -474,12 +453,6 @@ BackupDirOpened Win32Services::openBackupDir(const std::string& /*path*/) const
 std::optional<std::vector<std::string>> Win32Services::placeOf(const Folder& /*folder*/) const
 {
     return std::nullopt;
-}
-
-BackupMatch Win32Services::matchBackup(const FileRef& /*file*/, const BackupPlace& /*place*/,
-                                       const std::string& /*prefix*/, BackupStep /*step*/) const
-{
-    return BackupMatch::none;
 }
 
 std::unique_ptr<LogFile> Win32Services::createLog(const Folder& folder, const std::string& name) const

@@ -186,6 +186,41 @@ bool readFully(HANDLE file, char* buffer, std::size_t count, std::size_t& got)
     return true;
 }
 
+ReadFully readerOf(HANDLE file)
+{
+    return [file](char* buffer, std::size_t count) -> std::int64_t {
+        std::size_t got = 0;
+        return readFully(file, buffer, count, got) ? static_cast<std::int64_t>(got) : -1;
+    };
+}
+
+bool rewind(HANDLE first, HANDLE second)
+{
+    LARGE_INTEGER start{};
+    return ::SetFilePointerEx(first, start, nullptr, FILE_BEGIN) &&
+           ::SetFilePointerEx(second, start, nullptr, FILE_BEGIN);
+}
+
+DWORD deleteByHandle(HANDLE file, DWORD attributes)
+{
+    const auto setAttributes = [file](DWORD bits) {
+        FILE_BASIC_INFO basic{}; // times of zero stay as they are
+        basic.FileAttributes = bits != 0 ? bits : FILE_ATTRIBUTE_NORMAL;
+        return ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
+    };
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly && !setAttributes(attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}))
+        return ::GetLastError();
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition))
+        return 0;
+    const DWORD error = ::GetLastError();
+    if (readOnly)
+        setAttributes(attributes);
+    return error;
+}
+
 DWORD writeAll(HANDLE file, const char* data, std::size_t count)
 {
     while (count > 0) {

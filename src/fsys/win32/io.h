@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/win32_api.h"
+#include "fsys/backup_compare.h"
 #include "fsys/fsys.h"
 
 namespace sorvane::fsys::win32 {
@@ -70,6 +71,17 @@ bool isDiskFile(HANDLE file);
 
 // Reads until `count` bytes or the end of the file; returns false on failure.
 bool readFully(HANDLE file, char* buffer, std::size_t count, std::size_t& got);
+
+// Reads of an open file as the comparisons of backups take them.
+ReadFully readerOf(HANDLE file);
+
+// Puts the file pointers of both open files at their starts.
+bool rewind(HANDLE first, HANDLE second);
+
+// Removes the open file (opened with DELETE, and FILE_WRITE_ATTRIBUTES where
+// `attributes`, its own, hold the read-only one, which it clears first and
+// puts back when the removal fails). Returns 0 or the system's error code.
+DWORD deleteByHandle(HANDLE file, DWORD attributes);
 
 // Writes all of `count` bytes; returns 0 or the system's error code.
 DWORD writeAll(HANDLE file, const char* data, std::size_t count);

@@ -3,6 +3,7 @@
 #include "fsys/win32/services.h"
 
 #include "base/win32_api.h"
+#include "fsys/win32/owners.h"
 #include "fsys/win32/path.h"
 
 #include <aclapi.h>
@@ -54,41 +55,6 @@ bool reachesOutside(const std::string& item)
     return item.find_first_of("\\/:") != std::string::npos;
 }
 
-// The owner's SID of an open file, empty when it cannot be read.
-std::vector<unsigned char> ownerOf(HANDLE file)
-{
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    std::vector<unsigned char> sid;
-    if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                          &descriptor) == ERROR_SUCCESS &&
-        owner && ::IsValidSid(owner)) {
-        const auto* bytes = static_cast<const unsigned char*>(owner);
-        sid.assign(bytes, bytes + ::GetLengthSid(owner));
-    }
-    if (descriptor)
-        ::LocalFree(descriptor);
-    return sid;
-}
-
-std::vector<unsigned char> runnerSid()
-{
-    HANDLE token = nullptr;
-    std::vector<unsigned char> sid;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
-        return sid;
-    DWORD size = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
-    if (size && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
-        const PSID user = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
-        const auto* bytes = static_cast<const unsigned char*>(user);
-        sid.assign(bytes, bytes + ::GetLengthSid(user));
-    }
-    ::CloseHandle(token);
-    return sid;
-}
-
 // Opens a folder for the run: without delete sharing, so that it stays where
 // it is; `follow` opens what a reparse point leads to, otherwise the entry
 // itself.
@@ -105,7 +71,7 @@ Win32Services::Win32Services(FollowLinks followLinks) : Win32Services(followLink
 
 Win32Services::Win32Services(FollowLinks followLinks, std::size_t folderHandles, Win32Calls calls)
     : cache_(std::make_shared<FolderCache>(folderHandles)), followLinks_(followLinks), calls_(calls),
-      runner_(runnerSid())
+      runner_(runnerSid()), runnerOwner_(runnerDefaultOwner())
 {
 }
 

@@ -126,9 +126,10 @@ public:
     SmallFile readSmallFile(const Folder& folder, const std::string& name,
                             std::size_t sizeLimit) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
-    // No backup folders and no restore here: refused, kErrorNotSupported.
+    // No backup folders here: refused, kErrorNotSupported.
     BackupDirOpened openBackupDir(const std::string& path) const override;
     std::optional<std::vector<std::string>> placeOf(const Folder& folder) const override;
+    // backups.cpp: look and remove, beside the file only (no restore).
     BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
                             BackupStep step) const override;
     bool restores() const override { return false; }
@@ -182,7 +183,8 @@ private:
     std::shared_ptr<FolderCache> cache_;
     FollowLinks followLinks_;
     Win32Calls calls_;
-    std::vector<unsigned char> runner_; // the runner's SID
+    std::vector<unsigned char> runner_;      // the runner's SID
+    std::vector<unsigned char> runnerOwner_; // the owner the runner's new files get
 };
 
 } // namespace sorvane::fsys::win32
