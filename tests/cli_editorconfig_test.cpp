@@ -61,7 +61,7 @@ protected:
 
 } // namespace
 
-// A build that reads no settings (Windows) refuses the option: a usage
+// A build that reads no settings refuses the option: a usage
 // error, before anything is read.
 TEST(CliEditorConfigNotBuilt, RefusesTheOption)
 {

@@ -176,9 +176,10 @@ private:
     Chain chainAbove(const Folder& named)
     {
         const std::optional<std::vector<std::string>> names = services_.placeOf(named);
-        FolderPtr at = names ? services_.openNamedFolder("/").folder : nullptr;
+        std::size_t first = 0;
+        FolderPtr at = names ? rootOf(*names, first) : nullptr;
         Chain chain;
-        for (std::size_t k = 0; at && k < names->size(); ++k) {
+        for (std::size_t k = first; at && k < names->size(); ++k) {
             const Rules rules = rulesOf(*at);
             std::string below;
             if (rules && !rules->sections.empty()) {
@@ -191,6 +192,23 @@ private:
         if (!at || !(at->id() == named.id()))
             return Chain{nullptr, true};
         return chain;
+    }
+
+    // The root of the file system that the names of placeOf start from, and
+    // in `first` the first of them below it. On Windows the first name is the
+    // volume ("C:", "\\server\share"), whose root is a folder of its own.
+    FolderPtr rootOf(const std::vector<std::string>& names, std::size_t& first)
+    {
+#ifdef _WIN32
+        if (names.empty())
+            return nullptr;
+        first = 1;
+        return services_.openNamedFolder(names.front() + "\\").folder;
+#else
+        (void)names;
+        first = 0;
+        return services_.openNamedFolder("/").folder;
+#endif
     }
 
     // The charset settings of `folder`'s settings file, parsed once per

@@ -33,8 +33,8 @@ inline constexpr std::size_t kMostSettingsBytes = 64 * 1024;
 // reaches it, and the run then stops with an error naming the file.
 inline constexpr std::size_t kMostKeptSettingsBytes = 4 * 1024 * 1024;
 
-// Whether this build reads EditorConfig files at all (the Windows build's
-// file services do not read settings files).
+// Whether this build reads EditorConfig files at all (the file services of
+// every platform now read settings files; a build without would say no).
 bool charsetSettingsBuilt();
 
 // The settings of the files `services` reach; null when not built. The

@@ -109,8 +109,8 @@ TEST_F(WinSite, CliReportsTheDirectoryErrorWithItsStatus)
     EXPECT_EQ(readFile(site + "\\index.php"), kBom + example_site::kIndex);
 }
 
-// The options whose steps the Windows file services do not take, and
-// --editorconfig: --help leaves them out, and each, in every form it can be
+// The options whose steps the Windows file services do not take: --help
+// leaves them out, and each, in every form it can be
 // given, is a usage error that names it, before anything is read or changed.
 // What an earlier run left (the changed files and their backups) stays, and
 // so does the mark of a file that came since.
@@ -129,8 +129,6 @@ TEST_F(WinSite, CliRefusesTheOptionsThisBuildLeavesOut)
         {{"--backup-dir", backups, site}, "--backup-dir"},
         {{"--backup-dir=" + backups, site}, "--backup-dir"},
         {{site, "--backup-dir"}, "--backup-dir"}, // its value missing too
-        {{"--editorconfig", site}, "--editorconfig"},
-        {{"--editorconfig=yes", site}, "--editorconfig"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -148,10 +146,10 @@ TEST_F(WinSite, CliRefusesTheOptionsThisBuildLeavesOut)
 
     const CommandResult help = runSorvaneCli({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    for (const char* absent : {"--restore", "--backup-dir", "--editorconfig"})
+    for (const char* absent : {"--restore", "--backup-dir"})
         EXPECT_EQ(help.out.find(absent), std::string::npos) << absent;
-    for (const char* present :
-         {"--no-backup", "--backup-ext", "--remove-backups", "--check", "--keep-going", "--version"})
+    for (const char* present : {"--no-backup", "--backup-ext", "--remove-backups", "--editorconfig",
+                                "--check", "--keep-going", "--version"})
         EXPECT_NE(help.out.find(present), std::string::npos) << present;
 }
 

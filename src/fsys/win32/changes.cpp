@@ -437,22 +437,11 @@ Rewritten Win32Services::rewriteOpen(const OpenFile& open, const std::string& pr
     });
 }
 
-SmallFile Win32Services::readSmallFile(const Folder& /*folder*/, const std::string& /*name*/,
-                                       std::size_t /*sizeLimit*/) const
-{
-    return {};
-}
-
 BackupDirOpened Win32Services::openBackupDir(const std::string& /*path*/) const
 {
     BackupDirOpened opened;
     opened.whyNot = kErrorNotSupported;
     return opened;
-}
-
-std::optional<std::vector<std::string>> Win32Services::placeOf(const Folder& /*folder*/) const
-{
-    return std::nullopt;
 }
 
 std::unique_ptr<LogFile> Win32Services::createLog(const Folder& folder, const std::string& name) const
