@@ -1,8 +1,8 @@
 #include "fsys/backup_steps.h"
 
-// The Windows file services tell and remove the backups beside their files
-// (win32/backups.cpp), but restore none and open no backup folder: --restore
-// and --backup-dir are refused as options this build lacks.
+// The Windows file services tell, remove and restore the backups beside
+// their files (win32/backups.cpp), but open no backup folder: --backup-dir
+// is refused as an option this build lacks.
 
 namespace sorvane::fsys {
 
@@ -13,7 +13,7 @@ bool backupRemovalBuilt()
 
 bool restoreBuilt()
 {
-    return false;
+    return true;
 }
 
 bool backupDirBuilt()

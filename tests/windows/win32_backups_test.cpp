@@ -13,23 +13,6 @@
 using namespace sorvane::testing;
 using namespace std::string_literals;
 
-namespace {
-
-// The backups below `site`, by their paths below it.
-std::vector<std::string> backupsBelow(const std::string& site)
-{
-    std::vector<std::string> left;
-    for (const std::string& name : listDir(site))
-        if (name.find(".backup.") != std::string::npos)
-            left.push_back(name);
-    for (const std::string& name : listDir(site + "\\lib"))
-        if (name.find(".backup.") != std::string::npos)
-            left.push_back("lib\\" + name);
-    return left;
-}
-
-} // namespace
-
 TEST(WinRemoveBackups, RemovesSorvanesOwnBackupsAndNothingElse)
 {
     struct Case {

@@ -201,17 +201,6 @@ TEST_F(WinRemoveBom, NamesAreLiteral)
 
 namespace {
 
-// The volume and file index of what `path` names.
-std::uint64_t fileIndexOf(const std::string& path)
-{
-    const sorvane::fsys::win32::UniqueHandle file =
-        sorvane::fsys::win32::openForAttributes(sorvane::fsys::win32::toWidePath(path));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!file.valid() || !sorvane::fsys::win32::fileInformation(file.get(), info))
-        return 0;
-    return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-}
-
 // Reads an open file from its start.
 std::string readHandle(HANDLE file)
 {

@@ -34,6 +34,27 @@ DWORD attributesOf(const std::string& path)
     return ::GetFileAttributesW(toWidePath(path).c_str());
 }
 
+std::uint64_t fileIndexOf(const std::string& path)
+{
+    const fsys::win32::UniqueHandle file = fsys::win32::openForAttributes(toWidePath(path));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.valid() || !fsys::win32::fileInformation(file.get(), info))
+        return 0;
+    return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+std::vector<std::string> backupsBelow(const std::string& site)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : listDir(site))
+        if (name.find(".backup.") != std::string::npos)
+            found.push_back(name);
+    for (const std::string& name : listDir(site + "\\lib"))
+        if (name.find(".backup.") != std::string::npos)
+            found.push_back("lib\\" + name);
+    return found;
+}
+
 std::vector<std::string> searchOrder(const std::string& dir, const std::string& pattern)
 {
     std::vector<std::string> names;

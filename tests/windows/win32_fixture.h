@@ -3,7 +3,9 @@
 // Helpers for the Windows tests: "\" paths, attributes, and a second process
 // that holds a file open without sharing.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/win32_api.h"
 #include "fsys/win32/io.h"
@@ -26,6 +28,13 @@ private:
 
 void setAttributes(const std::string& path, DWORD attributes);
 DWORD attributesOf(const std::string& path);
+
+// The file index of what `path` names (0 when it cannot be told).
+std::uint64_t fileIndexOf(const std::string& path);
+
+// The backups (names holding ".backup.") in `site` and `site`\lib, by their
+// paths below `site`.
+std::vector<std::string> backupsBelow(const std::string& site);
 
 // Names of a directory's entries in the order of the system's own search.
 std::vector<std::string> searchOrder(const std::string& dir, const std::string& pattern);

@@ -109,9 +109,9 @@ TEST_F(WinSite, CliReportsTheDirectoryErrorWithItsStatus)
     EXPECT_EQ(readFile(site + "\\index.php"), kBom + example_site::kIndex);
 }
 
-// The options whose steps the Windows file services do not take: --help
-// leaves them out, and each, in every form it can be
-// given, is a usage error that names it, before anything is read or changed.
+// The option whose steps the Windows file services do not take (a backup
+// folder): --help leaves it out, and in every form it can be given it is a
+// usage error that names it, before anything is read or changed.
 // What an earlier run left (the changed files and their backups) stays, and
 // so does the mark of a file that came since.
 TEST_F(WinSite, CliRefusesTheOptionsThisBuildLeavesOut)
@@ -123,9 +123,6 @@ TEST_F(WinSite, CliRefusesTheOptionsThisBuildLeavesOut)
         std::vector<std::string> args;
         const char* option; // as the error names it
     } cases[] = {
-        {{"--restore", "--dir", site}, "--restore"},
-        {{"--check", "--restore", site}, "--restore"},
-        {{"--rest", site}, "--restore"},
         {{"--backup-dir", backups, site}, "--backup-dir"},
         {{"--backup-dir=" + backups, site}, "--backup-dir"},
         {{site, "--backup-dir"}, "--backup-dir"}, // its value missing too
@@ -146,7 +143,7 @@ TEST_F(WinSite, CliRefusesTheOptionsThisBuildLeavesOut)
 
     const CommandResult help = runSorvaneCli({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    for (const char* absent : {"--restore", "--backup-dir"})
+    for (const char* absent : {"--backup-dir"})
         EXPECT_EQ(help.out.find(absent), std::string::npos) << absent;
     for (const char* present : {"--no-backup", "--backup-ext", "--remove-backups", "--editorconfig",
                                 "--check", "--keep-going", "--version"})

@@ -1,13 +1,16 @@
-// Telling a run's backup beside its file on Windows, and removing it. The
-// backup is compared and removed through one handle, opened as itself for
-// reading and deleting while nobody else may write, rename or remove it: the
-// file removed is the very file compared. A backup is trusted only where the
-// file's owner or the runner made it, so a file that another user put under
-// its name is neither taken for the backup nor removed.
+// Telling a run's backup beside its file on Windows, putting its bytes back
+// and removing it. The backup is compared, copied and removed through one
+// handle, opened as itself for reading and deleting while nobody else may
+// write, rename or remove it, and the file is compared while nobody else may
+// write it: the file removed is the very file compared, and a restore puts
+// back the bytes compared. A backup is trusted only where the file's owner or
+// the runner made it, so a file that another user put under its name is
+// neither taken for the backup, nor put in the file, nor removed.
 
 #include "fsys/io_error.h"
 #include "fsys/win32/owners.h"
 #include "fsys/win32/path.h"
+#include "fsys/win32/replace.h"
 #include "fsys/win32/services.h"
 
 namespace sorvane::fsys::win32 {
@@ -36,22 +39,53 @@ bool beginsWith(HANDLE file, const std::string& prefix)
            readFully(file, head.data(), head.size(), got) && got == head.size() && head == prefix;
 }
 
+bool isReparsePoint(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 } // namespace
 
-// Backups below a backup folder, and restoring, are not taken here
-// (backupDirBuilt, restoreBuilt): none of those match.
+// Gives the file `target` (open as `source`, described by `sourceInfo`) the
+// bytes of the open `backup` through a new file beside it, with the file's
+// attributes and access rights and the backup's modification time. False,
+// both left as they are, when the file was swapped or removed meanwhile.
+bool Win32Services::putBack(HANDLE backup, const BY_HANDLE_FILE_INFORMATION& backupInfo, UniqueHandle& source,
+                            const BY_HANDLE_FILE_INFORMATION& sourceInfo, const std::wstring& target,
+                            const std::string& name) const
+{
+    if (sourceInfo.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        throw IoError("open for writing", name, ERROR_ACCESS_DENIED);
+    TemporaryFile temporary;
+    temporary.handle = createTemporaryIn(parentOf(target), temporary.path);
+    if (!temporary.handle.valid())
+        throw IoError("create temporary file for", name, lastError());
+    const TemporaryGuard guard(temporary.path);
+    // Nobody could write the backup since it was compared: what is copied is
+    // what was compared.
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(backup, start, nullptr, FILE_BEGIN))
+        throw IoError("read", name, lastError());
+    if (DWORD error = copyRest(backup, temporary.handle.get()))
+        throw IoError("write", name, static_cast<int>(error));
+    return commitInPlace(calls_, temporary, &backupInfo.ftLastWriteTime, source, sourceInfo, target, name);
+}
+
+// Backups below a backup folder are not taken here (backupDirBuilt): none
+// of them match.
 BackupMatch Win32Services::matchBackup(const FileRef& file, const BackupPlace& place,
                                        const std::string& prefix, BackupStep step) const
 {
-    if (place.dir || (step != BackupStep::look && step != BackupStep::remove) || !file.folder ||
-        place.name.empty() || place.name.find_first_of("\\/") != std::string::npos)
+    if (place.dir || !file.folder || place.name.empty() ||
+        place.name.find_first_of("\\/") != std::string::npos)
         return BackupMatch::none;
-    HeldFolder folder; // held until the backup is removed: its path keeps naming it
-    const std::wstring original = pathToOpen(file, folder);
-    if (original.empty())
+    const HeldFolder folder = held(*file.folder); // held until the backup is removed: its path names it
+    if (!folder)
         return BackupMatch::none;
     const std::string shown = file.path.substr(0, file.path.size() - file.name.size()) + place.name;
-    const DWORD removing = step == BackupStep::remove ? DELETE | FILE_WRITE_ATTRIBUTES : 0;
+    const DWORD removing =
+        step == BackupStep::remove || step == BackupStep::restore ? DELETE | FILE_WRITE_ATTRIBUTES : 0;
     UniqueHandle backup(::CreateFileW(childOf(folder->path, widen(place.name)).c_str(),
                                       GENERIC_READ | removing, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -60,6 +94,15 @@ BackupMatch Win32Services::matchBackup(const FileRef& file, const BackupPlace& p
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? BackupMatch::none
                                                                               : BackupMatch::other;
     }
+    // A restore takes the file under its own name: one that is a link now is
+    // not the file the backup was made of.
+    const bool ownName = step == BackupStep::restorable || step == BackupStep::restore;
+    if (ownName && isReparsePoint(childOf(folder->path, widen(file.name))))
+        return BackupMatch::other;
+    HeldFolder fileFolder;
+    const std::wstring original = pathToOpen(file, fileFolder);
+    if (original.empty())
+        return BackupMatch::none;
     // Nobody may write the file either while the two are compared.
     UniqueHandle source(::CreateFileW(original.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -83,10 +126,12 @@ BackupMatch Win32Services::matchBackup(const FileRef& file, const BackupPlace& p
     if (!marked && !(rewind(backup.get(), source.get()) &&
                      convertsToRest(readerOf(backup.get()), readerOf(source.get()))))
         return beginsWith(backup.get(), prefix) ? BackupMatch::outdated : BackupMatch::other;
-    if (step == BackupStep::remove) {
-        if (DWORD error = deleteByHandle(backup.get(), info.dwFileAttributes))
-            throw IoError("remove", shown, static_cast<int>(error));
-    }
+    if (step == BackupStep::look || step == BackupStep::restorable)
+        return BackupMatch::matches;
+    if (step == BackupStep::restore && !putBack(backup.get(), info, source, sourceInfo, original, file.path))
+        return BackupMatch::other; // the file was swapped or removed since: both left as they are
+    if (DWORD error = deleteByHandle(backup.get(), info.dwFileAttributes))
+        throw IoError("remove", shown, static_cast<int>(error));
     return BackupMatch::matches;
 }
 

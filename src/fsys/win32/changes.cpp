@@ -23,10 +23,6 @@ using win32::HeldFolder;
 using win32::TemporaryFile;
 using win32::UniqueHandle;
 
-// The attributes that the rewritten file takes over from the old one.
-constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
 // The final path of what `path` leads to.
 std::wstring finalTarget(const std::wstring& path)
 {
@@ -302,8 +298,7 @@ Rewritten Win32Services::rewrite(const FileRef& file, const std::string& prefix,
     TemporaryFile temporary;
     // No temporary file, no change: a file is never rewritten in place.
     temporary.handle = win32::createTemporaryIn(win32::parentOf(target), temporary.path);
-    BY_HANDLE_FILE_INFORMATION made;
-    if (!temporary.handle.valid() || !win32::fileInformation(temporary.handle.get(), made))
+    if (!temporary.handle.valid())
         throw IoError("create temporary file for", name, win32::lastError());
     const win32::TemporaryGuard guard(temporary.path);
     const DWORD written = write(source.get(), temporary.handle.get());
@@ -313,17 +308,8 @@ Rewritten Win32Services::rewrite(const FileRef& file, const std::string& prefix,
     }
     if (written != 0)
         throw IoError("write", name, static_cast<int>(written));
-    if (modTime == ModTime::kept &&
-        !::SetFileTime(temporary.handle.get(), nullptr, nullptr, &info.ftLastWriteTime))
-        throw IoError("set the modification time of", name, win32::lastError());
-    if (DWORD error = temporary.handle.closeChecked())
-        throw IoError("close", name, static_cast<int>(error));
-    source = UniqueHandle(); // the replace needs the old file closed
-
-    DWORD carried = info.dwFileAttributes & kCarriedAttributes;
-    if (!::SetFileAttributesW(temporary.path.c_str(), carried ? carried : FILE_ATTRIBUTE_NORMAL))
-        throw IoError("set attributes of", name, win32::lastError());
-    if (!win32::putInPlace(calls_, temporary, win32::idOf(made), target, win32::idOf(info), name))
+    if (!win32::commitInPlace(calls_, temporary, modTime == ModTime::kept ? &info.ftLastWriteTime : nullptr,
+                              source, info, target, name))
         return rewritten; // swapped or removed since it was read
     rewritten.done = true;
     rewritten.otherNames = info.nNumberOfLinks > 1 ? info.nNumberOfLinks - 1 : 0;
@@ -472,7 +458,7 @@ std::unique_ptr<LogFile> Win32Services::createLog(const Folder& folder, const st
                           ERROR_TOO_MANY_LINKS); // the report must not end up under another name
         if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
             throw IoError("open", shown, ERROR_ACCESS_DENIED);
-        carried = info.dwFileAttributes & kCarriedAttributes;
+        carried = info.dwFileAttributes & win32::kCarriedAttributes;
         old = UniqueHandle();
     } else if (const DWORD error = ::GetLastError(); !noFileThere(error)) {
         throw IoError("stat", shown, static_cast<int>(error));

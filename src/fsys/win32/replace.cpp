@@ -180,4 +180,22 @@ bool putInPlace(const Win32Calls& calls, TemporaryFile& temporary, const FileId&
     }
 }
 
+bool commitInPlace(const Win32Calls& calls, TemporaryFile& temporary, const FILETIME* modTime,
+                   UniqueHandle& source, const BY_HANDLE_FILE_INFORMATION& old, const std::wstring& target,
+                   const std::string& name)
+{
+    BY_HANDLE_FILE_INFORMATION made;
+    if (!fileInformation(temporary.handle.get(), made))
+        throw IoError("stat", name, lastError());
+    if (modTime && !::SetFileTime(temporary.handle.get(), nullptr, nullptr, modTime))
+        throw IoError("set the modification time of", name, lastError());
+    if (DWORD error = temporary.handle.closeChecked())
+        throw IoError("close", name, static_cast<int>(error));
+    source = UniqueHandle(); // the replace needs the old file closed
+    const DWORD carried = old.dwFileAttributes & kCarriedAttributes;
+    if (!::SetFileAttributesW(temporary.path.c_str(), carried ? carried : FILE_ATTRIBUTE_NORMAL))
+        throw IoError("set attributes of", name, lastError());
+    return putInPlace(calls, temporary, idOf(made), target, idOf(old), name);
+}
+
 } // namespace sorvane::fsys::win32

@@ -129,10 +129,10 @@ public:
     // No backup folders here: refused, kErrorNotSupported.
     BackupDirOpened openBackupDir(const std::string& path) const override;
     std::optional<std::vector<std::string>> placeOf(const Folder& folder) const override;
-    // backups.cpp: look and remove, beside the file only (no restore).
+    // backups.cpp: beside the file only.
     BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
                             BackupStep step) const override;
-    bool restores() const override { return false; }
+    bool restores() const override { return true; }
 
     // Whether the reparse point `path` may be followed: its owner is the
     // runner or owns what it leads to.
@@ -158,6 +158,9 @@ private:
     bool copyBeside(const FileRef& source, const std::string& backupName, int* whyNot, FileId* made) const;
     void removeBeside(const FileRef& source, const std::string& copyName, const FileId& made) const;
     bool sameBeside(const FileRef& file, const std::string& otherName) const;
+    bool putBack(HANDLE backup, const BY_HANDLE_FILE_INFORMATION& backupInfo, UniqueHandle& source,
+                 const BY_HANDLE_FILE_INFORMATION& sourceInfo, const std::wstring& target,
+                 const std::string& name) const;
     // What fills the new file of a rewrite: `from`, the old file, read from
     // just after the prefix, and `to`, the new one. Returns 0, the system's
     // error code, or kRefusedBytes (nothing is changed then).
