@@ -95,7 +95,13 @@ MainWindow::MainWindow(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     fileNameEdt->setFocus();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The application tells focus changes to the end: one made while the
+    // window's widgets go (its own hiding) must not reach a MainWindow that
+    // is already gone.
+    disconnect(qApp, &QApplication::focusChanged, this, &MainWindow::aboutFocusChanged);
+}
 
 void MainWindow::buildHeader()
 {
