@@ -44,8 +44,9 @@ ReadAhead::ReadAhead(unsigned workers, unsigned mostWorkers)
 {
     if (chooses_)
         stretchCpu_ = fsys::processorSeconds();
-    startWorkers(workers);
+    // Set before the workers start, which read it under the lock.
     active_ = workers;
+    startWorkers(workers);
 }
 
 ReadAhead::~ReadAhead()
