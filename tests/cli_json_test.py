@@ -6,6 +6,7 @@ files with their exact bytes (through path_base64 where a name is not UTF-8),
 and the summary object agrees with the files and the exit status.
 """
 import base64
+import errno
 import json
 import os
 import subprocess
@@ -80,6 +81,46 @@ def main():
         expect("second run: exit status", status, 1)
         expect("second run: changes only the file left", [path_bytes(r) for r in records[:-1]], [readonly])
         expect("second run: summary", (records[-1]["changed"], records[-1]["exit_status"]), (1, 1))
+
+        # Every file that fails has its record, counted in the summary; without
+        # --keep-going the first failure ends the run with the summary's error.
+        going = root + b"/going"
+        os.mkdir(going)
+        for name in (b"a.php", b"b.php", b"c.php"):
+            with open(going + b"/" + name, "wb") as f:
+                f.write(BOM + name)
+        os.chmod(going + b"/a.php", 0o444)
+        os.chmod(going + b"/b.php", 0o444)
+        status, records, err = run("--json", "--keep-going", "--no-backup", going)
+        expect("going on: exit status", status, 3)
+        expect("going on: records", [(r["type"], path_bytes(r)) for r in records[:-1]],
+               [("failed", going + b"/a.php"), ("failed", going + b"/b.php"), ("changed", going + b"/c.php")])
+        expect("going on: the reason, as on standard error",
+               (os.fsdecode(going) + "/a.php: " + records[0]["reason"] + ".\n") in err.decode("utf-8"), True)
+        expect("going on: summary", records[-1],
+               {"type": "summary", "mode": "strip", "files": 3, "directories": 1, "changed": 1, "failed": 2,
+                "exit_status": 3, "error": "Не удалось обработать файлов: 2"})
+        status, records, _ = run("--json", "--no-backup", going)
+        expect("stopped: exit status", status, 3)
+        expect("stopped: no record but the summary", [r["type"] for r in records], ["summary"])
+        expect("stopped: the error", records[0]["error"].startswith("Ошибка при обработке каталога: "), True)
+        expect("stopped: no failed count", "failed" in records[0], False)
+
+        # A backup that could not be made: the file is changed all the same,
+        # and its record says which backup is missing and why.
+        with open(going + b"/c.php", "wb") as f:
+            f.write(BOM + b"new")
+        with open(going + b"/c.php.backup.bak", "wb") as f:
+            f.write(BOM + b"older")
+        status, records, _ = run("--json", "--types", "c.php", going)
+        expect("no new backup: exit status", status, 0)
+        expect("no new backup: records", records, [
+            {"type": "changed", "path": os.fsdecode(going) + "/c.php",
+             "backup_not_made": os.fsdecode(going) + "/c.php.backup.bak",
+             "backup_not_made_reason": os.strerror(errno.EEXIST)},
+            {"type": "summary", "mode": "strip", "files": 1, "directories": 1, "changed": 1,
+             "without_new_backup": 1, "exit_status": 0}])
+
         utf16 = root + b"/u.php"
         with open(utf16, "wb") as f:
             f.write(b"\xff\xfe<\x00")

@@ -53,6 +53,8 @@ void finish(ConsoleWindow& window, const Options& options, const run::RunSummary
         s.unreadableDirectories = summary.unreadableDirs;
         s.tooLarge = summary.tooLarge;
         s.readOnly = summary.readOnly;
+        s.withoutNewBackup = summary.withoutBackup;
+        s.failed = window.filesFailed();
         if (options.editorConfig)
             s.kept = summary.kept;
         s.exitStatus = exitStatus;

@@ -97,22 +97,22 @@ void ConsoleWindow::printRecord(const std::string& path, const std::string& json
 }
 
 void ConsoleWindow::markRemoved(const std::string& path, bool named, std::uint64_t otherNames,
-                                const std::string& backupAt)
+                                const run::ChangedBackup& backup)
 {
     tellChanged(path, named, text::tr(text::kChangedLinePrefix) + text::shownPath(path), std::string(),
-                otherNames, backupAt);
+                otherNames, backup);
 }
 
 void ConsoleWindow::madeUtf8(const std::string& path, bool named, const std::string& markName,
-                             std::uint64_t otherNames, const std::string& backupAt)
+                             std::uint64_t otherNames, const run::ChangedBackup& backup)
 {
     tellChanged(path, named, text::madeUtf8Text(text::shownPath(path), markName),
-                ",\"encoding\":\"" + markName + "\"", otherNames, backupAt);
+                ",\"encoding\":\"" + markName + "\"", otherNames, backup);
 }
 
 void ConsoleWindow::tellChanged(const std::string& path, bool named, const std::string& line,
                                 const std::string& jsonMembers, std::uint64_t otherNames,
-                                const std::string& backupAt)
+                                const run::ChangedBackup& backup)
 {
     const std::string shown = text::shownPath(path);
     // A named file's change came as a status text already.
@@ -120,13 +120,22 @@ void ConsoleWindow::tellChanged(const std::string& path, bool named, const std::
         printLine(line);
     if (options_.verbose && otherNames != 0)
         printLine(text::otherNamesText(shown, otherNames));
-    if (options_.verbose && !backupAt.empty())
-        printLine(text::backupMadeText(text::shownPath(backupAt)));
+    if (options_.verbose && !backup.at.empty())
+        printLine(text::backupMadeText(text::shownPath(backup.at)));
     printRecord(path, [&] {
-        return json::fileObject(
-            "changed", path,
-            jsonMembers + (otherNames != 0 ? ",\"other_names\":" + std::to_string(otherNames) : "") +
-                (backupAt.empty() ? "" : json::pathMember("backup", backupAt)));
+        std::string members = jsonMembers;
+        if (otherNames != 0)
+            members += ",\"other_names\":" + std::to_string(otherNames);
+        if (!backup.at.empty())
+            members += json::pathMember("backup", backup.at);
+        if (!backup.notMade.empty()) {
+            // Told on standard error as it happened (backupSkipped); here on
+            // the change it belongs to.
+            bool exact = true;
+            members += json::pathMember("backup_not_made", backup.notMade) +
+                       ",\"backup_not_made_reason\":" + json::quoted(backup.whyNotMade, exact);
+        }
+        return json::fileObject("changed", path, members);
     });
 }
 
@@ -268,6 +277,16 @@ void ConsoleWindow::fileFailed(const run::RunError& error)
 {
     ++filesFailed_;
     printError(run::errorBoxText(error));
+    if (options_.output == OutputFormat::json) {
+        printRecord(error.named(), [&] {
+            bool exact = true;
+            std::string members;
+            if (error.failedPath() != error.named())
+                members += json::pathMember("failed_path", error.failedPath());
+            return json::fileObject("failed", error.named(),
+                                    members + ",\"reason\":" + json::quoted(error.reason(), exact));
+        });
+    }
 }
 
 void ConsoleWindow::writeOut(const std::string& bytes)

@@ -38,12 +38,12 @@ public:
     std::uint64_t filesFailed() const { return filesFailed_; }
 
     void markRemoved(const std::string& path, bool named, std::uint64_t otherNames,
-                     const std::string& backupAt) override;
+                     const run::ChangedBackup& backup) override;
     void markFound(const std::string& path) override;
     void markKept(const std::string& path) override;
     void otherMarkFound(const std::string& path, const std::string& markName) override;
     void madeUtf8(const std::string& path, bool named, const std::string& markName, std::uint64_t otherNames,
-                  const std::string& backupAt) override;
+                  const run::ChangedBackup& backup) override;
     void notTextInItsForm(const std::string& path, const std::string& markName,
                           std::uint64_t offset) override;
     void backupFound(const std::string& path, const std::string& backup, bool removed) override;
@@ -71,7 +71,8 @@ private:
     // A file changed (markRemoved, madeUtf8): its `line`, and its JSON
     // record with `jsonMembers` of its own.
     void tellChanged(const std::string& path, bool named, const std::string& line,
-                     const std::string& jsonMembers, std::uint64_t otherNames, const std::string& backupAt);
+                     const std::string& jsonMembers, std::uint64_t otherNames,
+                     const run::ChangedBackup& backup);
     // printRecord with the JSON object made by `jsonObject()`, only when it
     // is printed (never for the text output).
     template <typename MakeJson> void printRecord(const std::string& path, const MakeJson& jsonObject);

@@ -151,6 +151,10 @@ std::string summaryObject(const Summary& summary)
         if (summary.check)
             appendMember(out, "other_marks", summary.otherMarks);
     }
+    if (summary.withoutNewBackup != 0)
+        appendMember(out, "without_new_backup", summary.withoutNewBackup);
+    if (summary.failed != 0)
+        appendMember(out, "failed", summary.failed);
     if (summary.unreadable != 0)
         appendMember(out, "unreadable", summary.unreadable);
     if (summary.unreadableDirectories != 0)

@@ -40,6 +40,8 @@ struct Summary {
     std::uint64_t readOnly = 0;              // the same
     std::uint64_t converted = 0;             // --to-utf8: of changed, files made UTF-8; the same
     std::uint64_t notText = 0;               // --to-utf8: files left, their bytes bad; the same
+    std::uint64_t failed = 0;                // --keep-going: files that failed; the same
+    std::uint64_t withoutNewBackup = 0;      // of changed, files without a new backup copy; the same
     bool backups = false; // --remove-backups: mode "remove-backups" (with check: "list-backups")
     std::uint64_t backupsFound = 0;
     std::uint64_t notBackups = 0;

@@ -543,12 +543,17 @@ private:
         outcome.otherNames = removal.otherNames;
         if (named)
             observer_.setStatus(text::fileChangedText(text::shownPath(path), withoutBackup));
+        ChangedBackup backup;
+        if (withoutBackup) {
+            backup.notMade = removal.backupAt.empty() ? path + removal.backupSuffix : removal.backupAt;
+            backup.whyNotMade = removal.backupReason;
+        } else {
+            backup.at = removal.backupAt;
+        }
         if (form)
-            observer_.madeUtf8(path, named, outcome.convertedFrom, removal.otherNames,
-                               withoutBackup ? std::string() : removal.backupAt);
+            observer_.madeUtf8(path, named, outcome.convertedFrom, removal.otherNames, backup);
         else
-            observer_.markRemoved(path, named, removal.otherNames,
-                                  withoutBackup ? std::string() : removal.backupAt);
+            observer_.markRemoved(path, named, removal.otherNames, backup);
         return outcome;
     }
 

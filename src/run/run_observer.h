@@ -8,6 +8,18 @@ namespace sorvane::run {
 
 class RunError;
 
+// The backup of a changed file, as the run tells it.
+struct ChangedBackup {
+    // With a backup folder: where the file's backup is; empty otherwise, and
+    // when no new backup copy was made.
+    std::string at;
+    // No new backup copy could be made (the file is changed all the same):
+    // the backup's path and the system's reason; empty otherwise. The same
+    // change comes as backupSkipped too.
+    std::string notMade;
+    std::string whyNotMade;
+};
+
 // What a run shows while it goes on: every front end watches the run through
 // one of these. Each call has a default that shows nothing, except setStatus.
 class RunObserver {
@@ -34,17 +46,16 @@ public:
     // A file lost its mark; `named` when the step that took it was a named
     // file's rather than a tree's. A named file's change also comes as a
     // status text. `otherNames`: how many other names (hard links) it had,
-    // which keep the old content. `backupAt`: with a backup folder, where
-    // the file's backup is; empty otherwise.
+    // which keep the old content. `backup`: what became of its backup.
     virtual void markRemoved(const std::string& /*path*/, bool /*named*/, std::uint64_t /*otherNames*/,
-                             const std::string& /*backupAt*/)
+                             const ChangedBackup& /*backup*/)
     {
     }
     // RunSetup::toUtf8: a file that began with the mark of `markName` ("UTF-16
     // LE", ...) was rewritten as UTF-8 without a mark; the rest as for
     // markRemoved.
     virtual void madeUtf8(const std::string& /*path*/, bool /*named*/, const std::string& /*markName*/,
-                          std::uint64_t /*otherNames*/, const std::string& /*backupAt*/)
+                          std::uint64_t /*otherNames*/, const ChangedBackup& /*backup*/)
     {
     }
     // RunSetup::toUtf8: the bytes of a file after its mark of `markName` are

@@ -68,7 +68,7 @@ public:
         events.push_back("box:" + caption + "|" + text);
     }
     void markRemoved(const std::string& path, bool /*named*/, std::uint64_t /*otherNames*/,
-                     const std::string& /*backupAt*/) override
+                     const run::ChangedBackup& /*backup*/) override
     {
         events.push_back("changed:" + path);
     }
