@@ -44,6 +44,7 @@ struct Outcome {
     std::uint64_t otherNames = 0;  // changed: the file's other names, which keep the old content
     std::string convertedFrom;     // changed, notText: the form of a file's UTF-16 or UTF-32 mark
     std::uint64_t faultOffset = 0; // notText: the offset of the first bad unit
+    std::string notWrittenOut;     // changed, going on: why its name may not outlast a power cut
 };
 
 // One walk of the run. Each folder of the run is in one walk only.
@@ -495,6 +496,12 @@ private:
     {
         if (!setup_.keepGoing)
             throw;
+        return toldFailed(failure, path);
+    }
+
+    // A change of `path` that failed with `failure`, told as keep-going tells it.
+    Outcome toldFailed(const fsys::IoError& failure, const std::string& path)
+    {
         Outcome outcome;
         outcome.kind = Outcome::Kind::failed;
         outcome.reason = reasonOf(failure.code());
@@ -644,25 +651,40 @@ private:
                 stopped = !setup_.keepGoing;
             }
         }
-        if (const int error = batch.writeOutNames()) {
-            // Renamed, but not sure to outlast a power cut: each told as failed.
-            for (Waiting& w : taken) {
-                if (!w.error && w.change->change().finish().changed)
-                    w.error = std::make_exception_ptr(fsys::IoError("rename", w.change->file().path, error));
-            }
-        }
+        // A file renamed over whose folder could not be written out is
+        // changed all the same (its name holds the whole old file or the
+        // whole new one after a power cut): it is told as changed, then as
+        // failed with the reason. Without keep-going the first failure ends
+        // the run only once every file renamed is told.
+        const int namesError = batch.writeOutNames();
+        std::exception_ptr ending;
         for (Waiting& w : taken) {
             const std::string& path = w.change->file().path;
-            if (!w.error) {
-                ended(w.index, path, told(path, false, std::nullopt, w.change->finish(observer_)));
+            if (w.error && !setup_.keepGoing) {
+                if (!ending)
+                    ending = w.error;
                 continue;
             }
-            try {
-                std::rethrow_exception(w.error);
-            } catch (const fsys::IoError& failure) {
-                ended(w.index, path, failed(failure, path));
+            if (w.error) {
+                try {
+                    std::rethrow_exception(w.error);
+                } catch (const fsys::IoError& failure) {
+                    ended(w.index, path, toldFailed(failure, path));
+                }
+                continue;
             }
+            Outcome outcome = told(path, false, std::nullopt, w.change->finish(observer_));
+            if (namesError != 0 && outcome.kind == Outcome::Kind::changed) {
+                const fsys::IoError failure("fsync", path, namesError);
+                if (!setup_.keepGoing && !ending)
+                    ending = std::make_exception_ptr(failure);
+                else if (setup_.keepGoing)
+                    outcome.notWrittenOut = toldFailed(failure, path).reason;
+            }
+            ended(w.index, path, outcome);
         }
+        if (ending)
+            std::rethrow_exception(ending);
     }
 
     // What is read of each file before its step: the mark head to strip,
@@ -798,6 +820,9 @@ private:
             } else if (!outcome.backupAt.empty()) {
                 log.line(text::backupMadeText(text::loggedPath(outcome.backupAt), text::In::sourceLanguage));
             }
+            if (!outcome.notWrittenOut.empty())
+                log.line(
+                    run::errorLogLine(RunError(text::kFileErrorPrefix, path, path, outcome.notWrittenOut)));
             break;
         case Outcome::Kind::unreadable:
             ++counts.unreadable;

@@ -21,6 +21,8 @@
 #include "run/engine.h"
 #include "run/error_display.h"
 #include "run/run_observer.h"
+#include "text/encoding.h"
+#include "text/texts.h"
 #include "window/processing_run.h"
 #include "support/fake_window.h"
 #include "support/faulty_calls.h"
@@ -40,6 +42,18 @@ std::string content()
     for (int i = 0; bytes.size() < 600 * 1024; ++i)
         bytes += "<?php echo " + std::to_string(i) + ";\n";
     return bytes;
+}
+
+// The window's process button clicked: the run's failure as the window
+// shows it, or nothing.
+std::string clickedThrough(FakeWindow& window)
+{
+    try {
+        window::searchBtnClick(window);
+    } catch (const run::RunError& error) {
+        return run::errorBoxText(error);
+    }
+    return "";
 }
 
 enum class Outcome {
@@ -143,12 +157,7 @@ TEST(InjectedFaults, EveryErrorExitKeepsTheFilesWhole)
         window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
         window.dirName = site;
         window.report = c.report;
-        std::string message;
-        try {
-            window::searchBtnClick(window);
-        } catch (const run::RunError& error) {
-            message = run::errorBoxText(error);
-        }
+        const std::string message = clickedThrough(window);
         EXPECT_EQ(calls.injected(), c.count) << "the fault was never reached";
 
         // The run's failure names the file and the system's reason.
@@ -183,13 +192,25 @@ TEST(InjectedFaults, EveryErrorExitKeepsTheFilesWhole)
     }
 }
 
+// Whether the run told `file` as changed, or as the file that failed.
+bool toldOf(const std::string& file, const FakeWindow& window, const std::string& shown)
+{
+    const std::vector<std::string> changed = window.eventsOf("changed:");
+    const std::string failure = "\n" + file + ": ";
+    const std::vector<std::string> failed = window.eventsOf("failed:");
+    return std::find(changed.begin(), changed.end(), file) != changed.end() ||
+           shown.find(failure) != std::string::npos ||
+           std::any_of(failed.begin(), failed.end(),
+                       [&failure](const std::string& f) { return f.find(failure) != std::string::npos; });
+}
+
 // Every call of every name that a run over a small tree makes fails in turn,
 // one at a time, wherever it comes: whatever fails, no byte is lost, no
 // temporary file stays, a backup is whole or absent, and a failure is never
 // passed over in silence. A file left marked was told (the run's failure, the
-// file or its folder not read); a file changed without its backup was told
-// so. The tree: a marked file, another in a folder below it, and a report
-// log.
+// file or its folder not read); a file changed was told as changed (or as
+// the file that failed), and one changed without its backup was told so. The tree: a marked file, another in
+// a folder below it, and a report log.
 TEST(InjectedFaults, EveryCallThatFailsAnywhereIsToldOrHarmless)
 {
     const char* const names[] = {
@@ -213,12 +234,7 @@ TEST(InjectedFaults, EveryCallThatFailsAnywhereIsToldOrHarmless)
             window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
             window.dirName = site;
             window.report = true;
-            std::string shown;
-            try {
-                window::searchBtnClick(window);
-            } catch (const run::RunError& error) {
-                shown = run::errorBoxText(error);
-            }
+            const std::string shown = clickedThrough(window);
             if (calls.injected() == 0)
                 break; // no such call any more
             ++faults;
@@ -232,6 +248,10 @@ TEST(InjectedFaults, EveryCallThatFailsAnywhereIsToldOrHarmless)
                 const bool backup = ::access((file + ".backup.bak").c_str(), F_OK) == 0;
                 if (backup) {
                     EXPECT_EQ(readFile(file + ".backup.bak"), original) << "a backup is whole";
+                }
+                if (now != original) {
+                    EXPECT_TRUE(toldOf(file, window, shown))
+                        << file << " changed, and neither told so nor failed";
                 }
                 if (now == original) {
                     EXPECT_TRUE(told) << file << " kept its mark without a word";
@@ -282,12 +302,7 @@ TEST(InjectedFaults, AFileThatCannotBeReadForItsChangeIsToldWithOrWithoutBackups
                 window.dirName = site;
                 window.backup = backup;
                 window.keepGoingAfterFailures = keepGoing;
-                std::string shown;
-                try {
-                    window::searchBtnClick(window);
-                } catch (const run::RunError& error) {
-                    shown = run::errorBoxText(error);
-                }
+                const std::string shown = clickedThrough(window);
                 EXPECT_EQ(calls.injected(), 1);
                 const std::string reason = site + "/a.php: " + fsys::systemMessage(fault.error) + ".";
                 if (keepGoing) {
@@ -394,12 +409,7 @@ TEST(InjectedFaults, AFileWrittenToWhileItIsCopiedKeepsTheNewBytes)
         window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
         window.dirName = site;
         window.backup = c.backup;
-        std::string shown;
-        try {
-            window::searchBtnClick(window);
-        } catch (const run::RunError& error) {
-            shown = run::errorBoxText(error);
-        }
+        const std::string shown = clickedThrough(window);
         ASSERT_TRUE(calls.happened());
         EXPECT_EQ(shown, "Ошибка при обработке каталога: " + site + ".\n" + path + ": " +
                              fsys::systemMessage(EAGAIN) + ".");
@@ -493,31 +503,83 @@ TEST(InjectedFaults, EveryNameIsGivenToDataWrittenOut)
 
 // The changes of a tree wait in a batch whose new files are written out
 // together: when that fails, every file of the batch fails, each told with
-// the reason (going on), nothing of them named, no backup left.
+// the reason (going on), nothing of them named, no backup left. When the
+// folder cannot be written out after the renames, every file of the batch
+// is changed, with its backup: each is told as changed (its event, its log
+// line, its count), then as failed (going on), or the first failure ends
+// the run once all are told.
 TEST(InjectedFaults, ABatchNotWrittenOutFailsEachOfItsFiles)
 {
+    struct Row {
+        const char* what;
+        const char* call;
+        int nth; // of the calls for a.php, the first file of the batch
+        bool keepGoing;
+        bool renamed;
+    };
+    const Row rows[] = {
+        {"the data, going on", "syncfs", 1, true, false},
+        {"the data", "syncfs", 1, false, false},
+        {"the folder after the renames, going on", "fsync", 2, true, true},
+        {"the folder after the renames", "fsync", 2, false, true},
+    };
     const std::string original = kBom + "<?php echo 1;\n";
     const std::vector<std::string> names{"a.php", "b.php", "c.php"};
-    TempDir dir;
-    const std::string site = dir / "site";
-    for (const std::string& name : names)
-        writeFile(site + "/" + name, original);
-    FaultyCalls calls;
-    calls.fail("syncfs", "", EIO);
-    FakeWindow window;
-    window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
-    window.dirName = site;
-    window.keepGoingAfterFailures = true;
-    window::searchBtnClick(window);
-    EXPECT_EQ(calls.injected(), 1);
-    std::vector<std::string> told;
-    for (const std::string& name : names) {
-        told.push_back("Ошибка при обработке файла: " + site + "/" + name + ".\n" + site + "/" + name + ": " +
-                       fsys::systemMessage(EIO) + ".");
-        EXPECT_EQ(readFile(site + "/" + name), original) << name;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        const std::string site = dir / "site";
+        for (const std::string& name : names)
+            writeFile(site + "/" + name, original);
+        FaultyCalls calls;
+        calls.fail(row.call, "/a.php", EIO, row.nth);
+        FakeWindow window;
+        window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+        window.dirName = site;
+        window.report = true;
+        window.keepGoingAfterFailures = row.keepGoing;
+        const std::string shown = clickedThrough(window);
+        EXPECT_EQ(calls.injected(), 1);
+        const std::string reason = fsys::systemMessage(EIO);
+        std::vector<std::string> failed;
+        std::vector<std::string> changed;
+        std::vector<std::string> entries{"report-sorvane.log"};
+        std::string logged;
+        for (const std::string& name : names) {
+            const std::string path = site + "/" + name;
+            EXPECT_EQ(readFile(path), row.renamed ? original.substr(3) : original) << name;
+            entries.push_back(name);
+            const std::string error =
+                "Ошибка при обработке файла: " + path + ".\n" + path + ": " + reason + ".";
+            if (row.keepGoing)
+                failed.push_back(error);
+            if (row.renamed) {
+                changed.push_back(path);
+                entries.push_back(name + ".backup.bak");
+                EXPECT_EQ(readFile(path + ".backup.bak"), original);
+                logged += "Удаляем BOM из файла: " + path + "\r\n";
+            }
+            if (row.keepGoing)
+                logged += "Ошибка при обработке файла: " + path + ". " + path + ": " + reason + ".\r\n";
+        }
+        if (!row.keepGoing)
+            logged += "Ошибка при обработке каталога: " + site + ". " + site + "/a.php: " + reason + ".\r\n";
+        else
+            logged += std::string(text::kReportSeparator) + "\r\n" +
+                      text::finalText(row.renamed ? 3 : 0, text::In::sourceLanguage) + "\r\n";
+        EXPECT_EQ(shown, row.keepGoing ? ""
+                                       : "Ошибка при обработке каталога: " + site + ".\n" + site +
+                                             "/a.php: " + reason + ".");
+        EXPECT_EQ(window.eventsOf("failed:"), failed);
+        EXPECT_EQ(window.eventsOf("changed:"), changed);
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(sorvane::testing::listDir(site), entries)
+            << "no backup but of a file changed, no temporary file";
+        const std::string log = readFile(site + "/report-sorvane.log");
+        const std::string header =
+            text::foundText(3, 1, text::In::sourceLanguage) + "\r\n" + text::kReportSeparator + "\r\n";
+        EXPECT_EQ(log, text::toCp1251(header + logged));
     }
-    EXPECT_EQ(window.eventsOf("failed:"), told);
-    EXPECT_EQ(sorvane::testing::listDir(site), names) << "no backup, no temporary file";
 }
 
 // Runs over the tree `site` in `mode` through `calls`: the run's failure as
@@ -666,12 +728,7 @@ TEST(InjectedFaults, EveryLookOnTheWayThatFailsIsTold)
         FakeWindow window;
         window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
         window.dirName = site;
-        std::string shown;
-        try {
-            window::searchBtnClick(window);
-        } catch (const run::RunError& error) {
-            shown = run::errorBoxText(error);
-        }
+        const std::string shown = clickedThrough(window);
         EXPECT_EQ(calls.injected(), 1) << "the fault was never reached";
         const std::string reason = fsys::systemMessage(look.error);
         if (look.runFails) {
