@@ -16,7 +16,7 @@ bool backupPlaceOf(const fsys::FileServices& services, const fsys::FileRef& file
     place.name = shownPath.substr(file.path.size() - file.name.size());
     if (!backupDir)
         return true;
-    const auto folders = file.folder ? services.placeOf(*file.folder) : std::nullopt;
+    const auto folders = file.folder ? services.backupFoldersOf(*file.folder) : std::nullopt;
     if (folders)
         place.folders = *folders;
     shownPath = place.path();

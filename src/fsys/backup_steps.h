@@ -4,7 +4,7 @@ namespace sorvane::fsys {
 
 // Which steps on backups, beyond making one beside its file, this build's
 // file services take; sorvane-cli leaves out the options that ask for the
-// others. The Windows services tell the backups beside their files only.
+// others. Both the POSIX and the Windows services take all of them.
 
 // Telling the backups a run made beside their files from anything else, and
 // removing them (FileServices::matchBackup's look and remove): --remove-backups.

@@ -303,7 +303,8 @@ using base::BackupDirRefusal;
 // The backup folder, or why it cannot be used: the system's error code, and
 // where the rule refused it, which folder, entry or link (as reached from
 // the root of the file system), its owner (a user name where one is known)
-// and its permission bits.
+// and its permission bits, or on Windows the access that others have there
+// (`rights`, an entry of its DACL).
 struct BackupDirOpened {
     FolderPtr dir;
     int whyNot = 0;
@@ -311,6 +312,7 @@ struct BackupDirOpened {
     std::string refused;
     std::string owner;
     unsigned mode = 0;
+    std::string rights;
 };
 
 // Every access of a run to the disk: one implementation a platform, and an
@@ -484,8 +486,7 @@ public:
     // names is refused unless it belongs to the user running Sorvane and
     // neither its group nor others may write it, and every folder below it
     // is held to the same rule, opened without following a link, one name at
-    // a time from the backup folder's descriptor. Platforms without them
-    // refuse them (kErrorNotSupported).
+    // a time from the backup folder's descriptor.
 
     // The backup folder `path`, reached one name at a time with every folder
     // on the way judged (root's or the runner's, writable by nobody else, or
@@ -499,6 +500,14 @@ public:
     // different runs, or spelt differently, share one place and two trees
     // never share one. Nothing when it cannot be told.
     virtual std::optional<std::vector<std::string>> placeOf(const Folder& folder) const = 0;
+    // The names of the folders below a backup folder where the backups of
+    // `folder`'s files go: those of placeOf, each made a name that a folder
+    // can have (on Windows the volume "C:" is "C", "\\server\share" is
+    // "UNC", "server", "share").
+    virtual std::optional<std::vector<std::string>> backupFoldersOf(const Folder& folder) const
+    {
+        return placeOf(folder);
+    }
     // Whether the backup at `place` (beside `file` when place.dir is null,
     // under the name place.name) is what the run made of `file`: a regular
     // file (a link there is not) owned by the file's owner or by the runner

@@ -181,7 +181,8 @@ private:
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", opened.mode & 07777u);
         return text::backupDirProblem(opened.refusal, text::shownPath(opened.refused),
-                                      text::shownPath(opened.owner), mode);
+                                      text::shownPath(opened.owner),
+                                      opened.rights.empty() ? std::string(mode) : opened.rights);
     }
 
     // The backup folder, before anything is walked or changed. Backups in a

@@ -109,44 +109,14 @@ TEST_F(WinSite, CliReportsTheDirectoryErrorWithItsStatus)
     EXPECT_EQ(readFile(site + "\\index.php"), kBom + example_site::kIndex);
 }
 
-// The option whose steps the Windows file services do not take (a backup
-// folder): --help leaves it out, and in every form it can be given it is a
-// usage error that names it, before anything is read or changed.
-// What an earlier run left (the changed files and their backups) stays, and
-// so does the mark of a file that came since.
-TEST_F(WinSite, CliRefusesTheOptionsThisBuildLeavesOut)
+// The Windows build takes every option the Linux one takes: --help lists
+// them all.
+TEST(WinCli, HelpListsEveryOption)
 {
-    ASSERT_EQ(runSorvaneCli({"-q", "--dir", site}).exitStatus, 0);
-    writeFile(site + "\\new.php", kBom + "new");
-    const std::string backups = dir / "backups";
-    struct Case {
-        std::vector<std::string> args;
-        const char* option; // as the error names it
-    } cases[] = {
-        {{"--backup-dir", backups, site}, "--backup-dir"},
-        {{"--backup-dir=" + backups, site}, "--backup-dir"},
-        {{site, "--backup-dir"}, "--backup-dir"}, // its value missing too
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-        const CommandResult result = runSorvaneCli(c.args);
-        EXPECT_EQ(result.exitStatus, 2);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "sorvane-cli: параметр " + std::string(c.option) +
-                                  " недоступен в этой сборке программы\r\n" +
-                                  sorvane::text::cli::seeHelp("sorvane-cli") + "\r\n");
-    }
-    expectSiteChanged();
-    EXPECT_TRUE(exists(site + "\\lib\\util.php.backup.bak"));
-    EXPECT_EQ(readFile(site + "\\new.php"), kBom + "new");
-    EXPECT_FALSE(exists(backups));
-
     const CommandResult help = runSorvaneCli({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    for (const char* absent : {"--backup-dir"})
-        EXPECT_EQ(help.out.find(absent), std::string::npos) << absent;
-    for (const char* present : {"--no-backup", "--backup-ext", "--remove-backups", "--editorconfig",
-                                "--check", "--keep-going", "--version"})
+    for (const char* present : {"--no-backup", "--backup-ext", "--backup-dir", "--remove-backups",
+                                "--restore", "--editorconfig", "--check", "--keep-going", "--version"})
         EXPECT_NE(help.out.find(present), std::string::npos) << present;
 }
 

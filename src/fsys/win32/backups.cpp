@@ -72,18 +72,19 @@ bool Win32Services::putBack(HANDLE backup, const BY_HANDLE_FILE_INFORMATION& bac
     return commitInPlace(calls_, temporary, &backupInfo.ftLastWriteTime, source, sourceInfo, target, name);
 }
 
-// Backups below a backup folder are not taken here (backupDirBuilt): none
-// of them match.
+// The backup beside its file, or below the backup folder (never through a
+// reparse point there).
 BackupMatch Win32Services::matchBackup(const FileRef& file, const BackupPlace& place,
                                        const std::string& prefix, BackupStep step) const
 {
-    if (place.dir || !file.folder || place.name.empty() ||
-        place.name.find_first_of("\\/") != std::string::npos)
+    if (!file.folder || place.name.empty() || place.name.find_first_of("\\/") != std::string::npos)
         return BackupMatch::none;
-    const HeldFolder folder = held(*file.folder); // held until the backup is removed: its path names it
+    // Held until the backup is removed: its path names it.
+    const HeldFolder folder = backupFolder(file, place, false);
     if (!folder)
         return BackupMatch::none;
-    const std::string shown = file.path.substr(0, file.path.size() - file.name.size()) + place.name;
+    const std::string shown =
+        place.dir ? place.path() : file.path.substr(0, file.path.size() - file.name.size()) + place.name;
     const DWORD removing =
         step == BackupStep::remove || step == BackupStep::restore ? DELETE | FILE_WRITE_ATTRIBUTES : 0;
     UniqueHandle backup(::CreateFileW(childOf(folder->path, widen(place.name)).c_str(),
@@ -97,12 +98,12 @@ BackupMatch Win32Services::matchBackup(const FileRef& file, const BackupPlace& p
     // A restore takes the file under its own name: one that is a link now is
     // not the file the backup was made of.
     const bool ownName = step == BackupStep::restorable || step == BackupStep::restore;
-    if (ownName && isReparsePoint(childOf(folder->path, widen(file.name))))
-        return BackupMatch::other;
     HeldFolder fileFolder;
     const std::wstring original = pathToOpen(file, fileFolder);
     if (original.empty())
         return BackupMatch::none;
+    if (ownName && isReparsePoint(childOf(fileFolder->path, widen(file.name))))
+        return BackupMatch::other;
     // Nobody may write the file either while the two are compared.
     UniqueHandle source(::CreateFileW(original.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));

@@ -167,21 +167,21 @@ std::optional<EntryId> Win32Services::realEntry(const FileRef& file) const
     return EntryId{win32::idOf(info), narrow(path.substr(parent.size() + (parent.back() == L'\\' ? 0 : 1)))};
 }
 
-bool Win32Services::copyBeside(const FileRef& source, const std::string& backupName, int* whyNot,
-                               FileId* made) const
+bool Win32Services::copyInto(const FileRef& source, const OpenFolder& into, const std::string& name,
+                             int* whyNot, FileId* made) const
 {
     const auto fail = [whyNot](DWORD error) {
         if (whyNot)
             *whyNot = static_cast<int>(error);
         return false;
     };
-    if (backupName.find_first_of("\\/") != std::string::npos)
+    if (name.find_first_of("\\/") != std::string::npos)
         return fail(ERROR_PATH_NOT_FOUND); // the backup name would lie in a folder of its own
     HeldFolder folder;
     const std::wstring from = pathToOpen(source, folder);
     if (from.empty())
         return fail(ERROR_FILE_NOT_FOUND);
-    const std::wstring to = childOf(folder->path, widen(backupName));
+    const std::wstring to = childOf(into.path, widen(name));
     if (win32::existsAsEntry(to))
         return fail(ERROR_FILE_EXISTS);
 
@@ -189,7 +189,7 @@ bool Win32Services::copyBeside(const FileRef& source, const std::string& backupN
     // fresh name beside the target, then a rename that never replaces: the
     // backup appears complete or not at all, and whatever stands under its
     // name (a link too) stays as it is.
-    const std::wstring dir = win32::parentOf(to);
+    const std::wstring& dir = into.path;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring temporary = win32::childOf(dir, win32::temporaryName());
         const win32::TemporaryGuard guard(temporary);
@@ -216,14 +216,11 @@ bool Win32Services::copyBeside(const FileRef& source, const std::string& backupN
     return fail(ERROR_FILE_EXISTS);
 }
 
-void Win32Services::removeBeside(const FileRef& source, const std::string& copyName, const FileId& made) const
+void Win32Services::removeFrom(const OpenFolder& from, const std::string& name, const FileId& made) const
 {
-    if (!source.folder || copyName.find_first_of("\\/") != std::string::npos)
+    if (name.find_first_of("\\/") != std::string::npos)
         return;
-    const HeldFolder folder = held(*source.folder);
-    if (!folder)
-        return;
-    const std::wstring path = childOf(folder->path, widen(copyName));
+    const std::wstring path = childOf(from.path, widen(name));
     // Opened as itself, for deleting: the name is removed only while it
     // holds the copy this run made.
     UniqueHandle copy(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
@@ -236,15 +233,15 @@ void Win32Services::removeBeside(const FileRef& source, const std::string& copyN
     win32::deleteByHandle(copy.get(), info.dwFileAttributes);
 }
 
-bool Win32Services::sameBeside(const FileRef& file, const std::string& otherName) const
+bool Win32Services::sameAs(const FileRef& file, const OpenFolder& in, const std::string& name) const
 {
-    if (otherName.find_first_of("\\/") != std::string::npos)
+    if (name.find_first_of("\\/") != std::string::npos)
         return false;
     HeldFolder folder;
     const std::wstring first = pathToOpen(file, folder);
     if (first.empty())
         return false;
-    const std::wstring second = childOf(folder->path, widen(otherName));
+    const std::wstring second = childOf(in.path, widen(name));
     constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     UniqueHandle a(::CreateFileW(first.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -358,22 +355,24 @@ Head Win32Services::openHeadMatches(const OpenFile& open, const std::string& pre
 CopyMade Win32Services::copyOpen(const OpenFile& open, const BackupPlace& place, ModTime /*modTime*/) const
 {
     CopyMade copy;
-    if (place.dir)
-        copy.whyNot = kErrorNotSupported;
+    const HeldFolder into = backupFolder(open.file(), place, true);
+    if (!into)
+        copy.whyNot = win32::lastError();
     else
-        copy.made = copyBeside(open.file(), place.name, &copy.whyNot, &copy.id);
+        copy.made = copyInto(open.file(), *into, place.name, &copy.whyNot, &copy.id);
     return copy;
 }
 
 void Win32Services::removeCopy(const FileRef& source, const BackupPlace& place, const FileId& made) const
 {
-    if (!place.dir)
-        removeBeside(source, place.name, made);
+    if (const HeldFolder from = backupFolder(source, place, false))
+        removeFrom(*from, place.name, made);
 }
 
 bool Win32Services::sameContent(const FileRef& file, const BackupPlace& place) const
 {
-    return !place.dir && sameBeside(file, place.name);
+    const HeldFolder in = backupFolder(file, place, false);
+    return in && sameAs(file, *in, place.name);
 }
 
 Rewritten Win32Services::dropOpenPrefix(const OpenFile& open, const std::string& prefix,
@@ -421,13 +420,6 @@ Rewritten Win32Services::rewriteOpen(const OpenFile& open, const std::string& pr
                 return 0;
         }
     });
-}
-
-BackupDirOpened Win32Services::openBackupDir(const std::string& /*path*/) const
-{
-    BackupDirOpened opened;
-    opened.whyNot = kErrorNotSupported;
-    return opened;
 }
 
 std::unique_ptr<LogFile> Win32Services::createLog(const Folder& folder, const std::string& name) const

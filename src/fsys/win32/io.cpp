@@ -71,7 +71,11 @@ UniqueHandle openForAttributes(const std::wstring& path)
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-UniqueHandle openFolderIn(HANDLE dir, const std::wstring& name, bool follow)
+namespace {
+
+// NtCreateFile of the one entry `name` looked up in the open folder `dir`.
+UniqueHandle createIn(HANDLE dir, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
+                      ULONG options, PSECURITY_DESCRIPTOR security)
 {
     if (!isEntryName(name)) {
         ::SetLastError(ERROR_INVALID_NAME);
@@ -82,21 +86,35 @@ UniqueHandle openFolderIn(HANDLE dir, const std::wstring& name, bool follow)
     text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
     text.MaximumLength = text.Length;
     OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, dir, nullptr);
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, dir, security);
     IO_STATUS_BLOCK status{};
     HANDLE handle = nullptr;
-    // What CreateFileW asks for a folder of the run, backup semantics included.
     const NTSTATUS result =
-        ::NtCreateFile(&handle, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
-                       &attributes, &status, nullptr, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
-                       FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT |
-                           (follow ? 0 : FILE_OPEN_REPARSE_POINT),
-                       nullptr, 0);
+        ::NtCreateFile(&handle, access, &attributes, &status, nullptr, 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       disposition, options, nullptr, 0);
     if (result < 0) {
         ::SetLastError(::RtlNtStatusToDosError(result));
         return UniqueHandle();
     }
     return UniqueHandle(handle);
+}
+
+// What CreateFileW asks for a folder of the run, backup semantics included.
+constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
+constexpr ULONG kFolderOptions =
+    FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT;
+
+} // namespace
+
+UniqueHandle openFolderIn(HANDLE dir, const std::wstring& name, bool follow)
+{
+    return createIn(dir, name, kFolderAccess, FILE_OPEN,
+                    kFolderOptions | (follow ? 0 : FILE_OPEN_REPARSE_POINT), nullptr);
+}
+
+UniqueHandle makeFolderIn(HANDLE dir, const std::wstring& name, PSECURITY_DESCRIPTOR security)
+{
+    return createIn(dir, name, kFolderAccess, FILE_CREATE, kFolderOptions, security);
 }
 
 DWORD renameInto(HANDLE file, HANDLE dir, const std::wstring& name, bool replace)

@@ -46,6 +46,12 @@ UniqueHandle openForAttributes(const std::wstring& path);
 // invalid handle with the error set when it cannot be opened or is no folder.
 UniqueHandle openFolderIn(HANDLE dir, const std::wstring& name, bool follow);
 
+// Makes the folder `name` in the open folder `dir`, looked up in that very
+// folder, with the security descriptor `security` (null: the one it
+// inherits), and opens it as openFolderIn does. Fails (ERROR_ALREADY_EXISTS)
+// when anything stands under the name.
+UniqueHandle makeFolderIn(HANDLE dir, const std::wstring& name, PSECURITY_DESCRIPTOR security);
+
 // Gives the open file `file` (opened with DELETE access) the name `name` in
 // the open folder `dir`, looked up in that very folder, replacing what stands
 // there (never a folder) when `replace` is set. Through the file's own handle,

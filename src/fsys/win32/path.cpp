@@ -1,5 +1,6 @@
 #include "fsys/win32/path.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/win32_api.h"
@@ -126,6 +127,43 @@ std::wstring childOf(const std::wstring& dir, const std::wstring& name)
     if (!dir.empty() && dir.back() == L'\\')
         return dir + name;
     return dir + L'\\' + name;
+}
+
+bool splitAtVolume(const std::wstring& path, std::wstring& root, std::vector<std::wstring>& names)
+{
+    const std::wstring unc = std::wstring(kLongPrefix) + L"UNC\\";
+    std::size_t at = 0;
+    if (startsWith(path, unc.c_str())) {
+        const std::size_t server = path.find(L'\\', unc.size());
+        const std::size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
+        if (server == std::wstring::npos || server == unc.size() || share == server + 1)
+            return false;
+        at = share == std::wstring::npos ? path.size() : share;
+    } else if (startsWith(path, kLongPrefix) && path.size() >= 6 && isDriveLetter(path[4]) &&
+               path[5] == L':' && (path.size() == 6 || path[6] == L'\\')) {
+        at = 6;
+    } else {
+        return false;
+    }
+    root = path.substr(0, at) + L'\\';
+    names.clear();
+    while (at < path.size()) {
+        const std::size_t next = std::min(path.find(L'\\', at + 1), path.size());
+        if (next > at + 1)
+            names.push_back(path.substr(at + 1, next - at - 1));
+        at = next;
+    }
+    return true;
+}
+
+std::string shownPath(const std::wstring& path)
+{
+    const std::wstring unc = std::wstring(kLongPrefix) + L"UNC\\";
+    if (startsWith(path, unc.c_str()))
+        return "\\\\" + narrow(path.substr(unc.size()));
+    if (startsWith(path, kLongPrefix))
+        return narrow(path.substr(std::char_traits<wchar_t>::length(kLongPrefix)));
+    return narrow(path);
 }
 
 } // namespace sorvane::fsys::win32

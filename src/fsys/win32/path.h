@@ -4,6 +4,7 @@
 // the Win32 paths that reach them.
 
 #include <string>
+#include <vector>
 
 #include "base/wide.h"
 
@@ -30,5 +31,13 @@ std::wstring parentOf(const std::wstring& path);
 
 // `dir` (a result of toWidePath or parentOf) joined with one entry name.
 std::wstring childOf(const std::wstring& dir, const std::wstring& name);
+
+// Splits `path` (a result of toWidePath) into the root of its volume
+// ("\\?\C:\", "\\?\UNC\server\share\") and the names below it; false
+// for a path of another form (a device's, a volume's GUID).
+bool splitAtVolume(const std::wstring& path, std::wstring& root, std::vector<std::wstring>& names);
+
+// A result of toWidePath as the run shows it: without the "\\?\" prefix.
+std::string shownPath(const std::wstring& path);
 
 } // namespace sorvane::fsys::win32

@@ -3,6 +3,7 @@
 #include "fsys/win32/services.h"
 
 #include "base/win32_api.h"
+#include "fsys/win32/folder_rights.h"
 #include "fsys/win32/owners.h"
 #include "fsys/win32/path.h"
 
@@ -71,7 +72,7 @@ Win32Services::Win32Services(FollowLinks followLinks) : Win32Services(followLink
 
 Win32Services::Win32Services(FollowLinks followLinks, std::size_t folderHandles, Win32Calls calls)
     : cache_(std::make_shared<FolderCache>(folderHandles)), followLinks_(followLinks), calls_(calls),
-      runner_(runnerSid()), runnerOwner_(runnerDefaultOwner())
+      runner_(runnerSid()), runnerOwner_(runnerDefaultOwner()), trusted_(trustedWith(runner_, runnerOwner_))
 {
 }
 

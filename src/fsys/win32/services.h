@@ -116,7 +116,6 @@ public:
     std::unique_ptr<OpenFile> openForChange(const FileRef& file) const override;
     Head openHeadMatches(const OpenFile& open, const std::string& prefix,
                          std::uint64_t sizeLimit) const override;
-    // Beside the file only: backup folders are not supported here.
     CopyMade copyOpen(const OpenFile& open, const BackupPlace& place, ModTime modTime) const override;
     void removeCopy(const FileRef& source, const BackupPlace& place, const FileId& made) const override;
     bool sameContent(const FileRef& file, const BackupPlace& place) const override;
@@ -126,10 +125,11 @@ public:
     SmallFile readSmallFile(const Folder& folder, const std::string& name,
                             std::size_t sizeLimit) const override;
     std::unique_ptr<LogFile> createLog(const Folder& folder, const std::string& name) const override;
-    // No backup folders here: refused, kErrorNotSupported.
+    // backup_dir.cpp: the way from the volume's root judged by owners and DACLs.
     BackupDirOpened openBackupDir(const std::string& path) const override;
     std::optional<std::vector<std::string>> placeOf(const Folder& folder) const override;
-    // backups.cpp: beside the file only.
+    std::optional<std::vector<std::string>> backupFoldersOf(const Folder& folder) const override;
+    // backups.cpp.
     BackupMatch matchBackup(const FileRef& file, const BackupPlace& place, const std::string& prefix,
                             BackupStep step) const override;
     bool restores() const override { return true; }
@@ -151,13 +151,32 @@ public:
     std::wstring pathToOpen(const FileRef& file, HeldFolder& folder) const;
 
 private:
+    // backup_dir.cpp.
+    // Whether `owner` may own a folder or link on the way to the backup
+    // folder: the system's owners and the runner.
+    bool trustedOwner(const std::vector<unsigned char>& owner) const;
+    // Whether the open folder is the runner's and nobody else may write it;
+    // `refusal` and `rights` (the DACL's entry that lets others) say why not.
+    bool runnersAlone(HANDLE folder, BackupDirRefusal& refusal, std::string& rights) const;
+    // The folder below the backup folder where `place`'s backup goes, each
+    // folder opened in the one above (never a reparse point), made where
+    // missing with `make`, and each the runner's alone. Null, with the error
+    // set (ERROR_ACCESS_DENIED for a folder that breaks the rule,
+    // ERROR_CANT_RESOLVE_FILENAME for a reparse point), when it cannot be used.
+    HeldFolder openPlace(const BackupPlace& place, bool make) const;
+    // The folder that holds `file`'s backup at `place`: its own folder, or
+    // the one below the backup folder (openPlace).
+    HeldFolder backupFolder(const FileRef& file, const BackupPlace& place, bool make) const;
+
     // changes.cpp: the steps of a change, each opening the file by its path.
     Head headCheck(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit,
                    int* readError) const;
     std::optional<std::string> readBytes(const FileRef& file, std::size_t count, int* readError) const;
-    bool copyBeside(const FileRef& source, const std::string& backupName, int* whyNot, FileId* made) const;
-    void removeBeside(const FileRef& source, const std::string& copyName, const FileId& made) const;
-    bool sameBeside(const FileRef& file, const std::string& otherName) const;
+    // The copy of `source` made, removed or compared as `name` in `into`.
+    bool copyInto(const FileRef& source, const OpenFolder& into, const std::string& name, int* whyNot,
+                  FileId* made) const;
+    void removeFrom(const OpenFolder& from, const std::string& name, const FileId& made) const;
+    bool sameAs(const FileRef& file, const OpenFolder& in, const std::string& name) const;
     bool putBack(HANDLE backup, const BY_HANDLE_FILE_INFORMATION& backupInfo, UniqueHandle& source,
                  const BY_HANDLE_FILE_INFORMATION& sourceInfo, const std::wstring& target,
                  const std::string& name) const;
@@ -188,6 +207,8 @@ private:
     Win32Calls calls_;
     std::vector<unsigned char> runner_;      // the runner's SID
     std::vector<unsigned char> runnerOwner_; // the owner the runner's new files get
+    // Whose rights on a folder do not count as others' (trustedWith).
+    std::vector<std::vector<unsigned char>> trusted_;
 };
 
 } // namespace sorvane::fsys::win32

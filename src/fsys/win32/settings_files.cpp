@@ -2,26 +2,12 @@
 // of a folder, read as itself, and where the system places a folder, from the
 // root of its volume down.
 
+#include "fsys/win32/folder_rights.h"
 #include "fsys/win32/owners.h"
 #include "fsys/win32/path.h"
 #include "fsys/win32/services.h"
 
 namespace sorvane::fsys::win32 {
-
-namespace {
-
-// LocalSystem and the Administrators group: the owners that stand for root.
-bool isSystemOwner(const std::vector<unsigned char>& sid)
-{
-    static const unsigned char kLocalSystem[] = {1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0};
-    static const unsigned char kAdministrators[] = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 32, 2, 0, 0};
-    const auto is = [&sid](const unsigned char* bytes, std::size_t size) {
-        return sid.size() == size && std::equal(sid.begin(), sid.end(), bytes);
-    };
-    return is(kLocalSystem, sizeof kLocalSystem) || is(kAdministrators, sizeof kAdministrators);
-}
-
-} // namespace
 
 // A settings file speaks for the files below its folder. It is taken only
 // from LocalSystem, the Administrators, the runner or the folder's owner, who
