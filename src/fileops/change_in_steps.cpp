@@ -65,10 +65,7 @@ bool ChangeInSteps::stageConfirmed()
             copy_.whyNot = fsys::kErrorNotFound;
         else
             copy_ = services_.copyOpen(*open_, place_, options_.modTime);
-        // A backup left by an earlier run that holds these very bytes (the
-        // run ended before the rewrite) keeps the file's content as well.
-        if (copy_.made || (copy_.whyNot == fsys::kErrorExists && services_.sameContent(file_, place_)))
-            copy_.whyNot = 0;
+        takeEarlierCopy();
     }
     backupError_ = copy_.whyNot;
     // A copy made for a change that does not happen is no backup of anything.
@@ -89,9 +86,19 @@ void ChangeInSteps::nameCopy()
     if (!copy_.staged)
         return;
     copy_ = services_.nameCopy(*open_);
-    if (copy_.made || (copy_.whyNot == fsys::kErrorExists && services_.sameContent(file_, place_)))
-        copy_.whyNot = 0;
+    takeEarlierCopy();
     backupError_ = copy_.whyNot;
+}
+
+void ChangeInSteps::takeEarlierCopy()
+{
+    if (copy_.made)
+        copy_.whyNot = 0;
+    // A backup left by an earlier run that holds these very bytes (the run
+    // ended before the rewrite) keeps the file's content as well, once it
+    // is written out as a new one is.
+    else if (copy_.whyNot == fsys::kErrorExists && services_.sameContent(file_, place_))
+        copy_.whyNot = services_.writeOutBackup(file_, place_);
 }
 
 void ChangeInSteps::copyLost(int error)

@@ -59,6 +59,9 @@ private:
     // change is over), then its copy and rewrite.
     bool confirm();
     bool stageConfirmed();
+    // After the copy was made, or its name found taken: a copy made, or
+    // the earlier backup under its name, is the change's backup.
+    void takeEarlierCopy();
 
     const fsys::FileServices& services_;
     const fsys::FileRef& file_;

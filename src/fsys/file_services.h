@@ -428,6 +428,12 @@ public:
     // regular file (not followed when it is a link) with the same bytes as
     // `file`. False when either cannot be read.
     virtual bool sameContent(const FileRef& file, const BackupPlace& place) const = 0;
+    // The backup at `place` of `file`, made before this change (an earlier
+    // run's, taken again for its bytes), written out to the disk with its
+    // name, as a new backup is before its file is renamed over: 0, or the
+    // system's error code. Nothing to do where each change's calls leave
+    // what they name on the disk.
+    virtual int writeOutBackup(const FileRef& /*file*/, const BackupPlace& /*place*/) const { return 0; }
 
     // Rewrites the opened file without `prefix` at its start, and without
     // every further repetition of it that follows there, provided it still

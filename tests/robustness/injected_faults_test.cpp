@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 
 #include <fcntl.h>
@@ -582,15 +583,12 @@ TEST(InjectedFaults, ABatchNotWrittenOutFailsEachOfItsFiles)
     }
 }
 
-// Runs over the tree `site` in `mode` through `calls`: the run's failure as
-// the window shows it, or nothing.
-std::string runOverTree(const FaultyCalls& calls, const std::string& site, run::RunMode mode)
+// The run of `setup` through `calls`: its failure as the window shows it, or
+// nothing.
+std::string runThrough(const FaultyCalls& calls, const run::RunSetup& setup)
 {
     const std::unique_ptr<fsys::FileServices> services =
         fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
-    run::RunSetup setup;
-    setup.paths = {{site, run::PathKind::tree}};
-    setup.mode = mode;
     QuietObserver observer;
     run::RunSummary summary;
     try {
@@ -599,6 +597,105 @@ std::string runOverTree(const FaultyCalls& calls, const std::string& site, run::
         return run::errorBoxText(error);
     }
     return "";
+}
+
+// runThrough over the tree `site` in `mode`.
+std::string runOverTree(const FaultyCalls& calls, const std::string& site, run::RunMode mode)
+{
+    run::RunSetup setup;
+    setup.paths = {{site, run::PathKind::tree}};
+    setup.mode = mode;
+    return runThrough(calls, setup);
+}
+
+// A backup left by an earlier run that ended before its rewrite, taken
+// again for its bytes, is written out, its data and its name, before its
+// file is renamed over, as a new backup is: beside the file or in a backup
+// folder, for a named file and for a tree's.
+TEST(InjectedFaults, AnEarlierBackupTakenAgainIsWrittenOutBeforeTheRename)
+{
+    struct Row {
+        const char* what;
+        bool tree;
+        bool backupDir;
+    };
+    const Row rows[] = {
+        {"a named file, beside it", false, false},
+        {"a named file, in a backup folder", false, true},
+        {"a tree's file, beside it", true, false},
+        {"a tree's file, in a backup folder", true, true},
+    };
+    const std::string original = kBom + "<?php echo 1;\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        const std::string site = dir / "site";
+        const std::string file = site + "/a.php";
+        writeFile(file, original);
+        run::RunSetup setup;
+        setup.paths = {{row.tree ? site : file, row.tree ? run::PathKind::tree : run::PathKind::file}};
+        if (row.backupDir)
+            setup.backupDir = dir / "backups";
+        // The earlier run: its backup made, the file's bytes then as before
+        // the rewrite.
+        ASSERT_EQ(runThrough(FaultyCalls(), setup), "");
+        writeFile(file, original);
+        std::string backup = file + ".backup.bak";
+        if (row.backupDir) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(setup.backupDir)) {
+                if (entry.is_regular_file())
+                    backup = entry.path().string();
+            }
+        }
+        ASSERT_EQ(readFile(backup), original);
+        struct stat backupSt;
+        struct stat folderSt;
+        ASSERT_EQ(::stat(backup.c_str(), &backupSt), 0);
+        ASSERT_EQ(::stat(std::filesystem::path(backup).parent_path().c_str(), &folderSt), 0);
+
+        FaultyCalls calls;
+        EXPECT_EQ(runThrough(calls, setup), "");
+        EXPECT_EQ(readFile(file), original.substr(3));
+        EXPECT_EQ(readFile(backup), original);
+        const std::vector<FaultyCalls::Made> made = calls.made();
+        const auto renamed = std::find_if(made.begin(), made.end(), [](const FaultyCalls::Made& m) {
+            return m.call == "rename" && m.name == "a.php";
+        });
+        ASSERT_NE(renamed, made.end());
+        EXPECT_TRUE(std::any_of(made.begin(), renamed, [&backupSt](const FaultyCalls::Made& m) {
+            return m.call == "syncfs" || (m.call == "fdatasync" && m.file == backupSt.st_ino);
+        })) << "the backup's data not written out before its file is renamed over";
+        EXPECT_TRUE(std::any_of(made.begin(), renamed, [&folderSt](const FaultyCalls::Made& m) {
+            return m.call == "syncfs" || (m.call == "fsync" && m.file == folderSt.st_ino);
+        })) << "the backup's folder not written out before its file is renamed over";
+    }
+}
+
+// An earlier backup taken again that cannot be written out (its data or its
+// folder) is no backup this change can count on: the file is changed, told
+// as changed without a new backup, and the earlier backup stays as it was.
+TEST(InjectedFaults, AnEarlierBackupThatCannotBeWrittenOutIsToldAsNoNewBackup)
+{
+    const std::string original = kBom + "<?php echo 1;\n";
+    for (const char* call : {"fdatasync", "fsync"}) {
+        SCOPED_TRACE(call);
+        TempDir dir;
+        const std::string file = dir / "a.php";
+        writeFile(file, original);
+        writeFile(file + ".backup.bak", original);
+        FaultyCalls calls;
+        calls.fail(call, "/a.php", EIO);
+        FakeWindow window;
+        window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+        window.fileName = file;
+        EXPECT_EQ(clickedThrough(window), "");
+        EXPECT_EQ(calls.injected(), 1);
+        EXPECT_EQ(window.eventsOf("skipped:"),
+                  std::vector<std::string>{"Новая копия не создана: " + file +
+                                           ".backup.bak: " + fsys::systemMessage(EIO)});
+        EXPECT_EQ(readFile(file), original.substr(3));
+        EXPECT_EQ(readFile(file + ".backup.bak"), original);
+    }
 }
 
 // A backup that cannot be opened, looked at or read, or a file it cannot be

@@ -513,13 +513,8 @@ CopyMade PosixServices::copyOpen(const OpenFile& source, const BackupPlace& plac
         copy.whyNot = place.dir ? EINVAL : ENOENT; // the backup name would lie in a folder of its own
         return copy;
     }
-    FolderFd beside;
-    UniqueFd below;
-    if (place.dir)
-        below = openPlace(place, true);
-    else
-        beside = descriptorOf(*source.file().folder);
-    const int dirFd = place.dir ? below.get() : beside ? beside->get() : -1;
+    PlaceFolder folder = openPlaceFolder(source.file(), place, true);
+    const int dirFd = folder.fd();
     if (dirFd < 0) {
         copy.whyNot = errno;
         return copy;
@@ -528,7 +523,7 @@ CopyMade PosixServices::copyOpen(const OpenFile& source, const BackupPlace& plac
     const auto& open = static_cast<const PosixOpenFile&>(source);
     if (copy.made)
         open.copyToWriteOut =
-            PosixOpenFile::NamedCopy{std::move(beside), std::move(below), place.name, copy.id};
+            PosixOpenFile::NamedCopy{std::move(folder.beside), std::move(folder.below), place.name, copy.id};
     if (open.stagedCopy) {
         copy.made = false;
         copy.staged = true;
@@ -709,6 +704,39 @@ bool PosixServices::sameContent(const FileRef& file, const BackupPlace& place) c
     const FolderFd dir = descriptorOf(*file.folder);
     return dir && sameContentAt(file, dir->get(), place.name,
                                 file.path.substr(0, file.path.size() - file.name.size()) + place.name);
+}
+
+PosixServices::PlaceFolder PosixServices::openPlaceFolder(const FileRef& file, const BackupPlace& place,
+                                                          bool make) const
+{
+    PlaceFolder folder;
+    if (place.dir)
+        folder.below = openPlace(place, make);
+    else
+        folder.beside = descriptorOf(*file.folder);
+    return folder;
+}
+
+int PosixServices::writeOutBackup(const FileRef& file, const BackupPlace& place) const
+{
+    if (!file.folder || place.name.find('/') != std::string::npos)
+        return EINVAL;
+    const PlaceFolder folder = openPlaceFolder(file, place, false);
+    const int dirFd = folder.fd();
+    if (dirFd < 0)
+        return errno != 0 ? errno : ENOENT;
+    // An earlier run may have ended between the backup's name and its
+    // folder's write-out, and one before these runs wrote data out may
+    // have made it: its bytes, then its name.
+    const UniqueFd backup(calls_.openAt(dirFd, place.name.c_str(), kReadFlags, 0, file.path));
+    struct stat st;
+    if (!backup.valid() || calls_.fstat(backup.get(), &st, file.path) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL; // swapped since it was compared
+    if (calls_.fdatasync(backup.get(), file.path) != 0 || calls_.fsync(dirFd, file.path) != 0)
+        return errno;
+    return 0;
 }
 
 bool PosixServices::sameContentAt(const FileRef& file, int dirFd, const std::string& otherName,

@@ -214,6 +214,7 @@ public:
                          std::uint64_t sizeLimit) const override;
     CopyMade copyOpen(const OpenFile& open, const BackupPlace& place, ModTime modTime) const override;
     void removeCopy(const FileRef& source, const BackupPlace& place, const FileId& made) const override;
+    int writeOutBackup(const FileRef& file, const BackupPlace& place) const override;
     bool sameContent(const FileRef& file, const BackupPlace& place) const override;
     Rewritten dropOpenPrefix(const OpenFile& open, const std::string& prefix, ModTime modTime) const override;
     Rewritten rewriteOpen(const OpenFile& open, const std::string& prefix, ByteTransform& transform,
@@ -236,6 +237,14 @@ public:
     // time without following a link, each folder made where missing when
     // `make` is set; -1 with errno set (EPERM: a folder the rule refuses).
     UniqueFd openPlace(const BackupPlace& place, bool make) const;
+    // The folder a backup of `file` at `place` lies in, open: below the
+    // backup folder (openPlace), or the file's own.
+    struct PlaceFolder {
+        FolderFd beside;
+        UniqueFd below;
+        int fd() const { return below.valid() ? below.get() : beside ? beside->get() : -1; }
+    };
+    PlaceFolder openPlaceFolder(const FileRef& file, const BackupPlace& place, bool make) const;
     // Whether only the runner may write in the folder that fstat described
     // as `st`.
     bool runnersAlone(const struct stat& st) const;
