@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include "as_nobody.h"
 #include "fsys/io_error.h"
 #include "fsys/posix/services.h"
 #include "fsys/temporary_name.h"
@@ -193,6 +196,26 @@ TEST(InjectedFaults, EveryErrorExitKeepsTheFilesWhole)
     }
 }
 
+// The calls of a file system that makes neither nameless files nor hard
+// links (vfat, for one), on the real one: each new file is made under a
+// temporary name, and a new name is given by a rename that replaces nothing.
+class WithoutHardLinks : public FaultyCalls {
+public:
+    int openAt(int dirFd, const char* name, int flags, mode_t mode, const std::string& subject) const override
+    {
+        if ((flags & O_TMPFILE) == O_TMPFILE) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return FaultyCalls::openAt(dirFd, name, flags, mode, subject);
+    }
+    int linkAt(int, const char*, int, const char*, const std::string&) const override
+    {
+        errno = EPERM;
+        return -1;
+    }
+};
+
 // Whether the run told `file` as changed, or as the file that failed.
 bool toldOf(const std::string& file, const FakeWindow& window, const std::string& shown)
 {
@@ -210,8 +233,9 @@ bool toldOf(const std::string& file, const FakeWindow& window, const std::string
 // temporary file stays, a backup is whole or absent, and a failure is never
 // passed over in silence. A file left marked was told (the run's failure, the
 // file or its folder not read); a file changed was told as changed (or as
-// the file that failed), and one changed without its backup was told so. The tree: a marked file, another in
-// a folder below it, and a report log.
+// the file that failed), and one changed without its backup was told so. The
+// tree: a marked file, another in a folder below it, and a report log; on the
+// file system as it is, and as one without nameless files or hard links.
 TEST(InjectedFaults, EveryCallThatFailsAnywhereIsToldOrHarmless)
 {
     const char* const names[] = {
@@ -221,55 +245,60 @@ TEST(InjectedFaults, EveryCallThatFailsAnywhereIsToldOrHarmless)
         "fstatfs",  "lstat",       "readlink", "mkdir",     "getdents",  "fcntl",  "access",
     };
     const std::string original = kBom + "<?php echo 1;\n";
-    int faults = 0;
-    for (const char* name : names) {
-        for (int nth = 1;; ++nth) {
-            SCOPED_TRACE(std::string(name) + " #" + std::to_string(nth));
-            TempDir dir;
-            const std::string site = dir / "site";
-            writeFile(site + "/a.php", original);
-            writeFile(site + "/sub/b.php", original);
-            FaultyCalls calls;
-            calls.fail(name, "", EIO, nth);
-            FakeWindow window;
-            window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
-            window.dirName = site;
-            window.report = true;
-            const std::string shown = clickedThrough(window);
-            if (calls.injected() == 0)
-                break; // no such call any more
-            ++faults;
-            const bool told = !shown.empty() || !window.eventsOf("unreadable:").empty() ||
-                              !window.eventsOf("unreadable-folder:").empty() ||
-                              !window.eventsOf("failed:").empty();
-            for (const std::string folder : {"", "/sub"}) {
-                const std::string file = site + folder + (folder.empty() ? "/a.php" : "/b.php");
-                const std::string now = readFile(file);
-                ASSERT_TRUE(now == original || now == original.substr(3)) << file << " lost bytes";
-                const bool backup = ::access((file + ".backup.bak").c_str(), F_OK) == 0;
-                if (backup) {
-                    EXPECT_EQ(readFile(file + ".backup.bak"), original) << "a backup is whole";
-                }
-                if (now != original) {
-                    EXPECT_TRUE(toldOf(file, window, shown))
-                        << file << " changed, and neither told so nor failed";
-                }
-                if (now == original) {
-                    EXPECT_TRUE(told) << file << " kept its mark without a word";
-                } else if (!backup) {
-                    EXPECT_TRUE(told || !window.eventsOf("skipped:").empty())
-                        << file << " changed without its backup, without a word";
-                }
-                for (const std::string& entry : sorvane::testing::listDir(site + folder)) {
-                    EXPECT_TRUE(entry == "a.php" || entry == "b.php" || entry == "sub" ||
-                                entry == "report-sorvane.log" ||
-                                entry.find(".backup.bak") != std::string::npos)
-                        << "left behind: " << entry;
+    std::set<std::string> reached;
+    for (const bool linkless : {false, true}) {
+        for (const char* name : names) {
+            for (int nth = 1;; ++nth) {
+                SCOPED_TRACE(std::string(name) + " #" + std::to_string(nth) +
+                             (linkless ? ", no hard links" : ""));
+                TempDir dir;
+                const std::string site = dir / "site";
+                writeFile(site + "/a.php", original);
+                writeFile(site + "/sub/b.php", original);
+                const std::unique_ptr<FaultyCalls> calls =
+                    linkless ? std::make_unique<WithoutHardLinks>() : std::make_unique<FaultyCalls>();
+                calls->fail(name, "", EIO, nth);
+                FakeWindow window;
+                window.services = fsys::posix::makePosixServices(*calls, fsys::FollowLinks::yes);
+                window.dirName = site;
+                window.report = true;
+                const std::string shown = clickedThrough(window);
+                if (calls->injected() == 0)
+                    break; // no such call any more
+                reached.insert(std::string(name) + (linkless ? ", no hard links" : ""));
+                const bool told = !shown.empty() || !window.eventsOf("unreadable:").empty() ||
+                                  !window.eventsOf("unreadable-folder:").empty() ||
+                                  !window.eventsOf("failed:").empty();
+                for (const std::string folder : {"", "/sub"}) {
+                    const std::string file = site + folder + (folder.empty() ? "/a.php" : "/b.php");
+                    const std::string now = readFile(file);
+                    ASSERT_TRUE(now == original || now == original.substr(3)) << file << " lost bytes";
+                    const bool backup = ::access((file + ".backup.bak").c_str(), F_OK) == 0;
+                    if (backup) {
+                        EXPECT_EQ(readFile(file + ".backup.bak"), original) << "a backup is whole";
+                    }
+                    if (now != original) {
+                        EXPECT_TRUE(toldOf(file, window, shown))
+                            << file << " changed, and neither told so nor failed";
+                    }
+                    if (now == original) {
+                        EXPECT_TRUE(told) << file << " kept its mark without a word";
+                    } else if (!backup) {
+                        EXPECT_TRUE(told || !window.eventsOf("skipped:").empty())
+                            << file << " changed without its backup, without a word";
+                    }
+                    for (const std::string& entry : sorvane::testing::listDir(site + folder)) {
+                        EXPECT_TRUE(entry == "a.php" || entry == "b.php" || entry == "sub" ||
+                                    entry == "report-sorvane.log" ||
+                                    entry.find(".backup.bak") != std::string::npos)
+                            << "left behind: " << entry;
+                    }
                 }
             }
         }
     }
-    EXPECT_GT(faults, 0) << "the sweep never reached a call";
+    EXPECT_TRUE(reached.count("rename") && reached.count("rename-new, no hard links"))
+        << "the sweep never reached the calls that name new files";
 }
 
 // A marked file that cannot be opened a second time, or read, for its change
@@ -740,6 +769,98 @@ TEST(InjectedFaults, ABackupThatCannotBeComparedOrGivenBackIsTold)
         EXPECT_EQ(readFile(site + "/a.php"), c.restored ? original : original.substr(3));
         EXPECT_EQ(readFile(site + "/a.php.backup.bak"), original);
         EXPECT_EQ(sorvane::testing::listDir(site), (std::vector<std::string>{"a.php", "a.php.backup.bak"}));
+    }
+}
+
+// Where the file system has no hard links, a backup is named by a rename
+// that replaces nothing: named so, it is whole, and no temporary name
+// stays; when that rename fails, the file is changed without it and told
+// so. For a named file and for a tree's.
+TEST(InjectedFaults, WithoutHardLinksABackupIsNamedByARenameThatReplacesNothing)
+{
+    const std::string original = kBom + "<?php echo 1;\n";
+    for (const bool tree : {false, true}) {
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(std::string(tree ? "a tree's file" : "a named file") + (fails ? ", failing" : ""));
+            TempDir dir;
+            const std::string site = dir / "site";
+            const std::string file = site + "/a.php";
+            writeFile(file, original);
+            WithoutHardLinks calls;
+            if (fails)
+                calls.fail("rename-new", "/a.php", EIO);
+            FakeWindow window;
+            window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+            (tree ? window.dirName : window.fileName) = tree ? site : file;
+            EXPECT_EQ(clickedThrough(window), "");
+            EXPECT_EQ(calls.injected(), fails ? 1 : 0);
+            EXPECT_EQ(readFile(file), original.substr(3));
+            EXPECT_EQ(window.eventsOf("skipped:"),
+                      (fails ? std::vector<std::string>{"Новая копия не создана: " + file +
+                                                        ".backup.bak: " + fsys::systemMessage(EIO)}
+                             : std::vector<std::string>()));
+            EXPECT_EQ(sorvane::testing::listDir(site),
+                      (fails ? std::vector<std::string>{"a.php"}
+                             : std::vector<std::string>{"a.php", "a.php.backup.bak"}));
+            if (!fails) {
+                EXPECT_EQ(readFile(file + ".backup.bak"), original);
+            }
+        }
+    }
+}
+
+// Run by an unprivileged user, the run asks whether that user may write a
+// marked file, or the report log it replaces: when that question fails,
+// the run ends with the file and the reason, before the file or the log
+// is changed. Run as nobody, over nobody's tree.
+TEST(InjectedFaults, AWriteAccessThatCannotBeAskedIsTold)
+{
+    struct Row {
+        const char* what;
+        const char* subject;
+        bool report;
+    };
+    const Row rows[] = {
+        {"a marked file's", "/a.php", false},
+        {"an earlier report log's", "/report-sorvane.log", true},
+    };
+    const std::string original = kBom + "<?php echo 1;\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        const std::string site = dir / "site";
+        writeFile(site + "/a.php", original);
+        writeFile(site + "/report-sorvane.log", "an earlier run's");
+        for (const std::string& path : {site, site + "/a.php", site + "/report-sorvane.log"})
+            ASSERT_EQ(::chown(path.c_str(), kNobody, kNogroup), 0);
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const int injected = runAsNobody([&] {
+            ::close(out[0]);
+            FaultyCalls calls;
+            calls.fail("access", row.subject, EIO);
+            FakeWindow window;
+            window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+            window.dirName = site;
+            window.report = row.report;
+            const std::string shown = clickedThrough(window);
+            const bool written =
+                ::write(out[1], shown.data(), shown.size()) == static_cast<ssize_t>(shown.size());
+            return written ? calls.injected() : 100;
+        });
+        ::close(out[1]);
+        std::string shown;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<std::size_t>(got));
+        ::close(out[0]);
+        EXPECT_EQ(injected, 1) << "the fault was never reached";
+        EXPECT_EQ(shown, "Ошибка при обработке каталога: " + site + ".\n" + site + row.subject + ": " +
+                             fsys::systemMessage(EIO) + ".");
+        EXPECT_EQ(readFile(site + "/a.php"), original);
+        EXPECT_EQ(readFile(site + "/report-sorvane.log"), "an earlier run's");
+        EXPECT_EQ(sorvane::testing::listDir(site), (std::vector<std::string>{"a.php", "report-sorvane.log"}));
     }
 }
 

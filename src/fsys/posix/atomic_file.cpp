@@ -45,6 +45,13 @@ AtomicFile::AtomicFile(const PosixCalls& calls, int dirFd, const std::string& su
     }
     if (fd_.valid() && calls_.fstat(fd_.get(), &made_, subject_) != 0) {
         const int error = errno;
+        // Without its identity the name cannot be checked before it goes:
+        // made an instant ago and exclusively, it goes unchecked. Only
+        // someone who may write the folder can have put a file of theirs
+        // there since, and they may remove it as well.
+        if (named_)
+            calls_.unlinkAt(dirFd_, name_, 0, subject_);
+        named_ = false;
         dropName();
         fd_ = UniqueFd();
         errno = error;
