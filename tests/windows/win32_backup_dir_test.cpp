@@ -54,6 +54,42 @@ void setDacl(const std::string& path, const std::wstring& text)
               static_cast<DWORD>(ERROR_SUCCESS));
 }
 
+// Gives `path` to another user. Wine's files are the host's, and Wine tells
+// a file of another host user as owned by ANONYMOUS LOGON, but keeps no
+// owner set through Windows: under Wine, the host's chown gives it to
+// nobody. False where this cannot be done (not under Wine).
+bool giveToAnotherUser(const std::string& path)
+{
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (!found)
+        return false;
+    char* name = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(found))(toWidePath(path).c_str());
+    if (!name)
+        return false;
+    std::wstring command = L"Z:\\usr\\bin\\chown nobody \"" + sorvane::base::widen(name) + L"\"";
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
+        return false;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    // Wine tells a host program ended before it has: the owner is looked at
+    // until it shows.
+    for (int look = 0; look < 200; ++look) {
+        const UniqueHandle given(::CreateFileW(toWidePath(path).c_str(), READ_CONTROL, FILE_SHARE_READ,
+                                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const Sid owner = Security(given.get()).owner();
+        if (!owner.empty() && owner != runnerSid() && owner != runnerDefaultOwner())
+            return true;
+        ::Sleep(25);
+    }
+    return false;
+}
+
 // site\index.php, site\lib\util.php (marked), site\lib\db.php and the loose
 // file a.php (marked); the backup folder bak, made by the runs.
 struct WinBackupDir : ::testing::Test {
@@ -202,6 +238,44 @@ TEST_F(WinBackupDir, ABackupFolderThatCannotBeUsedIsAUsageError)
     EXPECT_TRUE(security.owner() == runnerSid() || security.owner() == runnerDefaultOwner());
     EXPECT_EQ(writersOf(security.descriptor(), trustedWith(runnerSid(), runnerDefaultOwner())).writers,
               Writers::nobody);
+}
+
+// A folder of another user's on the way, as the backup folder, or below it.
+TEST_F(WinBackupDir, AFolderOfAnotherUserIsNotUsed)
+{
+    makeDirs(dir / "theirs\\bak");
+    makeDirs(dir / "mine\\theirs");
+    if (!giveToAnotherUser(dir / "theirs") || !giveToAnotherUser(dir / "mine\\theirs"))
+        GTEST_SKIP() << "no way to give a folder to another user here (only under Wine)";
+    struct Case {
+        const char* what;
+        std::string backupDir; // "@" stands for dir
+        std::string err;       // "@" stands for dir; a part of standard error
+    } cases[] = {
+        {"on the way", "@\\theirs\\bak",
+         "Каталог копий нельзя использовать: @\\theirs\\bak.\r\n@\\theirs на пути к каталогу копий: "
+         "владелец "},
+        {"the backup folder", "@\\mine\\theirs",
+         "Каталог копий нельзя использовать: @\\mine\\theirs.\r\n@\\mine\\theirs: владелец "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandResult r = runSorvaneCli({"--backup-dir", at(c.backupDir), site});
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_NE(r.err.find(at(c.err)), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(site + "\\index.php"), kBom + "index");
+    }
+
+    // Below the backup folder: the backup that would go there is not made.
+    makeDirs(place + "\\site\\lib");
+    ASSERT_TRUE(giveToAnotherUser(place + "\\site"));
+    CommandResult r = runSorvaneCli({"-q", "--backup-dir", bak, lib});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.err.find(at("Новая копия не создана: ^\\site\\lib\\util.php.backup.bak: ")),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(listDir(place + "\\site\\lib"), std::vector<std::string>());
+    EXPECT_EQ(readFile(lib + "\\util.php"), "util");
 }
 
 // A folder below the backup folder that others may write is not used: the
