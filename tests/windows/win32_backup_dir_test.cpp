@@ -186,6 +186,9 @@ TEST_F(WinBackupDir, ABackupFolderThatCannotBeUsedIsAUsageError)
         {"inside the tree",
          {"--backup-dir", "@\\site\\lib", "@\\site"},
          "Каталог копий и обрабатываемый путь лежат один в другом: @\\site\\lib.\r\n@\\site.\r\n"},
+        {"the tree itself",
+         {"--backup-dir", "@\\site", "@\\a.php", "@\\site\\"},
+         "Каталог копий и обрабатываемый путь лежат один в другом: @\\site.\r\n@\\site\\.\r\n"},
         {"holding the tree",
          {"--backup-dir", "@", "@\\site\\lib"},
          "Каталог копий и обрабатываемый путь лежат один в другом: @.\r\n@\\site\\lib.\r\n"},
@@ -238,6 +241,34 @@ TEST_F(WinBackupDir, ABackupFolderThatCannotBeUsedIsAUsageError)
     EXPECT_TRUE(security.owner() == runnerSid() || security.owner() == runnerDefaultOwner());
     EXPECT_EQ(writersOf(security.descriptor(), trustedWith(runnerSid(), runnerDefaultOwner())).writers,
               Writers::nobody);
+}
+
+TEST_F(WinBackupDir, ABackupLeftByAnEarlierRunIsKeptAndAnyOtherFileThereToo)
+{
+    struct Case {
+        const char* what;
+        std::string left; // what stands under the backup's name already
+        std::string warning;
+    } cases[] = {
+        {"the same bytes: the backup of the file, no warning", kBom + "util", ""},
+        {"other bytes: kept, and the file changed without a new backup", "someone's",
+         "Новая копия не создана: ^\\site\\lib\\util.php.backup.bak: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeFixture();
+        makeDirs(place + "\\site\\lib");
+        writeFile(place + "\\site\\lib\\util.php.backup.bak", c.left);
+        CommandResult r = runSorvaneCli({"-q", "--backup-dir", bak, lib});
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        if (c.warning.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.err.rfind(at(c.warning), 0), 0u) << r.err;
+        }
+        EXPECT_EQ(readFile(place + "\\site\\lib\\util.php.backup.bak"), c.left);
+        EXPECT_EQ(readFile(lib + "\\util.php"), "util");
+    }
 }
 
 // A folder of another user's on the way, as the backup folder, or below it.
@@ -400,6 +431,31 @@ TEST(WinFolderRights, TellsWhoElseMayChangeAFoldersEntries)
     const WritersSeen everyone = writersOf(&noDacl, trusted);
     EXPECT_EQ(everyone.writers, Writers::others) << "no DACL: everyone everything";
     EXPECT_EQ(everyone.entry, "NO DACL");
+    // What Sorvane makes for backups: nothing inherited, nobody else.
+    const Descriptor own(ownFolderSecurity(runner));
+    ASSERT_TRUE(own.get());
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(::GetSecurityDescriptorControl(own.get(), &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED);
+    EXPECT_EQ(writersOf(own.get(), trusted).writers, Writers::nobody);
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(::GetSecurityDescriptorDacl(own.get(), &present, &dacl, &defaulted) && present && dacl);
+    const std::vector<Sid> granted{sidOf(L"S-1-5-18"), sidOf(L"S-1-5-32-544"), runner};
+    ASSERT_EQ(dacl->AceCount, granted.size());
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(::GetAce(dacl, i, &ace));
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+        EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE); // what it holds too
+        EXPECT_EQ(allowed->Mask, static_cast<ACCESS_MASK>(FILE_ALL_ACCESS));
+        const auto* sid = reinterpret_cast<const unsigned char*>(&allowed->SidStart);
+        EXPECT_EQ(Sid(sid, sid + granted[i].size()), granted[i]);
+    }
+    EXPECT_EQ(ownFolderSecurity(Sid()), L"");
     EXPECT_TRUE(isSystemOwner(sidOf(L"S-1-5-18")));
     EXPECT_TRUE(isSystemOwner(sidOf(L"S-1-5-32-544")));
     EXPECT_TRUE(isSystemOwner(sidOf(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464")));

@@ -14,7 +14,6 @@
 #include <deque>
 #include <memory>
 
-#include <sddl.h>
 #include <winioctl.h>
 
 namespace sorvane::fsys::win32 {
@@ -23,20 +22,6 @@ namespace {
 
 // A way with more links than this is taken for a loop.
 constexpr int kMostLinks = 40;
-
-// The folders that Sorvane makes for backups: protected (nothing inherited
-// from above), with access for the runner, LocalSystem and the
-// Administrators only, which what is made inside them inherits. Empty when
-// the runner is not known.
-std::wstring ownFolderSecurity(const Sid& runner)
-{
-    LPWSTR sid = nullptr;
-    if (runner.empty() || !::ConvertSidToStringSidW(const_cast<unsigned char*>(runner.data()), &sid))
-        return std::wstring();
-    const std::wstring text = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + std::wstring(sid) + L")";
-    ::LocalFree(sid);
-    return text;
-}
 
 // The folder `name` in `dir`, made there (for the runner alone) where
 // missing and `make` asks it; a reparse point under the name is opened as

@@ -131,6 +131,16 @@ DescriptorFromText::~DescriptorFromText()
         ::LocalFree(descriptor_);
 }
 
+std::wstring ownFolderSecurity(const Sid& runner)
+{
+    LPWSTR sid = nullptr;
+    if (runner.empty() || !::ConvertSidToStringSidW(const_cast<unsigned char*>(runner.data()), &sid))
+        return std::wstring();
+    const std::wstring text = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + std::wstring(sid) + L")";
+    ::LocalFree(sid);
+    return text;
+}
+
 namespace {
 
 const std::vector<Sid>& systemSids()

@@ -65,6 +65,12 @@ private:
     PSECURITY_DESCRIPTOR descriptor_ = nullptr;
 };
 
+// The security descriptor (as text) of the folders Sorvane makes for
+// backups: a protected DACL (nothing inherited from above) that gives access
+// to the runner, LocalSystem and the Administrators only, and that what is
+// made inside inherits. Empty when the runner is not known.
+std::wstring ownFolderSecurity(const Sid& runner);
+
 // The owners that stand for the system: LocalSystem, the Administrators and
 // TrustedInstaller (who owns the roots of the system's volume and folders).
 bool isSystemOwner(const Sid& sid);
