@@ -522,8 +522,7 @@ std::string conflictingOptions(const std::string& first, const std::string& seco
 
 std::string notBuilt(const std::string& option)
 {
-    // TRANSLATORS: %1 is an option that this build of the program leaves out
-    // (the Windows build reads no .editorconfig settings).
+    // TRANSLATORS: %1 is an option that this build of the program leaves out.
     return format(N_("параметр %1 недоступен в этой сборке программы"), {option});
 }
 
