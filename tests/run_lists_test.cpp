@@ -102,11 +102,19 @@ std::vector<KnownHead> headCases()
     }
     for (const OtherMark other :
          {OtherMark::none, OtherMark::utf16le, OtherMark::utf16be, OtherMark::utf32le, OtherMark::utf32be}) {
-        for (const bool utf8 : {false, true}) {
+        KnownHead marks;
+        marks.known = true;
+        marks.marks.other = other;
+        heads.push_back(marks);
+    }
+    // The UTF-8 mark, which no other goes with, with what stops its change.
+    for (const bool tooLarge : {false, true}) {
+        for (const bool readOnly : {false, true}) {
             KnownHead marks;
             marks.known = true;
-            marks.marks.utf8 = utf8;
-            marks.marks.other = other;
+            marks.marks.utf8 = true;
+            marks.marks.tooLarge = tooLarge;
+            marks.marks.readOnly = readOnly;
             heads.push_back(marks);
         }
     }
@@ -122,6 +130,8 @@ void expectSameHead(const KnownHead& got, const KnownHead& added)
     EXPECT_EQ(got.readError, added.readError);
     EXPECT_EQ(got.marks.utf8, added.marks.utf8);
     EXPECT_EQ(got.marks.other, added.marks.other);
+    EXPECT_EQ(got.marks.tooLarge, added.marks.tooLarge);
+    EXPECT_EQ(got.marks.readOnly, added.marks.readOnly);
 }
 
 TEST(FileList, GivesBackEveryNameFolderAndHeadSortedByFolderInTheOrderOfAdding)

@@ -37,13 +37,17 @@ FileMarks marksOf(const fsys::FileServices& services, const fsys::FileRef& file,
     // The head check of a file that begins with the UTF-8 mark is made
     // through the same opening.
     fsys::Head markHead = fsys::Head::differs;
+    bool readOnly = false;
     const std::optional<std::string> head =
-        peekWithMarkHead(services, file, 4, beginsWithAMark, markHead, readError);
+        peekWithMarkHead(services, file, 4, beginsWithAMark, markHead, readOnly, readError);
     if (!head)
         return marks;
-    if (head->compare(0, kMarkSize, kMark) == 0)
-        marks.utf8 = markHead == fsys::Head::matches;
-    else
+    if (head->compare(0, kMarkSize, kMark) == 0) {
+        // Too large to change is still marked.
+        marks.utf8 = markHead == fsys::Head::matches || markHead == fsys::Head::differs;
+        marks.tooLarge = markHead == fsys::Head::differs;
+        marks.readOnly = readOnly;
+    } else
         marks.other = otherMarkOf(*head);
     return marks;
 }

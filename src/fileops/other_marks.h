@@ -25,12 +25,16 @@ const char* otherMarkName(OtherMark mark);
 
 // What a file begins with, for the check mode.
 struct FileMarks {
-    bool utf8 = false; // begins with the UTF-8 mark, whatever its size (see changeStops)
-    OtherMark other = OtherMark::none;
+    bool utf8 = false;                 // begins with the UTF-8 mark, whatever its size
+    OtherMark other = OtherMark::none; // none where utf8 is set
+    // Where utf8 is set, what would stop a change of the file, from the same
+    // look: kTooLarge bytes or more, or read-only.
+    bool tooLarge = false;
+    bool readOnly = false;
 };
 
 // Reads only the first four bytes of the file (and, for one that begins with
-// the UTF-8 mark, asks its size as beginsWithMark does). A file that is not a
+// the UTF-8 mark, asks its size and its mode). A file that is not a
 // regular file (or a link the services do not follow), or cannot be read,
 // begins with nothing; for one that cannot be read `readError` (if given)
 // gets the system's error code, otherwise 0.

@@ -23,10 +23,11 @@ fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef&
 
 std::optional<std::string> peekWithMarkHead(const fsys::FileServices& services, const fsys::FileRef& file,
                                             std::size_t count, bool (*matter)(std::string_view bytes),
-                                            fsys::Head& head, int* readError)
+                                            fsys::Head& head, bool& readOnly, int* readError)
 {
-    fsys::BytesAndHead read = services.peekPrefixAndHead(file, count, matter, kMarkBytes, kAnySize);
+    fsys::BytesAndHead read = services.peekPrefixAndHead(file, count, matter, kMarkBytes, kTooLarge);
     head = read.head;
+    readOnly = read.readOnly;
     if (readError)
         *readError = read.error;
     return std::move(read.bytes);
@@ -89,15 +90,6 @@ ChangeDone changeOpenFile(const fsys::FileServices& services, const fsys::FileRe
 bool beginsWithMark(const fsys::FileServices& services, const fsys::FileRef& file)
 {
     return services.headMatches(file, kMarkBytes, kTooLarge).head == fsys::Head::matches;
-}
-
-ChangeStops changeStops(const fsys::FileServices& services, const fsys::FileRef& file)
-{
-    const fsys::HeadSeen seen = services.headMatches(file, kMarkBytes, kTooLarge);
-    ChangeStops stops;
-    stops.tooLarge = seen.head == fsys::Head::differs;
-    stops.readOnly = seen.head == fsys::Head::matches && seen.readOnly;
-    return stops;
 }
 
 } // namespace sorvane::fileops

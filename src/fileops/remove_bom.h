@@ -65,12 +65,14 @@ fsys::Head readMarkHead(const fsys::FileServices& services, const fsys::FileRef&
                         int* readError = nullptr);
 
 // The first `count` bytes of `file` as FileServices::peekPrefix gives them
-// and, where they begin with the mark, in `head` what readMarkHead says of
-// the file (Head::differs otherwise), judged through the same opening where
-// the services can.
+// and, where they begin with the mark, what would stop a change of the file:
+// in `head` the head check of a change (Head::differs for a file of
+// kTooLarge bytes or more), in `readOnly` whether its owner may not write it
+// (a change is refused); judged through the same opening where the services
+// can.
 std::optional<std::string> peekWithMarkHead(const fsys::FileServices& services, const fsys::FileRef& file,
                                             std::size_t count, bool (*matter)(std::string_view bytes),
-                                            fsys::Head& head, int* readError);
+                                            fsys::Head& head, bool& readOnly, int* readError);
 
 // removeBom with its head check already made (by readMarkHead), perhaps a
 // while ago: the head is a hint, confirmed on the file before anything is
@@ -119,15 +121,6 @@ ChangeSteps markRemovalSteps(const fsys::FileServices& services, const fsys::Fil
 // change does not happen. Throws as removeBomAfterHead does.
 ChangeDone changeOpenFile(const fsys::FileServices& services, const fsys::FileRef& file,
                           const ChangeSteps& steps, const ChangeOptions& options);
-
-// What would stop a change of a file found to begin with the mark, from one
-// look at it: kTooLarge bytes or more, or read-only (its owner may not write
-// it, and a change is refused).
-struct ChangeStops {
-    bool tooLarge = false;
-    bool readOnly = false;
-};
-ChangeStops changeStops(const fsys::FileServices& services, const fsys::FileRef& file);
 
 // Whether the file begins with the mark; reads only its first bytes. Used by
 // the check mode, which changes nothing.

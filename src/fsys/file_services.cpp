@@ -16,6 +16,7 @@ BytesAndHead peekThenHead(const FileServices& services, const FileRef& file, std
         const HeadSeen seen = services.headMatches(file, prefix, sizeLimit);
         read.head = seen.head;
         read.error = seen.error;
+        read.readOnly = seen.readOnly;
     }
     return read;
 }

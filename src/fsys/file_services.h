@@ -253,6 +253,7 @@ struct BytesAndHead {
     std::optional<std::string> bytes;
     Head head = Head::differs;
     int error = 0;
+    bool readOnly = false; // as HeadSeen::readOnly
 };
 
 // A backup copy: made (and what it is, for removeCopy), or the system's

@@ -443,15 +443,15 @@ private:
                 ++summary_.kept;
                 observer_.markKept(path);
             } else if (marks.utf8) {
-                const fileops::ChangeStops stops = fileops::changeStops(services_, file);
-                if (stops.tooLarge) {
+                // What would stop its change, from the same look.
+                if (marks.tooLarge) {
                     ++summary_.tooLarge;
                     observer_.fileTooLarge(path);
                 } else {
                     ++summary_.marked;
                     observer_.markFound(path);
                 }
-                if (stops.readOnly) {
+                if (marks.readOnly) {
                     ++summary_.readOnly;
                     observer_.markedReadOnly(path);
                 }

@@ -414,6 +414,7 @@ BytesAndHead PosixServices::peekPrefixAndHead(const FileRef& file, std::size_t c
     BytesAndHead read;
     read.bytes = peek(file, count, matter, &judged, &read.error);
     read.head = judged.head;
+    read.readOnly = judged.readOnly;
     return read;
 }
 
@@ -479,9 +480,11 @@ std::optional<std::string> PosixServices::peek(const FileRef& file, std::size_t 
         if (!*isRegular)
             return std::nullopt;
     }
-    if (judge)
+    if (judge) {
         judged->head =
             static_cast<std::uint64_t>(st.st_size) < judged->sizeLimit ? Head::matches : Head::differs;
+        judged->readOnly = judged->head == Head::matches && (st.st_mode & S_IWUSR) == 0;
+    }
     return head;
 }
 

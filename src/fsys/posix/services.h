@@ -407,6 +407,7 @@ private:
         const std::string& prefix;
         std::uint64_t sizeLimit;
         Head head;
+        bool readOnly = false; // where the head matches
     };
     // headMatches, with the system's reason in `readError` (if given).
     Head headCheck(const FileRef& file, const std::string& prefix, std::uint64_t sizeLimit, int* readError,
