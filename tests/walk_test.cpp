@@ -298,8 +298,8 @@ TEST_F(Walk, GivesTheSameTreeInTheSameOrderAtEveryThreadCount)
 
 // Whichever thread lists a folder reads the heads of the files it takes
 // there, as the run would read them, while the folder is at hand; a folder
-// of more than 64 files is left to the run, which reads them on several
-// threads.
+// of more than kMostHeadsWithListing files is left to the run, which reads
+// them on several threads.
 TEST_F(Walk, ReadsTheHeadsOfTheFilesOfEachFolderAsItListsIt)
 {
     using namespace std::string_literals;
@@ -313,12 +313,15 @@ TEST_F(Walk, ReadsTheHeadsOfTheFilesOfEachFolderAsItListsIt)
         {"a/wide.php", "\xFF\xFE<\0"s},       // UTF-16 LE
         {"a/b/deep.php", "\xEF\xBB\xBF"s},    // nothing but the mark
         {"a/b/deep.php.backup.php", "\xEF"s}, // its backup copy: not taken, not read
+        {"a/locked.php", "\xEF\xBB\xBFx"s},   // marked and read-only
     };
     makeDirs(dir / "tree/a/b");
     for (const auto& f : files)
         writeFile(dir / ("tree/"s + f.path), f.bytes);
+    ASSERT_EQ(::chmod((dir / "tree/a/locked.php").c_str(), 0444), 0);
     makeDirs(dir / "tree/many");
-    for (int k = 0; k < 65; ++k)
+    const std::size_t many = sorvane::fileops::kMostHeadsWithListing + 1;
+    for (std::size_t k = 0; k < many; ++k)
         writeFile(dir / ("tree/many/" + std::to_string(k) + ".php"), "\xEF\xBB\xBF");
     using sorvane::fileops::HeadKind;
     for (const HeadKind kind : {HeadKind::mark, HeadKind::allMarks}) {
@@ -329,7 +332,7 @@ TEST_F(Walk, ReadsTheHeadsOfTheFilesOfEachFolderAsItListsIt)
                 *services, services->openNamedFolder(dir / "tree").folder,
                 sorvane::base::PatternList("*.php"), jobs, [] {}, {}, sorvane::fileops::WalkFilter(),
                 walkedIds, kind);
-            ASSERT_EQ(tree.files.size(), 5u + 65);
+            ASSERT_EQ(tree.files.size(), 6u + many);
             for (std::size_t i = 0; i < tree.files.size(); ++i) {
                 const sorvane::fsys::FileRef file = tree.files[i];
                 SCOPED_TRACE(file.path);
@@ -341,6 +344,7 @@ TEST_F(Walk, ReadsTheHeadsOfTheFilesOfEachFolderAsItListsIt)
                 EXPECT_EQ(known.head, now.head);
                 EXPECT_EQ(known.marks.utf8, now.marks.utf8);
                 EXPECT_EQ(known.marks.other, now.marks.other);
+                EXPECT_EQ(known.marks.readOnly, now.marks.readOnly);
             }
         }
     }

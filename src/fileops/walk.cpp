@@ -22,8 +22,9 @@ namespace {
 // which holds what is read ahead to a few megabytes on any shape of tree.
 constexpr std::size_t kMostEntriesAhead = std::size_t{1} << 16;
 constexpr std::size_t kFolderWeight = 4;
-// Most files of a folder whose heads are read with its listing.
-constexpr std::size_t kMostHeadsWithListing = 64;
+// The walk's own thread lets the window in after this many heads of a
+// folder it lists: a folder of many files on a slow disk takes a while.
+constexpr std::size_t kHeadsBetweenYields = 64;
 
 struct Reached;
 
@@ -78,7 +79,8 @@ struct Ahead {
     // path below the root is `where`, left empty where no glob needs it) that
     // the walk will go into.
     void giveSubfolders(Reached& self, const std::string& where);
-    void takeFiles(Reached& self, const std::string& where);
+    // `yieldToWindow`: on the walk's own thread, called between heads.
+    void takeFiles(Reached& self, const std::string& where, const YieldFn* yieldToWindow = nullptr);
 };
 
 // A folder the walk reached, with its entries once they are read.
@@ -149,9 +151,9 @@ void Ahead::giveSubfolders(Reached& self, const std::string& where)
 // Takes the files of `self` (whose path below the root is `where`) from its
 // listing, and reads their heads while the folder's descriptor is fresh: the
 // run then finds them read and need not come back to the folder. A folder of
-// many files is left to the run, which reads them on several threads and
-// lets the window in between.
-void Ahead::takeFiles(Reached& self, const std::string& where)
+// more files than kMostHeadsWithListing is left to the run, which reads them
+// on several threads.
+void Ahead::takeFiles(Reached& self, const std::string& where, const YieldFn* yieldToWindow)
 {
     std::vector<fsys::DirEntry>& files = self.listing.files;
     dropBackupCopies(files);
@@ -169,6 +171,8 @@ void Ahead::takeFiles(Reached& self, const std::string& where)
     fsys::FileRef file;
     file.folder = self.folder;
     for (const fsys::DirEntry& entry : files) {
+        if (yieldToWindow && !self.heads.empty() && self.heads.size() % kHeadsBetweenYields == 0)
+            (*yieldToWindow)();
         file.name = entry.name;
         self.folder->writePathOf(entry.name, file.path);
         self.heads.push_back(readHeadIfAble(services, file, heads));
@@ -240,7 +244,7 @@ private:
             unread.push_back(Tree::Unread{self.folder->path(), self.error});
         if (files) {
             if (!self.filesTaken)
-                ahead.takeFiles(self, where);
+                ahead.takeFiles(self, where, &yieldToWindow);
             for (std::size_t k = 0; k < self.listing.files.size(); ++k)
                 files->add(self.index, self.listing.files[k].name, self.heads[k],
                            (self.listing.files[k].attributes & fsys::kLink) != 0);

@@ -56,12 +56,16 @@ struct Tree {
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
               const PassedOverFn& passedOver = {}, const WalkFilter& filter = WalkFilter());
+// Most files of a folder whose heads the walk reads with its listing: the
+// run reads those of a larger folder on several threads.
+inline constexpr std::size_t kMostHeadsWithListing = 1024;
+
 // The same, as one of several walks of a run: `walked` holds the folders
 // the run has walked before (by identity); the walk adds `root` and every
 // folder it walks, and leaves out every folder it finds there already, with
 // everything below it. Whichever thread lists a folder (the walk's own or
 // a worker's) reads what `heads` asks of its files too, while the folder is
-// at hand, up to a few dozen files a folder; the file list keeps it
+// at hand, up to kMostHeadsWithListing files a folder; the file list keeps it
 // (FileList::knownHead), and the run need not read it again.
 Tree walkTree(const fsys::FileServices& services, const fsys::FolderPtr& root,
               const base::PatternList& patterns, unsigned jobs, const YieldFn& yieldToWindow,
