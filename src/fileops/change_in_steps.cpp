@@ -170,6 +170,7 @@ const ChangeDone& ChangeInSteps::finish()
     }
     done_.changed = true;
     done_.otherNames = rewritten_.otherNames;
+    done_.notWrittenOut = rewritten_.notWrittenOut;
     if (rewritten_.backupLost != 0)
         backupError_ = rewritten_.backupLost; // the copy could not be written out, and went
     if (backupError_ != 0 && options_.backupSkipped)

@@ -45,7 +45,7 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
                         bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow,
                         fsys::ModTime modTime, const BackupSkippedFn& backupSkipped,
                         std::uint64_t* otherNames, const fsys::FolderPtr& backupDir, std::string* backupAt,
-                        bool* tooLarge)
+                        bool* tooLarge, int* notWrittenOut)
 {
     if (head == fsys::Head::noFile)
         return false;
@@ -61,6 +61,8 @@ bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef&
         *otherNames = done.otherNames;
     if (done.changed && backupAt && !done.backupAt.empty())
         *backupAt = done.backupAt;
+    if (done.changed && notWrittenOut)
+        *notWrittenOut = done.notWrittenOut;
     return done.changed;
 }
 

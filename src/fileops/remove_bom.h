@@ -76,13 +76,13 @@ std::optional<std::string> peekWithMarkHead(const fsys::FileServices& services, 
 
 // removeBom with its head check already made (by readMarkHead), perhaps a
 // while ago: the head is a hint, confirmed on the file before anything is
-// made or changed.
+// made or changed. `notWrittenOut` gets ChangeDone's.
 bool removeBomAfterHead(const fsys::FileServices& services, const fsys::FileRef& file, fsys::Head head,
                         bool makeBackup, const std::string& backupExtensionText, const YieldFn& yieldToWindow,
                         fsys::ModTime modTime = fsys::ModTime::fresh,
                         const BackupSkippedFn& backupSkipped = nullptr, std::uint64_t* otherNames = nullptr,
                         const fsys::FolderPtr& backupDir = nullptr, std::string* backupAt = nullptr,
-                        bool* tooLarge = nullptr);
+                        bool* tooLarge = nullptr, int* notWrittenOut = nullptr);
 
 // The steps of one change of a file through one opening (changeOpenFile):
 // the prefix the file must begin with now (and not `notPrefix`, a longer
@@ -109,7 +109,8 @@ struct ChangeDone {
     bool tooLarge = false;
     bool refused = false;
     std::uint64_t otherNames = 0;
-    std::string backupAt; // under a backup folder: the backup's path
+    std::string backupAt;  // under a backup folder: the backup's path
+    int notWrittenOut = 0; // changed, but not surely to outlast a power cut (Rewritten's)
 };
 // The steps of a strip of the mark from `file` (removeBomAfterHead's).
 ChangeSteps markRemovalSteps(const fsys::FileServices& services, const fsys::FileRef& file,

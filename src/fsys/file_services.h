@@ -279,6 +279,10 @@ struct Rewritten {
     std::uint64_t otherNames = 0;
     bool refused = false;
     int backupLost = 0;
+    // Done, but a step after the rename failed (its folder written out, the
+    // look at the name): the system's error code. The file is changed, its
+    // new name perhaps not one to outlast a power cut.
+    int notWrittenOut = 0;
 };
 
 // What FileServices::rewriteOpen makes of a file's bytes: fed them in order,

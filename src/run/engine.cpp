@@ -44,6 +44,7 @@ struct Outcome {
     std::uint64_t otherNames = 0;  // changed: the file's other names, which keep the old content
     std::string convertedFrom;     // changed, notText: the form of a file's UTF-16 or UTF-32 mark
     std::uint64_t faultOffset = 0; // notText: the offset of the first bad unit
+    int unwritten = 0;             // changed: the error of a step after its rename (notWrittenOut)
     std::string notWrittenOut;     // changed, going on: why its name may not outlast a power cut
 };
 
@@ -562,7 +563,27 @@ private:
             observer_.madeUtf8(path, named, outcome.convertedFrom, removal.otherNames, backup);
         else
             observer_.markRemoved(path, named, removal.otherNames, backup);
+        if (removal.notWrittenOut != 0)
+            notWrittenOut(outcome, path, removal.notWrittenOut);
         return outcome;
+    }
+
+    // The change of `path`, told as made, whose step after the rename failed
+    // with `code` (its folder written out, the look at its name): changed
+    // all the same (its name holds the whole old file or the whole new one
+    // after a power cut), then told as failed with the reason, going on;
+    // otherwise the run ends with it once the change is logged
+    // (endIfNotWrittenOut).
+    void notWrittenOut(Outcome& outcome, const std::string& path, int code)
+    {
+        outcome.unwritten = code;
+        if (setup_.keepGoing)
+            outcome.notWrittenOut = toldFailed(fsys::IoError("fsync", path, code), path).reason;
+    }
+    void endIfNotWrittenOut(const Outcome& outcome, const std::string& path) const
+    {
+        if (outcome.unwritten != 0 && !setup_.keepGoing)
+            throw fsys::IoError("fsync", path, outcome.unwritten);
     }
 
     // A change waiting in a batch.
@@ -611,8 +632,9 @@ private:
                 return nullptr;
             }
         }
-        ended(index, change->file().path,
-              told(change->file().path, false, std::nullopt, change->finish(observer_)));
+        const Outcome outcome = told(change->file().path, false, std::nullopt, change->finish(observer_));
+        ended(index, change->file().path, outcome);
+        endIfNotWrittenOut(outcome, change->file().path);
         return nullptr;
     }
 
@@ -652,11 +674,9 @@ private:
                 stopped = !setup_.keepGoing;
             }
         }
-        // A file renamed over whose folder could not be written out is
-        // changed all the same (its name holds the whole old file or the
-        // whole new one after a power cut): it is told as changed, then as
-        // failed with the reason. Without keep-going the first failure ends
-        // the run only once every file renamed is told.
+        // A file renamed over whose folder could not be written out is told
+        // as changed, then as failed (notWrittenOut). Without keep-going the
+        // first failure ends the run only once every file renamed is told.
         const int namesError = batch.writeOutNames();
         std::exception_ptr ending;
         for (Waiting& w : taken) {
@@ -675,14 +695,11 @@ private:
                 continue;
             }
             Outcome outcome = told(path, false, std::nullopt, w.change->finish(observer_));
-            if (namesError != 0 && outcome.kind == Outcome::Kind::changed) {
-                const fsys::IoError failure("fsync", path, namesError);
-                if (!setup_.keepGoing && !ending)
-                    ending = std::make_exception_ptr(failure);
-                else if (setup_.keepGoing)
-                    outcome.notWrittenOut = toldFailed(failure, path).reason;
-            }
+            if (namesError != 0 && outcome.kind == Outcome::Kind::changed && outcome.unwritten == 0)
+                notWrittenOut(outcome, path, namesError);
             ended(w.index, path, outcome);
+            if (!ending && outcome.unwritten != 0 && !setup_.keepGoing)
+                ending = std::make_exception_ptr(fsys::IoError("fsync", path, outcome.unwritten));
         }
         if (ending)
             std::rethrow_exception(ending);
@@ -771,19 +788,19 @@ private:
 
     void fileStep(const Item& item)
     {
-        Outcome outcome;
         try {
-            outcome = look(item.file, true, nullptr);
+            const Outcome outcome = look(item.file, true, nullptr);
+            if (item.walk != kNone) {
+                Walk& walk = walks_[item.walk];
+                walk.done[item.index] = true;
+                if (walk.keepOutcomes && outcome.kind != Outcome::Kind::none)
+                    walk.outcomes[item.index] = outcome;
+            }
+            advance();
+            endIfNotWrittenOut(outcome, item.file.path);
         } catch (...) {
             throw runErrorFromCurrent(text::kFileErrorPrefix, item.path);
         }
-        if (item.walk != kNone) {
-            Walk& walk = walks_[item.walk];
-            walk.done[item.index] = true;
-            if (walk.keepOutcomes && outcome.kind != Outcome::Kind::none)
-                walk.outcomes[item.index] = outcome;
-        }
-        advance();
     }
 
     // The counts of one tree's report log.
@@ -950,8 +967,10 @@ private:
             }
             if (!nothingToDo)
                 endWaiting();
-            ended(i, read.file.path, look(read.file, false, &read));
+            const Outcome outcome = look(read.file, false, &read);
+            ended(i, read.file.path, outcome);
             advance();
+            endIfNotWrittenOut(outcome, read.file.path);
         }
         endWaiting();
         log.line(text::kReportSeparator);

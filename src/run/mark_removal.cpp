@@ -54,7 +54,7 @@ MarkRemoval removeMark(const fsys::FileServices& services, RunObserver& observer
             backupPath = name;
             backupError = error;
         },
-        &result.otherNames, backup.dir, &result.backupAt, &result.tooLarge);
+        &result.otherNames, backup.dir, &result.backupAt, &result.tooLarge, &result.notWrittenOut);
     tellChange(observer, file, backup, backupPath, backupError, result);
     return result;
 }
@@ -86,6 +86,7 @@ MarkRemoval MarkRemovalInSteps::finish(RunObserver& observer)
     if (done.changed) {
         result.otherNames = done.otherNames;
         result.backupAt = done.backupAt;
+        result.notWrittenOut = done.notWrittenOut;
     }
     tellChange(observer, file_, backup_, backupPath_, backupError_, result);
     return result;
@@ -111,6 +112,7 @@ MarkRemoval convertMarked(const fsys::FileServices& services, RunObserver& obser
     result.tooLarge = done.tooLarge;
     result.otherNames = done.otherNames;
     result.backupAt = done.backupAt;
+    result.notWrittenOut = done.notWrittenOut;
     result.notText = done.refused;
     result.faultOffset = done.faultOffset;
     tellChange(observer, file, backup, backupPath, backupError, result);

@@ -30,6 +30,9 @@ struct MarkRemoval {
     // How many other names (hard links) the changed file had: they keep the
     // old content.
     std::uint64_t otherNames = 0;
+    // Changed, but a step after the rename failed (its folder written out):
+    // the system's error code; the change is told, then the failure.
+    int notWrittenOut = 0;
     // convertMarked: the bytes are not text in the form of the mark; the
     // offset of the first bad unit (the file is left as it is).
     bool notText = false;

@@ -122,6 +122,8 @@ const Case kCases[] = {
     {"the data, disk full", "syncfs", "/a.php", ENOSPC, 1, 1, false, Outcome::runFailsFileKept},
     {"the backup's folder written out", "fsync", "/a.php", EIO, 1, 1, false, Outcome::fileChangedNoBackup},
     {"the rewrite's folder written out", "fsync", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileChanged},
+    {"the look at the name after the rename", "lstat", "/a.php", EIO, 5, 1, false,
+     Outcome::runFailsFileChanged},
     // The file itself fails after its head was found marked: it keeps its
     // mark, no backup is left, and the run says so, as it does without backups.
     {"the second open", "open", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileKept},
@@ -216,24 +218,12 @@ public:
     }
 };
 
-// Whether the run told `file` as changed, or as the file that failed.
-bool toldOf(const std::string& file, const FakeWindow& window, const std::string& shown)
-{
-    const std::vector<std::string> changed = window.eventsOf("changed:");
-    const std::string failure = "\n" + file + ": ";
-    const std::vector<std::string> failed = window.eventsOf("failed:");
-    return std::find(changed.begin(), changed.end(), file) != changed.end() ||
-           shown.find(failure) != std::string::npos ||
-           std::any_of(failed.begin(), failed.end(),
-                       [&failure](const std::string& f) { return f.find(failure) != std::string::npos; });
-}
-
 // Every call of every name that a run over a small tree makes fails in turn,
 // one at a time, wherever it comes: whatever fails, no byte is lost, no
 // temporary file stays, a backup is whole or absent, and a failure is never
 // passed over in silence. A file left marked was told (the run's failure, the
-// file or its folder not read); a file changed was told as changed (or as
-// the file that failed), and one changed without its backup was told so. The
+// file or its folder not read); a file changed was told as changed, and one
+// changed without its backup was told so. The
 // tree: a marked file, another in a folder below it, and a report log; on the
 // file system as it is, and as one without nameless files or hard links.
 TEST(InjectedFaults, EveryCallThatFailsAnywhereIsToldOrHarmless)
@@ -277,9 +267,10 @@ TEST(InjectedFaults, EveryCallThatFailsAnywhereIsToldOrHarmless)
                     if (backup) {
                         EXPECT_EQ(readFile(file + ".backup.bak"), original) << "a backup is whole";
                     }
+                    const std::vector<std::string> changed = window.eventsOf("changed:");
                     if (now != original) {
-                        EXPECT_TRUE(toldOf(file, window, shown))
-                            << file << " changed, and neither told so nor failed";
+                        EXPECT_NE(std::find(changed.begin(), changed.end(), file), changed.end())
+                            << file << " changed, not told as changed";
                     }
                     if (now == original) {
                         EXPECT_TRUE(told) << file << " kept its mark without a word";
@@ -609,6 +600,36 @@ TEST(InjectedFaults, ABatchNotWrittenOutFailsEachOfItsFiles)
         const std::string header =
             text::foundText(3, 1, text::In::sourceLanguage) + "\r\n" + text::kReportSeparator + "\r\n";
         EXPECT_EQ(log, text::toCp1251(header + logged));
+    }
+}
+
+// A named file renamed over whose folder cannot be written out is changed
+// all the same: it is told as changed, with its backup kept, then as the
+// file that failed, going on or ending the run.
+TEST(InjectedFaults, ANamedFileWhoseFolderIsNotWrittenOutIsToldChangedThenFailed)
+{
+    const std::string original = kBom + "<?php echo 1;\n";
+    for (const bool keepGoing : {false, true}) {
+        SCOPED_TRACE(keepGoing ? "going on" : "ending the run");
+        TempDir dir;
+        const std::string file = dir / "a.php";
+        writeFile(file, original);
+        FaultyCalls calls;
+        calls.fail("fsync", "/a.php", EIO, 2); // after the backup's, the folder after the rename
+        FakeWindow window;
+        window.services = fsys::posix::makePosixServices(calls, fsys::FollowLinks::yes);
+        window.fileName = file;
+        window.keepGoingAfterFailures = keepGoing;
+        const std::string shown = clickedThrough(window);
+        EXPECT_EQ(calls.injected(), 1);
+        const std::string error =
+            "Ошибка при обработке файла: " + file + ".\n" + file + ": " + fsys::systemMessage(EIO) + ".";
+        EXPECT_EQ(shown, keepGoing ? "" : error);
+        EXPECT_EQ(window.eventsOf("failed:"),
+                  keepGoing ? std::vector<std::string>{error} : std::vector<std::string>());
+        EXPECT_EQ(window.eventsOf("changed:"), std::vector<std::string>{file});
+        EXPECT_EQ(readFile(file), original.substr(3));
+        EXPECT_EQ(readFile(file + ".backup.bak"), original);
     }
 }
 

@@ -69,18 +69,19 @@ void AtomicFile::dropName()
 {
     // Only while the name still holds this file: one put there by someone
     // else is theirs.
-    if (named_ && holdsIt(name_))
+    if (named_ && whatHolds(name_) == 0)
         calls_.unlinkAt(dirFd_, name_, 0, subject_);
     named_ = false;
     releaseTemporarySlot(slot_);
     slot_ = -1;
 }
 
-bool AtomicFile::holdsIt(const char* name) const
+int AtomicFile::whatHolds(const char* name) const
 {
     struct stat now;
-    return calls_.fstatAt(dirFd_, name, &now, AT_SYMLINK_NOFOLLOW, subject_) == 0 &&
-           now.st_dev == made_.st_dev && now.st_ino == made_.st_ino;
+    if (calls_.fstatAt(dirFd_, name, &now, AT_SYMLINK_NOFOLLOW, subject_) != 0)
+        return errno == ENOENT ? ESTALE : errno;
+    return now.st_dev == made_.st_dev && now.st_ino == made_.st_ino ? 0 : ESTALE;
 }
 
 int AtomicFile::nameIt()
@@ -121,7 +122,7 @@ int AtomicFile::commitAsNew(const char* name, FolderOut folder)
             return errno;
         named_ = false;
     }
-    if (!holdsIt(name)) {
+    if (whatHolds(name) != 0) {
         // Another file was put under the temporary name before the link:
         // the name just made goes again, and the failure is told.
         if (!anonymous_)
@@ -132,7 +133,7 @@ int AtomicFile::commitAsNew(const char* name, FolderOut folder)
         error = errno; // a close that fails may have lost what was written
     else if (folder == FolderOut::now && calls_.fsync(dirFd_, subject_) != 0)
         error = errno; // the name may not outlast a power cut
-    if (error != 0 && holdsIt(name))
+    if (error != 0 && whatHolds(name) == 0)
         calls_.unlinkAt(dirFd_, name, 0, subject_); // the name goes
     dropName();
     return error;
@@ -157,9 +158,14 @@ int AtomicFile::commitOver(const char* name, bool keepOpen, FolderOut folder)
     slot_ = -1;
     // Someone who may write the folder could have put another file under
     // the temporary name just before the rename: then the file written is
-    // not in place, and the run must say so.
-    if (!holdsIt(name))
+    // not in place, and the run must say so. A look that fails leaves the
+    // rename as made, told with its reason.
+    const int held = whatHolds(name);
+    if (held == ESTALE)
         return ESTALE;
+    inPlace_ = true;
+    if (held != 0)
+        return held;
     // The rename is made, and told as not sure to outlast a power cut when
     // the folder cannot be written out: the file holds the old bytes or the
     // new ones after one either way.

@@ -59,9 +59,12 @@ public:
     // open (takeFd) when `keepOpen`, else closes it; the folder is written
     // out after, unless `folder` leaves that to the caller. 0 or an errno value:
     // nothing is renamed when the data cannot be written out; a folder that
-    // cannot be written out after the rename is an error with the file in
-    // place.
+    // cannot be written out after the rename, or a look at the name after it
+    // that fails, is an error with the file in place (inPlace).
     int commitOver(const char* name, bool keepOpen = false, FolderOut folder = FolderOut::now);
+    // Whether commitOver renamed the file over the name, whatever it answered
+    // (nothing showing that another file was renamed in its stead).
+    bool inPlace() const { return inPlace_; }
     // After commitOver(name, true): the open file, now under its name.
     UniqueFd takeFd() { return std::move(fd_); }
 
@@ -72,8 +75,9 @@ private:
     // Writes the file's data out to the disk, unless writeOut did: 0 or an
     // errno value.
     int syncData();
-    // Whether `name` holds the file written.
-    bool holdsIt(const char* name) const;
+    // Whether `name` holds the file written: 0, ESTALE when it holds another
+    // or none, or the errno value of a look that fails.
+    int whatHolds(const char* name) const;
     void dropName();
 
     const PosixCalls& calls_;
@@ -84,6 +88,7 @@ private:
     bool anonymous_ = false;
     bool named_ = false; // name_ holds the file
     bool writtenOut_ = false;
+    bool inPlace_ = false;
     int slot_ = -1;
     char name_[kTemporaryNameSize] = {};
 };

@@ -601,11 +601,13 @@ Rewritten PosixServices::nameRewrite(const OpenFile& openFile) const
     PosixChangeBatch& batch = batchOf(open);
     const std::unique_ptr<AtomicFile> temporary = std::move(open.stagedRewrite);
     batch.forget(temporary.get());
-    const bool replaced = putInPlace(open.holder, *temporary, open.fd.get(), open.st, open.file().path,
-                                     nullptr, nullptr, AtomicFile::FolderOut::byCaller);
+    Rewritten rewritten;
+    const bool replaced =
+        putInPlace(open.holder, *temporary, open.fd.get(), open.st, open.file().path, nullptr, nullptr,
+                   AtomicFile::FolderOut::byCaller, &rewritten.notWrittenOut);
     if (replaced)
         batch.named(open.holder.fd, open.file().path);
-    return afterReplace(open, replaced, Rewritten());
+    return afterReplace(open, replaced, rewritten);
 }
 
 int PosixServices::writeOutCopyFolder(const PosixOpenFile* open) const
@@ -878,8 +880,8 @@ Rewritten PosixServices::replaceOpened(const PosixOpenFile& open, ModTime modTim
         rewritten.staged = true;
         return rewritten;
     }
-    const bool replaced =
-        replaceWith(holder, temporary, source.get(), st, modTimeOf, name, &open, &rewritten.backupLost);
+    const bool replaced = replaceWith(holder, temporary, source.get(), st, modTimeOf, name, &open,
+                                      &rewritten.backupLost, &rewritten.notWrittenOut);
     return afterReplace(open, replaced, rewritten);
 }
 
@@ -931,10 +933,11 @@ void PosixServices::requireWritable(const Holder& holder, const struct stat& st,
 
 bool PosixServices::replaceWith(const Holder& holder, AtomicFile& temporary, int oldFd,
                                 const struct stat& old, const struct stat* modTimeOf, const std::string& name,
-                                const PosixOpenFile* open, int* backupLost) const
+                                const PosixOpenFile* open, int* backupLost, int* notWrittenOut) const
 {
     carryOver(temporary, oldFd, old, modTimeOf, name);
-    return putInPlace(holder, temporary, oldFd, old, name, open, backupLost, AtomicFile::FolderOut::now);
+    return putInPlace(holder, temporary, oldFd, old, name, open, backupLost, AtomicFile::FolderOut::now,
+                      notWrittenOut);
 }
 
 void PosixServices::carryOver(AtomicFile& temporary, int oldFd, const struct stat& old,
@@ -950,7 +953,7 @@ void PosixServices::carryOver(AtomicFile& temporary, int oldFd, const struct sta
 
 bool PosixServices::putInPlace(const Holder& holder, AtomicFile& temporary, int oldFd, const struct stat& old,
                                const std::string& name, const PosixOpenFile* open, int* backupLost,
-                               AtomicFile::FolderOut folder) const
+                               AtomicFile::FolderOut folder, int* notWrittenOut) const
 {
     // The new data, then the backup's name: one disk commit can carry both
     // (a journal's commits are shared by the whole file system), and the
@@ -970,8 +973,11 @@ bool PosixServices::putInPlace(const Holder& holder, AtomicFile& temporary, int 
         return false;
     if (!stillHolds(holder, old, name))
         return false;
-    if (int error = temporary.commitOver(holder.name.c_str(), false, folder))
-        throw IoError("rename", name, error);
+    if (int error = temporary.commitOver(holder.name.c_str(), false, folder)) {
+        if (!temporary.inPlace() || !notWrittenOut)
+            throw IoError("rename", name, error);
+        *notWrittenOut = error; // renamed over all the same
+    }
     return true;
 }
 

@@ -278,10 +278,13 @@ public:
     // False, leaving the name as it is, when the name no longer holds `old`.
     // IoError when a step fails. The new file's data is written out first,
     // then the folder of the backup copy made for `open` (when given), then
-    // the name is given: `backupLost` gets writeOutCopyFolder's answer.
+    // the name is given: `backupLost` gets writeOutCopyFolder's answer. With
+    // `notWrittenOut`, a step after the rename that fails (the folder written
+    // out, the look at the name) is its error code there, the answer true.
     bool replaceWith(const Holder& holder, AtomicFile& temporary, int oldFd, const struct stat& old,
                      const struct stat* modTimeOf, const std::string& name,
-                     const PosixOpenFile* open = nullptr, int* backupLost = nullptr) const;
+                     const PosixOpenFile* open = nullptr, int* backupLost = nullptr,
+                     int* notWrittenOut = nullptr) const;
     // replaceWith's steps: the old file's access and modification time
     // carried over to the new one (IoError when that fails), then the new
     // one put in place (its folder written out unless `folder` leaves that
@@ -290,7 +293,7 @@ public:
                    const std::string& name) const;
     bool putInPlace(const Holder& holder, AtomicFile& temporary, int oldFd, const struct stat& old,
                     const std::string& name, const PosixOpenFile* open, int* backupLost,
-                    AtomicFile::FolderOut folder) const;
+                    AtomicFile::FolderOut folder, int* notWrittenOut) const;
     // What a rewrite of `open` that was put in place (`replaced`) or not
     // answers: not done, or IoError (EAGAIN) for a file written to meanwhile.
     // Whether the file's name (holder) still holds the file fstat described
