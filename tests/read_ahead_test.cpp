@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -133,6 +134,26 @@ TEST(ReadAhead, AddsWorkersWhileTasksWaitAndKeepsACountItWasGiven)
     EXPECT_EQ(none.workers(), 0u);
 }
 
+// Tasks that each submit the next (the folders of a chain, each read once
+// its parent is) leave a worker nothing to do beside the task waited for:
+// however long they wait, they run on the waiting thread, never handed over.
+TEST(ReadAhead, KeepsNoWorkersForAChainOfTasks)
+{
+    ReadAhead pool(0, 16);
+    constexpr int kLinks = 300;
+    std::vector<ReadAhead::Ticket> tickets(kLinks);
+    std::function<void(int)> link = [&](int i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        if (i + 1 < kLinks)
+            tickets[i + 1] = pool.submit([&link, i] { link(i + 1); });
+    };
+    tickets[0] = pool.submit([&link] { link(0); });
+    for (int i = 0; i < kLinks; ++i) {
+        pool.wait(tickets[i]);
+        EXPECT_EQ(pool.workers(), 0u) << i;
+    }
+}
+
 // The pool tells reads that wait on the disk from reads that keep the
 // processors busy by the program's processor time: it grows with work done,
 // not with time spent waiting (where the C library's clock() counts time
@@ -150,6 +171,22 @@ TEST(ReadAhead, ProcessorTimeCountsWorkNotWaiting)
     while (fsys::processorSeconds() - afterSleep < 0.05 && std::chrono::steady_clock::now() < giveUp)
         sum = sum + 1;
     EXPECT_GE(fsys::processorSeconds() - afterSleep, 0.05);
+}
+
+// A task blocked on the disk is told from one that keeps a processor busy by
+// the thread's waits: a sleep is one, work however long none.
+TEST(ReadAhead, ThreadWaitsCountBlockingNotWork)
+{
+    const std::optional<std::uint64_t> start = fsys::threadWaits();
+    if (!start)
+        GTEST_SKIP() << "the system does not tell a thread's waits";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    volatile std::uint64_t sum = 0;
+    while (std::chrono::steady_clock::now() < until)
+        sum = sum + 1;
+    EXPECT_EQ(fsys::threadWaits(), start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(fsys::threadWaits().value_or(0), *start);
 }
 
 } // namespace

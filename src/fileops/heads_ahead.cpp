@@ -68,10 +68,13 @@ void HeadsAhead::submitUpTo(std::size_t end)
 HeadRead& HeadsAhead::take(std::size_t index)
 {
     // Whole tasks only: the one holding `index` and those after it, as many
-    // as the workers taking tasks now want, never past the window's end,
-    // which never reaches a slot not yet taken.
+    // as the workers taking tasks now want (two while none take any where
+    // they may come: the pool sees there is more to read than the task it
+    // waits for), never past the window's end, which never reaches a slot
+    // not yet taken.
+    const std::size_t least = readAhead_.mayRunAhead() ? 2 : 1;
     const std::size_t ahead = std::min(
-        window_.size(), perTask_ * std::max<std::size_t>(1, kTasksAheadPerWorker * readAhead_.workers()));
+        window_.size(), perTask_ * std::max<std::size_t>(least, kTasksAheadPerWorker * readAhead_.workers()));
     submitUpTo((index / perTask_) * perTask_ + ahead);
     const std::optional<ReadAhead::Ticket>& ticket = tickets_[(index / perTask_) % tickets_.size()];
     if (index % perTask_ == 0 && ticket)

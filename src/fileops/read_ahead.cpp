@@ -1,6 +1,7 @@
 #include "fileops/read_ahead.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "fsys/allocator.h"
 #include "fsys/interrupt.h"
@@ -20,17 +21,13 @@ constexpr unsigned kMostChosenWorkers = 16;
 // not decide.
 constexpr unsigned kStretchWaits = 8;
 constexpr std::chrono::milliseconds kStretchTime{20};
-// The tasks hold the run back when the waiting thread spends at least this
-// share of a stretch on them.
-constexpr double kHeldBack = 0.25;
-// A doubling pays when the tasks then come at least this much faster.
-constexpr double kPays = 1.1;
-// The reads wait on the disk while the program keeps less than this share
-// of the processors its threads could use busy.
-constexpr double kIdle = 0.5;
-// After a doubling that did not pay, this many stretches pass before the
-// next try: the tree's part on the disk may differ by then.
-constexpr unsigned kRestStretches = 8;
+
+// One task in this many is looked at for whether it blocked: the look is a
+// system call, dear beside a task on a tree in memory.
+constexpr unsigned kTasksPerLook = 4;
+
+// The pool whose worker the calling thread is, if any.
+thread_local const ReadAhead* workerOf = nullptr;
 
 } // namespace
 
@@ -40,7 +37,8 @@ unsigned mostWorkersFor(unsigned jobs)
 }
 
 ReadAhead::ReadAhead(unsigned workers, unsigned mostWorkers)
-    : mostWorkers_(mostWorkers > 0 ? std::max(workers, mostWorkers) : workers), chooses_(mostWorkers > 0)
+    : mostWorkers_(mostWorkers > 0 ? std::max(workers, mostWorkers) : workers), chooses_(mostWorkers > 0),
+      choice_(mostWorkers_, std::thread::hardware_concurrency())
 {
     if (chooses_)
         stretchCpu_ = fsys::processorSeconds();
@@ -92,20 +90,27 @@ ReadAhead::Ticket ReadAhead::submit(std::function<void()> task)
     Ticket ticket;
     unsigned active = 0;
     bool resting = false;
+    bool onlyTask = false;
     {
         // Tasks submit too: what the workers are is read under the lock.
         std::lock_guard<std::mutex> lock(mutex_);
         ticket = next_++;
         slots_.emplace(ticket, Slot{std::move(task), State::pending, nullptr});
         queue_.push_back(ticket);
+        ++unfinished_;
         active = active_;
         resting = started_ > active_;
+        onlyTask = queue_.size() == 1;
     }
-    // A worker resting above the active count would take a single wake-up
-    // and sleep on: with any resting, all are woken.
-    if (active > 0 && resting)
+    // A worker that submits the only task waiting takes it itself next:
+    // waking another would hand each step of a chain of folders over to
+    // another thread. A worker resting above the active count would take a
+    // single wake-up and sleep on: with any resting, all are woken.
+    if (active == 0 || (onlyTask && workerOf == this))
+        return ticket;
+    if (resting)
         taskAdded_.notify_all();
-    else if (active > 0)
+    else
         taskAdded_.notify_one();
     return ticket;
 }
@@ -114,7 +119,9 @@ void ReadAhead::run(Slot& slot, std::unique_lock<std::mutex>& lock)
 {
     slot.state = State::running;
     std::function<void()> task = std::move(slot.task);
+    const bool looked = chooses_ && tasksStarted_++ % kTasksPerLook == 0;
     lock.unlock();
+    const std::optional<std::uint64_t> waitsBefore = looked ? fsys::threadWaits() : std::nullopt;
     std::exception_ptr error;
     try {
         task();
@@ -122,19 +129,35 @@ void ReadAhead::run(Slot& slot, std::unique_lock<std::mutex>& lock)
         error = std::current_exception();
     }
     task = nullptr;
+    const std::optional<std::uint64_t> waitsAfter = looked ? fsys::threadWaits() : std::nullopt;
     lock.lock();
     slot.error = error;
     slot.state = State::done;
+    --unfinished_;
+    if (!looked)
+        return;
+    ++tasksLooked_;
+    if (waitsBefore && waitsAfter)
+        tasksThatWaited_ += *waitsAfter > *waitsBefore ? 1 : 0;
+    else
+        waitsKnown_ = false;
 }
 
 void ReadAhead::work(unsigned index)
 {
+    workerOf = this;
+    bool ranOne = false; // and so may have left itself a task it submitted
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         dropTakenFromQueue();
         if (stopping_)
             return;
         if (index >= active_ || queue_.empty()) {
+            // This worker no longer takes tasks: one it left itself goes to
+            // another.
+            if (ranOne && !queue_.empty() && active_ > 0)
+                taskAdded_.notify_all();
+            ranOne = false;
             taskAdded_.wait(lock);
             continue;
         }
@@ -143,6 +166,7 @@ void ReadAhead::work(unsigned index)
         Slot& slot = slots_.at(queue_.front());
         queue_.pop_front();
         run(slot, lock);
+        ranOne = true;
         taskDone_.notify_all();
     }
 }
@@ -160,66 +184,56 @@ void ReadAhead::wait(Ticket ticket)
 {
     const Clock::time_point started = chooses_ ? Clock::now() : Clock::time_point();
     std::exception_ptr error;
+    WaitSeen seen;
     {
         std::unique_lock<std::mutex> lock(mutex_);
         Slot& slot = slots_.at(ticket);
+        if (slot.state != State::done) {
+            seen.held = true;
+            seen.othersUnfinished = unfinished_ - 1;
+        }
         if (slot.state == State::pending)
             run(slot, lock);
         taskDone_.wait(lock, [&slot] { return slot.state == State::done; });
         error = slot.error;
         slots_.erase(ticket);
         dropTakenFromQueue();
+        seen.tasks = std::exchange(tasksLooked_, 0);
+        if (waitsKnown_)
+            seen.tasksThatWaited = std::exchange(tasksThatWaited_, 0);
     }
-    if (chooses_)
-        pace(Clock::now() - started);
+    if (chooses_) {
+        seen.took = Clock::now() - started;
+        pace(seen);
+    }
     if (error)
         std::rethrow_exception(error);
 }
 
-void ReadAhead::pace(Clock::duration waited)
+void ReadAhead::pace(const WaitSeen& seen)
 {
-    stretchWaited_ += waited;
-    ++stretchWaits_;
+    stretch_.waitedSeconds += std::chrono::duration<double>(seen.took).count();
+    ++stretch_.waits;
+    stretch_.tasks += seen.tasks;
+    if (stretch_.tasksThatWaited && seen.tasksThatWaited)
+        *stretch_.tasksThatWaited += *seen.tasksThatWaited;
+    else
+        stretch_.tasksThatWaited.reset();
+    stretch_.heldWaits += seen.held ? 1 : 0;
+    stretch_.othersUnfinished += seen.othersUnfinished;
     const Clock::time_point now = Clock::now();
     const Clock::duration took = now - stretchStart_;
-    if (stretchWaits_ < kStretchWaits || took < kStretchTime)
+    if (stretch_.waits < kStretchWaits || took < kStretchTime)
         return;
-    const double seconds = std::chrono::duration<double>(took).count();
-    const double rate = stretchWaits_ / seconds;
-    const double heldBack = std::chrono::duration<double>(stretchWaited_).count() / seconds;
-    // The processors the whole program kept busy meanwhile: well under what
-    // its threads could use means the reads wait on the disk, where more of
-    // them in flight cost next to nothing; otherwise the threads share the
-    // processors, and one more only pays when the tasks come faster.
+    stretch_.seconds = std::chrono::duration<double>(took).count();
     const double cpuNow = fsys::processorSeconds();
-    const double busy = (cpuNow - stretchCpu_) / seconds;
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    const bool waitingOnTheDisk = busy < kIdle * std::min(processors, active_ + 1);
+    stretch_.busyProcessors = (cpuNow - stretchCpu_) / stretch_.seconds;
+    const unsigned chosen = choice_.next(active_, stretch_);
+    stretch_ = Stretch();
     stretchStart_ = now;
     stretchCpu_ = cpuNow;
-    stretchWaited_ = Clock::duration::zero();
-    stretchWaits_ = 0;
-
-    if (doubled_) {
-        doubled_ = false;
-        if (!waitingOnTheDisk && rate < rateBefore_ * kPays) {
-            setActive(activeBefore_);
-            restStretches_ = kRestStretches;
-            return;
-        }
-    }
-    if (restStretches_ > 0) {
-        --restStretches_;
-        return;
-    }
-    // From none, only reads that wait on the disk call for a worker: with
-    // the tree in memory the run's own thread is the fastest reader.
-    if (heldBack >= kHeldBack && active_ < mostWorkers_ && (active_ > 0 || waitingOnTheDisk)) {
-        rateBefore_ = rate;
-        activeBefore_ = active_;
-        doubled_ = true;
-        setActive(std::min(mostWorkers_, std::max(1u, 2 * active_)));
-    }
+    if (chosen != active_)
+        setActive(chosen);
 }
 
 } // namespace sorvane::fileops

@@ -7,9 +7,12 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "fileops/reader_choice.h"
 
 namespace sorvane::fileops {
 
@@ -47,12 +50,7 @@ inline unsigned choiceFor(unsigned jobs)
 // A task must only read: it runs at an unknown moment before its wait.
 //
 // With `mostWorkers` above 0 the pool chooses how many work, from `workers`
-// up to `mostWorkers`: while
-// the waiting thread spends much of its time on the tasks (running them or
-// waiting for them), it doubles the workers, as long as the processors stay
-// mostly idle (the reads wait on a disk) or the last doubling made the tasks
-// come faster; when it did not, it goes back and stays there a while. A tree in memory thus keeps few readers
-// (none where another thread only adds handing over), and one on a disk gets many requests in flight.
+// up to `mostWorkers`, a stretch of waits at a time (see ReaderChoice).
 class ReadAhead {
 public:
     using Ticket = std::uint64_t;
@@ -89,7 +87,15 @@ private:
     void run(Slot& slot, std::unique_lock<std::mutex>& lock);
     void startWorkers(unsigned count);
     void setActive(unsigned count);
-    void pace(Clock::duration waited);
+    // What one wait saw, for the choice of workers.
+    struct WaitSeen {
+        Clock::duration took{};
+        bool held = false; // its task was not done when it began
+        unsigned othersUnfinished = 0;
+        unsigned tasks = 0; // tasks looked at since the last wait, on any thread
+        std::optional<unsigned> tasksThatWaited;
+    };
+    void pace(const WaitSeen& seen);
     void dropTakenFromQueue();
 
     const unsigned mostWorkers_;
@@ -110,16 +116,21 @@ private:
     unsigned started_ = 0; // worker threads started (threads_ is the waiting thread's)
     std::vector<std::thread> threads_;
 
-    // The choice of workers, kept by the waiting thread: a stretch of waits
-    // at a time, how long it took and how much of it went to the tasks.
+    unsigned unfinished_ = 0; // tasks submitted and not done
+    // The tasks started, and of those looked at since the waiting thread
+    // last took the count, how many blocked on the way (unknown once a
+    // thread could not tell).
+    std::uint64_t tasksStarted_ = 0;
+    unsigned tasksLooked_ = 0;
+    unsigned tasksThatWaited_ = 0;
+    bool waitsKnown_ = true;
+
+    // The choice of workers, kept by the waiting thread: the stretch of
+    // waits so far, when it began and the program's processor time then.
+    ReaderChoice choice_;
+    Stretch stretch_;
     Clock::time_point stretchStart_ = Clock::now();
-    double stretchCpu_ = 0; // the program's processor time then, in seconds
-    Clock::duration stretchWaited_{};
-    unsigned stretchWaits_ = 0;
-    double rateBefore_ = 0; // waits a second before the last doubling
-    unsigned activeBefore_ = 0;
-    bool doubled_ = false;
-    unsigned restStretches_ = 0; // stretches left before another doubling may be tried
+    double stretchCpu_ = 0; // in seconds
 };
 
 } // namespace sorvane::fileops

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include <sys/resource.h>
+
 namespace sorvane::fsys {
 
 double processorSeconds()
@@ -10,6 +12,20 @@ double processorSeconds()
     if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0)
         return 0;
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+std::optional<std::uint64_t> threadWaits()
+{
+#ifdef RUSAGE_THREAD
+    // The voluntary context switches: the thread blocked. One made to give
+    // way (preempted) is involuntary, so a busy machine does not count.
+    struct rusage usage {};
+    if (::getrusage(RUSAGE_THREAD, &usage) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(usage.ru_nvcsw);
+#else
+    return std::nullopt;
+#endif
 }
 
 } // namespace sorvane::fsys

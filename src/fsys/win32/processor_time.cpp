@@ -29,4 +29,11 @@ double processorSeconds()
     return seconds(kernel) + seconds(user);
 }
 
+// Windows counts a thread's context switches but does not tell a wait from
+// a preemption: the run judges by the processor time alone.
+std::optional<std::uint64_t> threadWaits()
+{
+    return std::nullopt;
+}
+
 } // namespace sorvane::fsys
