@@ -135,10 +135,12 @@ void Ahead::giveSubfolders(Reached& self, const std::string& where)
                 reached->listing.files.shrink_to_fit();
                 reached->listing.subfolders.shrink_to_fit();
                 // Deeper while the walk is not too far behind, once below
-                // each folder: the walk itself gives what is left.
+                // each folder: the walk itself gives what is left. A folder
+                // without subfolders leads nowhere, round a loop neither,
+                // and takes no room among those gone below.
                 const std::size_t weight = kFolderWeight + reached->listing.files.size();
                 if (entries.fetch_add(weight, std::memory_order_relaxed) < kMostEntriesAhead &&
-                    goesBelowFirstTime(reached->folder->id())) {
+                    (reached->listing.subfolders.empty() || goesBelowFirstTime(reached->folder->id()))) {
                     reached->counted = HeldCount(entries, weight);
                     giveSubfolders(*reached, below);
                 } else {
