@@ -60,16 +60,16 @@ mode_t creationMode(mode_t old)
 // which sets the ACL's mask last. When the group cannot be kept, the group
 // bits are dropped so that the new group gains no access that the old one
 // lacked (with an ACL, the mask then lets no named entry take effect).
-// A new file is the runner's: where the old one is too, a look at the new
-// one tells whether its group and its mode need setting at all.
+// A new file is the runner's: where the old one is too, the new one as it
+// was made (`made`: only its writes came since, which change neither its
+// owner, its group nor a mode without set-ID bits) tells whether its group
+// and its mode need setting at all.
 int carryOverAccess(const PosixCalls& calls, uid_t runner, int oldFd, int fd, const struct stat& old,
-                    const std::string& subject)
+                    const struct stat& made, const std::string& subject)
 {
     mode_t mode = old.st_mode & 07777;
-    struct stat now {};
+    struct stat now = made;
     const bool known = old.st_uid == runner;
-    if (known && calls.fstat(fd, &now, subject) != 0)
-        return errno;
     if (!known || now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
         if (calls.fchown(fd, old.st_uid, old.st_gid, subject) != 0 &&
             calls.fchown(fd, static_cast<uid_t>(-1), old.st_gid, subject) != 0) {
@@ -943,7 +943,7 @@ bool PosixServices::replaceWith(const Holder& holder, AtomicFile& temporary, int
 void PosixServices::carryOver(AtomicFile& temporary, int oldFd, const struct stat& old,
                               const struct stat* modTimeOf, const std::string& name) const
 {
-    if (int error = carryOverAccess(calls_, runner_, oldFd, temporary.fd(), old, name))
+    if (int error = carryOverAccess(calls_, runner_, oldFd, temporary.fd(), old, temporary.made(), name))
         throw IoError("set permissions of", name, error);
     if (modTimeOf) {
         if (int error = carryOverModTime(calls_, temporary.fd(), *modTimeOf, ModTime::kept, name))
