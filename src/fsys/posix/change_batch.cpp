@@ -70,6 +70,11 @@ int PosixChangeBatch::writeOutData()
 
 void PosixChangeBatch::named(int dirFd, const std::string& subject)
 {
+    // A descriptor listed is open until writeOutNames: the same number is
+    // the same folder (consecutive files of one folder, most often).
+    if (std::any_of(folders_.begin(), folders_.end(),
+                    [dirFd](const Folder& folder) { return folder.fd == dirFd; }))
+        return;
     struct stat st;
     if (calls_.fstat(dirFd, &st, subject) != 0) {
         folders_.push_back(Folder{0, 0, dirFd, subject}); // written out all the same
