@@ -90,14 +90,22 @@ int AtomicFile::nameIt()
         return 0;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         makeTemporaryName(name_);
-        const InterruptsBlocked blocked;
+        // Entered in the table before it exists, so that an interrupt at any
+        // moment removes it without the signals blocked around the link (two
+        // calls a rewrite). An interrupt before the link finds nothing under
+        // the name, or, in the instant after a link that found the random
+        // name taken, removes what holds it: a file that only someone who may
+        // write the folder can have put there.
+        const int slot = claimTemporarySlot(dirFd_, name_);
         if (calls_.linkFd(fd_.get(), dirFd_, name_, subject_) == 0) {
             named_ = true;
-            slot_ = claimTemporarySlot(dirFd_, name_);
+            slot_ = slot;
             return 0;
         }
-        if (errno != EEXIST)
-            return errno;
+        const int error = errno;
+        releaseTemporarySlot(slot);
+        if (error != EEXIST)
+            return error;
     }
     return EEXIST;
 }
