@@ -224,8 +224,10 @@ public:
 // passed over in silence. A file left marked was told (the run's failure, the
 // file or its folder not read); a file changed was told as changed, and one
 // changed without its backup was told so. The
-// tree: a marked file, another in a folder below it, and a report log; on the
-// file system as it is, and as one without nameless files or hard links.
+// tree: a marked file, another in a folder below it that a link beside the
+// first leads to (the change then works in the folder the link led to), and
+// a report log; on the file system as it is, and as one without nameless
+// files or hard links.
 TEST(InjectedFaults, EveryCallThatFailsAnywhereIsToldOrHarmless)
 {
     const char* const names[] = {
@@ -245,6 +247,7 @@ TEST(InjectedFaults, EveryCallThatFailsAnywhereIsToldOrHarmless)
                 const std::string site = dir / "site";
                 writeFile(site + "/a.php", original);
                 writeFile(site + "/sub/b.php", original);
+                ASSERT_EQ(::symlink("sub/b.php", (site + "/l.php").c_str()), 0);
                 const std::unique_ptr<FaultyCalls> calls =
                     linkless ? std::make_unique<WithoutHardLinks>() : std::make_unique<FaultyCalls>();
                 calls->fail(name, "", EIO, nth);
@@ -259,18 +262,25 @@ TEST(InjectedFaults, EveryCallThatFailsAnywhereIsToldOrHarmless)
                 const bool told = !shown.empty() || !window.eventsOf("unreadable:").empty() ||
                                   !window.eventsOf("unreadable-folder:").empty() ||
                                   !window.eventsOf("failed:").empty();
+                // b.php is changed as the link's, its backup beside the link, or,
+                // where that change failed, under its own name.
+                const std::vector<std::string> changed = window.eventsOf("changed:");
                 for (const std::string folder : {"", "/sub"}) {
                     const std::string file = site + folder + (folder.empty() ? "/a.php" : "/b.php");
                     const std::string now = readFile(file);
                     ASSERT_TRUE(now == original || now == original.substr(3)) << file << " lost bytes";
-                    const bool backup = ::access((file + ".backup.bak").c_str(), F_OK) == 0;
-                    if (backup) {
-                        EXPECT_EQ(readFile(file + ".backup.bak"), original) << "a backup is whole";
+                    bool backup = false;
+                    bool toldChanged = false;
+                    for (const std::string& place : {file, folder.empty() ? file : site + "/l.php"}) {
+                        if (::access((place + ".backup.bak").c_str(), F_OK) == 0) {
+                            backup = true;
+                            EXPECT_EQ(readFile(place + ".backup.bak"), original) << "a backup is whole";
+                        }
+                        toldChanged =
+                            toldChanged || std::find(changed.begin(), changed.end(), place) != changed.end();
                     }
-                    const std::vector<std::string> changed = window.eventsOf("changed:");
                     if (now != original) {
-                        EXPECT_NE(std::find(changed.begin(), changed.end(), file), changed.end())
-                            << file << " changed, not told as changed";
+                        EXPECT_TRUE(toldChanged) << file << " changed, not told as changed";
                     }
                     if (now == original) {
                         EXPECT_TRUE(told) << file << " kept its mark without a word";
@@ -280,7 +290,7 @@ TEST(InjectedFaults, EveryCallThatFailsAnywhereIsToldOrHarmless)
                     }
                     for (const std::string& entry : sorvane::testing::listDir(site + folder)) {
                         EXPECT_TRUE(entry == "a.php" || entry == "b.php" || entry == "sub" ||
-                                    entry == "report-sorvane.log" ||
+                                    entry == "l.php" || entry == "report-sorvane.log" ||
                                     entry.find(".backup.bak") != std::string::npos)
                             << "left behind: " << entry;
                     }

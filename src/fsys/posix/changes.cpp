@@ -180,11 +180,15 @@ UniqueFd PosixServices::openSource(const FileRef& file, Holder& holder) const
     UniqueFd fd(calls_.openAt(holder.fd, holder.name.c_str(), kReadFlags, 0, file.path));
     if (fd.valid()) {
         const uid_t bound = ownerBehind(location.linkOwners, boundOf(file));
-        if ((!location.linkOwners.empty() || bound != kNoActor) &&
-            (calls_.fstat(fd.get(), &st, file.path) != 0 || !linksMayLeadTo(location.linkOwners, st.st_uid) ||
-             !mayHold(bound, st.st_uid))) {
-            errno = EPERM;
-            return UniqueFd();
+        if (!location.linkOwners.empty() || bound != kNoActor) {
+            // A look that fails is that failure, never a refusal passed
+            // over in silence.
+            if (calls_.fstat(fd.get(), &st, file.path) != 0)
+                return UniqueFd();
+            if (!linksMayLeadTo(location.linkOwners, st.st_uid) || !mayHold(bound, st.st_uid)) {
+                errno = EPERM;
+                return UniqueFd();
+            }
         }
     }
     return fd;
@@ -205,10 +209,13 @@ UniqueFd PosixServices::openWhereItStands(const FileRef& file, Holder& holder) c
         // Behind another user's link, only that user's own file.
         const uid_t bound = boundOf(file);
         struct stat st;
-        if (bound != kNoActor &&
-            (calls_.fstat(fd.get(), &st, file.path) != 0 || !mayHold(bound, st.st_uid))) {
-            errno = EPERM;
-            return UniqueFd();
+        if (bound != kNoActor) {
+            if (calls_.fstat(fd.get(), &st, file.path) != 0)
+                return UniqueFd();
+            if (!mayHold(bound, st.st_uid)) {
+                errno = EPERM;
+                return UniqueFd();
+            }
         }
     } else if (errno == ELOOP) {
         fd = openSource(file, holder);
