@@ -31,6 +31,13 @@ bool ChangeInSteps::confirm()
     // The head check, the backup and the rewrite read the file through one
     // opening: the backup is a copy of the very file rewritten.
     open_ = services_.openForChange(file_);
+    // Asked of the very opening the change reads: what was met before under
+    // another name (a link beside it) is the same entry now, whatever stood
+    // under the name when the walk met it.
+    if (steps_.firstTime && !steps_.firstTime(*open_)) {
+        finished_ = true;
+        return false;
+    }
     // The head may have been read ahead, and the file changed since (an
     // earlier step of the run may have reached it through a link): a copy is
     // a backup only of a file that begins with the prefix now, and only a

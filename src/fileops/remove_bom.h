@@ -94,6 +94,9 @@ struct ChangeSteps {
     std::string notPrefix;
     std::function<fsys::Rewritten(const fsys::OpenFile& open)> rewrite;
     std::function<bool(const fsys::BackupPlace& place)> backupOfNow;
+    // Whether the file just opened for the change is met for the first time
+    // in the run (a file changed already is only looked at); null: always.
+    std::function<bool(const fsys::OpenFile& open)> firstTime;
 };
 struct ChangeOptions {
     bool makeBackup = false;

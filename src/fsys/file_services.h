@@ -400,6 +400,11 @@ public:
     // The entry that holds `file`: its own, or where a link under its name
     // leads (as the other calls follow it). Nothing when it cannot be reached.
     virtual std::optional<EntryId> realEntry(const FileRef& file) const = 0;
+    // The entry that held the file `open` when openForChange opened it, as
+    // realEntry tells it: from the opening itself where it can tell (no
+    // second look by name, nothing swapped in between). Nothing when it was
+    // not opened.
+    virtual std::optional<EntryId> openedEntry(const OpenFile& open) const { return realEntry(open.file()); }
 
     // The only way to change a file: openForChange opens `file` for reading
     // (by its name, or where a link under that name leads, under the link

@@ -599,11 +599,11 @@ private:
     bool batches() const { return strip_ && !setup_.toUtf8; }
 
     // Whether the file, as read ahead, is one whose change goes in the batch:
-    // found marked, its mark not asked for, and taken for the first time.
+    // found marked and its mark not asked for (the change takes it once
+    // opened, MarkRemovalInSteps).
     bool staysInBatch(const fileops::HeadRead& read)
     {
-        return read.head == fsys::Head::matches && !keepsMark(read.file) &&
-               taken_.takeFirstTime(services_, read.file);
+        return read.head == fsys::Head::matches && !keepsMark(read.file);
     }
 
     // Stages the change of `file` (index `index`) in `batch`: the change,
@@ -612,7 +612,7 @@ private:
     std::unique_ptr<MarkRemovalInSteps> stage(fsys::ChangeBatch& batch, const fsys::FileRef& file,
                                               Batch& waiting, const Ended& ended, std::size_t index)
     {
-        auto change = std::make_unique<MarkRemovalInSteps>(services_, file, backup_, batch);
+        auto change = std::make_unique<MarkRemovalInSteps>(services_, file, backup_, batch, taken_);
         bool waits = false;
         try {
             if (change->stage(observer_))

@@ -10,7 +10,16 @@ namespace sorvane::run {
 
 bool TakenFiles::takeFirstTime(const fsys::FileServices& services, const fsys::FileRef& file)
 {
-    const std::optional<fsys::EntryId> entry = services.realEntry(file);
+    return take(services.realEntry(file));
+}
+
+bool TakenFiles::takeOpenedFirstTime(const fsys::FileServices& services, const fsys::OpenFile& open)
+{
+    return take(services.openedEntry(open));
+}
+
+bool TakenFiles::take(const std::optional<fsys::EntryId>& entry)
+{
     return !entry || taken_.insert(*entry).second;
 }
 
@@ -31,6 +40,16 @@ void tellChange(RunObserver& observer, const fsys::FileRef& file, const BackupCh
             result.backupSuffix = backupPath.substr(file.path.size());
         observer.backupSkipped(text::backupSkippedText(text::shownPath(backupPath), result.backupReason));
     }
+}
+
+// `steps`, taking the file in `taken` once it is opened.
+fileops::ChangeSteps takenOnce(fileops::ChangeSteps steps, const fsys::FileServices& services,
+                               TakenFiles& taken)
+{
+    steps.firstTime = [&services, &taken](const fsys::OpenFile& open) {
+        return taken.takeOpenedFirstTime(services, open);
+    };
+    return steps;
 }
 
 } // namespace
@@ -60,8 +79,10 @@ MarkRemoval removeMark(const fsys::FileServices& services, RunObserver& observer
 }
 
 MarkRemovalInSteps::MarkRemovalInSteps(const fsys::FileServices& services, const fsys::FileRef& file,
-                                       const BackupChoice& backup, fsys::ChangeBatch& batch)
-    : file_(file), backup_(backup), steps_(fileops::markRemovalSteps(services, file_, backup.modTime)),
+                                       const BackupChoice& backup, fsys::ChangeBatch& batch,
+                                       TakenFiles& taken)
+    : file_(file), backup_(backup),
+      steps_(takenOnce(fileops::markRemovalSteps(services, file_, backup.modTime), services, taken)),
       skipped_([this](const std::string& name, int error) {
           backupPath_ = name;
           backupError_ = error;

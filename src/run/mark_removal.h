@@ -47,8 +47,12 @@ public:
     // Whether `file` is met for the first time in this run (also when it can
     // no longer be reached: what happens to it then is for the change to find).
     bool takeFirstTime(const fsys::FileServices& services, const fsys::FileRef& file);
+    // The same for the file `open`, opened for its change.
+    bool takeOpenedFirstTime(const fsys::FileServices& services, const fsys::OpenFile& open);
 
 private:
+    bool take(const std::optional<fsys::EntryId>& entry);
+
     std::set<fsys::EntryId> taken_;
 };
 
@@ -67,15 +71,16 @@ struct BackupChoice {
 MarkRemoval removeMark(const fsys::FileServices& services, RunObserver& observer, const fsys::FileRef& file,
                        fsys::Head head, int readError, const BackupChoice& backup, TakenFiles& taken);
 
-// removeMark in steps, for a file found marked (the head check matched, the
-// file taken for the first time) whose change is one of `batch`: stage,
+// removeMark in steps, for a file found marked (the head check matched)
+// whose change is one of `batch`: taken in `taken` once opened (one met
+// before is only looked at), stage,
 // then the batch's steps on change(), then finish, which tells the change
 // as removeMark tells it. The file is copied in: the object may outlive the
 // caller's FileRef.
 class MarkRemovalInSteps {
 public:
     MarkRemovalInSteps(const fsys::FileServices& services, const fsys::FileRef& file,
-                       const BackupChoice& backup, fsys::ChangeBatch& batch);
+                       const BackupChoice& backup, fsys::ChangeBatch& batch, TakenFiles& taken);
     MarkRemovalInSteps(const MarkRemovalInSteps&) = delete;
     MarkRemovalInSteps& operator=(const MarkRemovalInSteps&) = delete;
 

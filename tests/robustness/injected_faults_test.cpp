@@ -122,7 +122,7 @@ const Case kCases[] = {
     {"the data, disk full", "syncfs", "/a.php", ENOSPC, 1, 1, false, Outcome::runFailsFileKept},
     {"the backup's folder written out", "fsync", "/a.php", EIO, 1, 1, false, Outcome::fileChangedNoBackup},
     {"the rewrite's folder written out", "fsync", "/a.php", EIO, 2, 1, false, Outcome::runFailsFileChanged},
-    {"the look at the name after the rename", "lstat", "/a.php", EIO, 5, 1, false,
+    {"the look at the name after the rename", "lstat", "/a.php", EIO, 4, 1, false,
      Outcome::runFailsFileChanged},
     // The file itself fails after its head was found marked: it keeps its
     // mark, no backup is left, and the run says so, as it does without backups.

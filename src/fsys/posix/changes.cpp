@@ -516,6 +516,23 @@ std::optional<EntryId> PosixServices::realEntry(const FileRef& file) const
                    location.name};
 }
 
+// Opened by its own name (O_NOFOLLOW) in the folder of the walk, the entry
+// is that folder's and that name's; behind a link, the folder the link led
+// to is asked what it is.
+std::optional<EntryId> PosixServices::openedEntry(const OpenFile& openFile) const
+{
+    const auto& open = static_cast<const PosixOpenFile&>(openFile);
+    if (!open.fd.valid() || !open.file().folder)
+        return std::nullopt;
+    if (!open.holder.owned.valid())
+        return EntryId{open.file().folder->id(), open.holder.name};
+    struct stat st;
+    if (calls_.fstat(open.holder.owned.get(), &st, open.file().path) != 0)
+        return std::nullopt;
+    return EntryId{FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+                   open.holder.name};
+}
+
 CopyMade PosixServices::copyOpen(const OpenFile& source, const BackupPlace& place, ModTime modTime) const
 {
     CopyMade copy;

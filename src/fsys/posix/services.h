@@ -209,6 +209,7 @@ public:
                                    bool (*matter)(std::string_view bytes), const std::string& prefix,
                                    std::uint64_t sizeLimit) const override;
     std::optional<EntryId> realEntry(const FileRef& file) const override;
+    std::optional<EntryId> openedEntry(const OpenFile& open) const override;
     std::unique_ptr<OpenFile> openForChange(const FileRef& file) const override;
     Head openHeadMatches(const OpenFile& open, const std::string& prefix,
                          std::uint64_t sizeLimit) const override;
