@@ -373,7 +373,10 @@ public:
     // Whether `file` is a regular file of fewer than `sizeLimit` bytes whose
     // content begins with `prefix`: noFile when it is no regular file (or a
     // link that may not be followed), otherwise whether it matches. Reads
-    // only the prefix; the size is looked at only when it matches.
+    // only the prefix; the size is looked at only when it matches. Without
+    // a limit (the largest value: the look ahead of a change, which asks
+    // again on the file it opens) the services may let the bytes alone
+    // decide: a FIFO or device that gives the prefix may then match.
     // Head::unreadable, with the system's reason, when the file cannot be
     // opened or read.
     virtual HeadSeen headMatches(const FileRef& file, const std::string& prefix,

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -42,14 +43,18 @@ namespace fs = std::filesystem;
 constexpr int kRuns = 6;
 constexpr int kGuardSeconds = 120;
 
-// Swaps two names for as long as it lives, as user nobody; `a` is the real
-// entry, `b` the link. Once stopped, the two are put back in place.
+// Swaps two names for as long as it lives, as user nobody, doing `between`
+// (if given) before each swap; `a` is the real entry, `b` the link or the
+// FIFO. Once stopped, the two are put back in place.
 class Attacker {
 public:
-    Attacker(const std::string& a, const std::string& b)
-        : a_(a), b_(b), swapping_(std::in_place, [a, b] {
-              for (;;)
+    Attacker(const std::string& a, const std::string& b, std::function<void()> between = {})
+        : a_(a), b_(b), swapping_(std::in_place, [a, b, between] {
+              for (;;) {
+                  if (between)
+                      between();
                   ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+              }
           })
     {
     }
@@ -57,7 +62,7 @@ public:
     {
         swapping_.reset();
         struct stat st;
-        if (::lstat(a_.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        if (::lstat(a_.c_str(), &st) == 0 && (S_ISLNK(st.st_mode) || S_ISFIFO(st.st_mode)))
             ::renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE);
     }
     Attacker(const Attacker&) = delete;
@@ -307,6 +312,33 @@ TEST_F(Attack, AFileSwappedForALinkToAFifoOrADeviceIsNeverOpened)
     for (const char* args : {"--check", "--no-backup"}) {
         runUnder({args}, [&] { return std::make_unique<Attacker>(tree_ + "/x.php", tree_ + "/fifo-link"); });
         runUnder({args}, [&] { return std::make_unique<Attacker>(tree_ + "/y.php", tree_ + "/dev-link"); });
+    }
+}
+
+// A marked file swapped with a FIFO that always holds the mark (its swapper
+// keeps it open and fills it): a look may find the mark in the FIFO, but the
+// change asks what it opened, and the FIFO is never waited on, written or
+// replaced; the run ends.
+TEST_F(Attack, AFileSwappedForAFifoThatHoldsTheMarkIsNeverChanged)
+{
+    nobodysFile("x.php", kBom + "x");
+    const std::string fifo = tree_ + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    giveToNobody(fifo);
+    originals_.erase("x.php"); // swapped away and back: judged below
+    const auto feedTheMark = [fifo, fd = -1]() mutable {
+        if (fd < 0)
+            fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK); // follows the FIFO wherever it is swapped
+        if (fd >= 0 && ::write(fd, kBom.data(), kBom.size()) < 0 && errno != EAGAIN)
+            _exit(1);
+    };
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--no-backup"}, {}}) {
+        runUnder(args, [&] { return std::make_unique<Attacker>(tree_ + "/x.php", fifo, feedTheMark); });
+        struct stat st;
+        ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+        const std::string x = readFile(tree_ + "/x.php");
+        EXPECT_TRUE(x == kBom + "x" || x == "x") << x;
     }
 }
 

@@ -26,6 +26,8 @@ namespace {
 constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
 // The longest prefix a head check compares (headMatches reads it on the stack).
 constexpr std::size_t kLongestPrefix = 16;
+// The size limit of a head check that only looks.
+constexpr std::uint64_t kNoSizeLimit = static_cast<std::uint64_t>(-1);
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
@@ -268,6 +270,10 @@ Head PosixServices::headCheck(const FileRef& file, const std::string& prefix, st
     const bool whole = got == static_cast<ssize_t>(prefix.size());
     if (whole && prefix.compare(0, prefix.size(), head, prefix.size()) != 0)
         return Head::differs;
+    // Without a size limit the bytes decide: such a look is the hint ahead
+    // of a change, which asks the type of the very file it opens.
+    if (whole && sizeLimit == kNoSizeLimit)
+        return Head::matches;
     struct stat st;
     if (calls_.fstat(fd.get(), &st, file.path) != 0)
         return unreadable(errno, readError);
