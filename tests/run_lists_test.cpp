@@ -138,40 +138,66 @@ TEST(FileList, GivesBackEveryNameFolderAndHeadSortedByFolderInTheOrderOfAdding)
 {
     // Folder indices and name sizes on both sides of one byte of their
     // encoding, empty and 255-byte names, and enough of them to fill several
-    // blocks, added with the folders out of order, each with a head.
-    const std::vector<KnownHead> heads = headCases();
-    FileList list;
+    // blocks, each with a head, added in the orders a list meets: the folders
+    // mixed; each folder's files together as a walk adds them, the folders
+    // out of order (runs that go on past the end of a block among them);
+    // already in order; and mixed with some files removed before the sort.
     constexpr std::size_t kFolders = 300;
-    for (std::size_t f = 0; f < kFolders; ++f)
-        list.addFolder(std::make_shared<NamedFolder>("d" + std::to_string(f)));
-    std::vector<std::vector<std::string>> expected(kFolders);
-    std::vector<std::vector<std::size_t>> expectedHeads(kFolders);
-    std::size_t added = 0;
-    for (std::size_t round = 0; round < 40; ++round) {
-        for (std::size_t k = 0; k < kFolders; ++k) {
-            const std::size_t folder = (k * 7 + round) % kFolders;
-            const std::size_t size = (k * 31 + round * 13) % 256;
-            std::string name(size, static_cast<char>('a' + (k + round) % 26));
-            if (!name.empty())
-                name[0] = static_cast<char>('\x80' + round); // any byte but '/'
-            list.add(folder, name, heads[added % heads.size()]);
-            expected[folder].push_back(name);
-            expectedHeads[folder].push_back(added % heads.size());
-            ++added;
+    constexpr std::size_t kRounds = 40;
+    struct Case {
+        const char* name;
+        std::size_t (*folderOf)(std::size_t round, std::size_t k);
+        std::size_t removedEvery; // 0: none
+    };
+    const Case cases[] = {
+        {"mixed", [](std::size_t round, std::size_t k) { return (k * 7 + round) % kFolders; }, 0},
+        {"walked", [](std::size_t round, std::size_t) { return (round * 7 * kFolders / kRounds) % kFolders; },
+         0},
+        {"in order", [](std::size_t round, std::size_t) { return round; }, 0},
+        {"mixed, some removed", [](std::size_t round, std::size_t k) { return (k * 7 + round) % kFolders; },
+         5},
+    };
+    const std::vector<KnownHead> heads = headCases();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileList list;
+        for (std::size_t f = 0; f < kFolders; ++f)
+            list.addFolder(std::make_shared<NamedFolder>("d" + std::to_string(f)));
+        std::vector<std::vector<std::string>> expected(kFolders);
+        std::vector<std::vector<std::size_t>> expectedHeads(kFolders);
+        std::vector<std::size_t> removed;
+        std::size_t added = 0;
+        for (std::size_t round = 0; round < kRounds; ++round) {
+            for (std::size_t k = 0; k < kFolders; ++k) {
+                const std::size_t folder = c.folderOf(round, k);
+                const std::size_t size = (k * 31 + round * 13) % 256;
+                std::string name(size, static_cast<char>('a' + (k + round) % 26));
+                if (!name.empty())
+                    name[0] = static_cast<char>('\x80' + round); // any byte but '/'
+                list.add(folder, name, heads[added % heads.size()]);
+                if (c.removedEvery != 0 && added % c.removedEvery == 0) {
+                    removed.push_back(added);
+                } else {
+                    expected[folder].push_back(name);
+                    expectedHeads[folder].push_back(added % heads.size());
+                }
+                ++added;
+            }
         }
-    }
-    list.sortByFolder();
-    ASSERT_EQ(list.size(), added);
-    std::size_t i = 0;
-    for (std::size_t f = 0; f < kFolders; ++f) {
-        for (std::size_t k = 0; k < expected[f].size(); ++k) {
-            const sorvane::fsys::FileRef file = list[i];
-            ASSERT_EQ(file.folder, list.folders()[f]) << i;
-            ASSERT_EQ(file.name, expected[f][k]) << i;
-            ASSERT_EQ(list.path(i), file.path);
-            SCOPED_TRACE(i);
-            expectSameHead(list.knownHead(i), heads[expectedHeads[f][k]]);
-            ++i;
+        list.remove(removed);
+        list.sortByFolder();
+        ASSERT_EQ(list.size(), added - removed.size());
+        std::size_t i = 0;
+        for (std::size_t f = 0; f < kFolders; ++f) {
+            for (std::size_t k = 0; k < expected[f].size(); ++k) {
+                const sorvane::fsys::FileRef file = list[i];
+                ASSERT_EQ(file.folder, list.folders()[f]) << i;
+                ASSERT_EQ(file.name, expected[f][k]) << i;
+                ASSERT_EQ(list.path(i), file.path);
+                SCOPED_TRACE(i);
+                expectSameHead(list.knownHead(i), heads[expectedHeads[f][k]]);
+                ++i;
+            }
         }
     }
 }

@@ -51,6 +51,8 @@ void FileList::add(std::size_t folder, std::string_view name, const KnownHead& h
     // is used, so its unused end costs no memory.
     std::size_t offset = end_ % kBlockSize;
     if (end_ / kBlockSize >= blocks_.size() || offset + most > kBlockSize) {
+        if (!blocks_.empty())
+            blockEnds_.push_back(end_);
         end_ = blocks_.size() * std::uint64_t{kBlockSize};
         blocks_.push_back(std::unique_ptr<char[]>(new char[kBlockSize]));
         offset = 0;
@@ -111,8 +113,48 @@ FileList::Record FileList::recordAt(std::uint64_t start) const
                   at + size};
 }
 
+std::uint64_t FileList::nextRecord(std::uint64_t start, std::size_t& folder) const
+{
+    const Record record = recordAt(start);
+    folder = record.folder;
+    const char* at = record.after;
+    const auto packed = static_cast<std::uint8_t>(*at++);
+    if (packedHasError(packed)) {
+        std::uint64_t error = 0;
+        at = getNumber(at, error);
+    }
+    const std::uint64_t block = start / kBlockSize;
+    const std::uint64_t next = block * kBlockSize + static_cast<std::uint64_t>(at - blocks_[block].get());
+    // A record that did not fit in what was left of its block started the next.
+    return block < blockEnds_.size() && next == blockEnds_[block] ? (block + 1) * kBlockSize : next;
+}
+
 void FileList::sortByFolder()
 {
+    // Whether the list holds every record in the order added, how many runs
+    // of one folder each it makes, and whether they are in order already.
+    bool asAdded = true;
+    std::uint64_t expected = 0;
+    std::size_t runs = 0;
+    bool ordered = true;
+    std::size_t last = 0;
+    for (const std::uint64_t start : *starts_) {
+        asAdded = start == expected;
+        if (!asAdded)
+            break;
+        std::size_t folder = 0;
+        expected = nextRecord(start, folder);
+        if (runs != 0 && folder == last)
+            continue;
+        ordered = ordered && (runs == 0 || folder > last);
+        ++runs;
+        last = folder;
+    }
+    if (asAdded && expected == end_) {
+        if (!ordered)
+            sortRunsByFolder(runs);
+        return;
+    }
     // A record goes after those added before it, so where it starts keeps
     // the order of adding: sorting by folder, then by that, keeps the order
     // within a folder without the buffer of a stable sort (as large as the
@@ -128,6 +170,46 @@ void FileList::sortByFolder()
         const std::uint64_t folderB = folderAt(b);
         return folderA != folderB ? folderA < folderB : a < b;
     });
+}
+
+void FileList::sortRunsByFolder(std::size_t runs)
+{
+    // Every start follows from the records, which lie in the order added:
+    // the list's room holds the first start of each run at its end, with its
+    // folder above it in the same number, those are sorted (by folder, then
+    // by the order added), and each run is written out again from its first
+    // record on. A run fills at least the place of its first start, so no
+    // first start is written over before it is read, and no room beyond the
+    // list's is needed.
+    unsigned shift = 0;
+    while (shift < 64 && (end_ >> shift) != 0)
+        ++shift;
+    if (shift == 64 || (folders_.size() >> (64 - shift)) != 0)
+        throw std::length_error("a file list too large to sort");
+    std::deque<std::uint64_t>& starts = *starts_;
+    const std::size_t firsts = starts.size() - runs;
+    std::size_t k = firsts;
+    std::size_t last = 0;
+    for (std::uint64_t start = 0; start != end_;) {
+        std::size_t folder = 0;
+        const std::uint64_t next = nextRecord(start, folder);
+        if (k == firsts || folder != last)
+            starts[k++] = std::uint64_t{folder} << shift | start;
+        last = folder;
+        start = next;
+    }
+    std::sort(starts.begin() + static_cast<std::ptrdiff_t>(firsts), starts.end());
+    const std::uint64_t startBits = (std::uint64_t{1} << shift) - 1;
+    std::size_t at = 0;
+    for (k = firsts; k < starts.size(); ++k) {
+        const std::size_t folder = static_cast<std::size_t>(starts[k] >> shift);
+        std::uint64_t start = starts[k] & startBits;
+        std::size_t next = folder;
+        do {
+            starts[at++] = start;
+            start = nextRecord(start, next);
+        } while (start != end_ && recordAt(start).folder == folder);
+    }
 }
 
 std::string_view FileList::name(std::size_t index) const

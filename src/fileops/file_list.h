@@ -35,6 +35,9 @@ public:
     void add(std::size_t folder, std::string_view name, const KnownHead& head = KnownHead(),
              bool link = false);
     // Orders the files by folder index, keeping the order within a folder.
+    // A list of files only added, each folder's together (as a walk adds
+    // them), is ordered by its runs of one folder, in place, without a sort
+    // of its files.
     void sortByFolder();
     // The indexes of the files added as links, in ascending order.
     std::vector<std::size_t> linkIndexes() const;
@@ -81,6 +84,12 @@ private:
         const char* after; // the packed head, then its read error when it has one
     };
     Record recordAt(std::uint64_t start) const;
+    // Where the record added after the one at `start` starts (end_ after
+    // the last); `folder`: the folder index of the one at `start`.
+    std::uint64_t nextRecord(std::uint64_t start, std::size_t& folder) const;
+    // sortByFolder of a list that holds every record in the order added, in
+    // `runs` runs of one folder each.
+    void sortRunsByFolder(std::size_t runs);
 
     // The records end to end in blocks that never move: a list that grows
     // never holds its old and its new copy at once, as one string or vector
@@ -91,6 +100,8 @@ private:
     // moves without a copy (a vector of lists moves its lists when it grows).
     std::unique_ptr<std::deque<std::uint64_t>> starts_ = std::make_unique<std::deque<std::uint64_t>>();
     std::vector<std::unique_ptr<char[]>> blocks_;
+    // Where the records of each block but the last end.
+    std::vector<std::uint64_t> blockEnds_;
     std::uint64_t end_ = 0; // where the next record goes
     // Where the records of the files added as links start, in the order
     // added (which is ascending): few in any tree, so kept apart.
