@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/separator.h"
 #include "fileops/backup_filter.h"
 #include "fileops/held_count.h"
 #include "fileops/read_ahead.h"
@@ -172,11 +173,17 @@ void Ahead::takeFiles(Reached& self, const std::string& where, const YieldFn* yi
     self.heads.reserve(files.size());
     fsys::FileRef file;
     file.folder = self.folder;
+    // The folder's part of the paths is joined once; each file's name takes
+    // the place of the one before.
+    self.folder->writePathOf({}, file.path);
+    file.path += base::kSeparator;
+    const std::size_t folderPart = file.path.size();
     for (const fsys::DirEntry& entry : files) {
         if (yieldToWindow && !self.heads.empty() && self.heads.size() % kHeadsBetweenYields == 0)
             (*yieldToWindow)();
         file.name = entry.name;
-        self.folder->writePathOf(entry.name, file.path);
+        file.path.resize(folderPart);
+        file.path += entry.name;
         self.heads.push_back(readHeadIfAble(services, file, heads));
     }
 }
