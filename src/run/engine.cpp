@@ -417,20 +417,14 @@ private:
 
     void advance() { observer_.progress(++done_, static_cast<std::size_t>(summary_.files)); }
 
-    // Looks at one file, as read ahead (`ahead`) or now, and answers what
+    // Looks at one file, as read ahead (`ahead`, never a head that leaves
+    // nothing to do: those are passed over before) or now, and answers what
     // became of it. With keep-going a file that fails is told and the
     // answer says so; otherwise its error ends the run.
     Outcome look(const fsys::FileRef& file, bool named, const fileops::HeadRead* ahead)
     {
         Outcome outcome;
         const std::string& path = file.path;
-        if (ahead && fileops::leavesNothingToDo(*ahead, headKind())) {
-            // Its head, read ahead, shows nothing to show or change; a strip
-            // yields to the window before passing it over, as a change does.
-            if (strip_)
-                observer_.yieldToWindow();
-            return outcome;
-        }
         if (backupMode())
             return lookForBackup(file);
         if (!strip_) {
@@ -951,12 +945,19 @@ private:
                 continue;
             }
             fileops::HeadRead& read = heads.take(next++);
-            // A file with nothing to do comes without its FileRef: look
-            // passes it over without a path.
-            const bool nothingToDo = fileops::leavesNothingToDo(read, headKind());
-            if (item.base != item.path && !nothingToDo)
+            // A file with nothing to do comes without its FileRef and is
+            // passed over; a strip yields to the window first, as a change
+            // does.
+            if (fileops::leavesNothingToDo(read, headKind())) {
+                if (strip_)
+                    observer_.yieldToWindow();
+                walk.done[i] = true;
+                advance();
+                continue;
+            }
+            if (item.base != item.path)
                 read.file.path = shown(read.file.path);
-            if (batch && !nothingToDo && staysInBatch(read)) {
+            if (batch && staysInBatch(read)) {
                 if (auto change = stage(*batch, read.file, waiting, ended, i)) {
                     waiting.push_back(Waiting{i, std::move(change), nullptr});
                     if (!batch->roomForOne())
@@ -965,8 +966,7 @@ private:
                 advance();
                 continue;
             }
-            if (!nothingToDo)
-                endWaiting();
+            endWaiting();
             const Outcome outcome = look(read.file, false, &read);
             ended(i, read.file.path, outcome);
             advance();
