@@ -14,6 +14,25 @@ bool isBlank(std::string_view text)
     return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+// A star and then no other wildcard, as "*.php": the name must end with the
+// rest. Most patterns are of this kind, and each file is matched.
+bool isStarThenTail(std::string_view pattern)
+{
+    return !pattern.empty() && pattern[0] == '*' && pattern.find_first_of("*?", 1) == std::string_view::npos;
+}
+
+bool endsWithFolded(std::string_view name, std::string_view tail)
+{
+    if (name.size() < tail.size())
+        return false;
+    const std::string_view end = name.substr(name.size() - tail.size());
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        if (foldAscii(tail[i]) != foldAscii(end[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 PatternList::PatternList(std::string_view semicolonSeparated)
@@ -30,6 +49,7 @@ PatternList::PatternList(std::string_view semicolonSeparated)
         if (!isBlank(item)) {
             std::size_t last = item.find_last_not_of(" \t");
             patterns_.emplace_back(item.substr(first, last - first + 1));
+            tails_.push_back(isStarThenTail(patterns_.back()));
         }
         start = end + 1;
     }
@@ -37,8 +57,9 @@ PatternList::PatternList(std::string_view semicolonSeparated)
 
 bool PatternList::matches(std::string_view name) const
 {
-    for (const std::string& pattern : patterns_) {
-        if (matchesPattern(pattern, name))
+    for (std::size_t i = 0; i < patterns_.size(); ++i) {
+        if (tails_[i] ? endsWithFolded(name, std::string_view(patterns_[i]).substr(1))
+                      : matchesPattern(patterns_[i], name))
             return true;
     }
     return false;
@@ -48,19 +69,8 @@ bool PatternList::matches(std::string_view name) const
 // never recursive, so a hostile pattern cannot exhaust the stack.
 bool matchesPattern(std::string_view pattern, std::string_view name)
 {
-    // A star and then no other wildcard, as "*.php": the name must end with
-    // the rest. Most patterns are of this kind, and each file is matched.
-    if (!pattern.empty() && pattern[0] == '*' && pattern.find_first_of("*?", 1) == std::string_view::npos) {
-        const std::string_view tail = pattern.substr(1);
-        if (name.size() < tail.size())
-            return false;
-        const std::string_view end = name.substr(name.size() - tail.size());
-        for (std::size_t i = 0; i < tail.size(); ++i) {
-            if (foldAscii(tail[i]) != foldAscii(end[i]))
-                return false;
-        }
-        return true;
-    }
+    if (isStarThenTail(pattern))
+        return endsWithFolded(name, pattern.substr(1));
     std::size_t p = 0, n = 0;
     std::size_t starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {

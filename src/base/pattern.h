@@ -20,6 +20,7 @@ public:
 
 private:
     std::vector<std::string> patterns_;
+    std::vector<bool> tails_; // by pattern: a star, then no other wildcard
 };
 
 bool matchesPattern(std::string_view pattern, std::string_view name);

@@ -58,6 +58,10 @@ const char* utfFormName(UtfForm form)
 
 std::optional<UtfForm> utfFormOf(std::string_view head)
 {
+    // Every mark begins with one of these bytes: most heads end here.
+    const unsigned char first = head.empty() ? 1 : static_cast<unsigned char>(head[0]);
+    if (first != 0xFF && first != 0xFE && first != 0x00)
+        return std::nullopt;
     // Longest first: the UTF-32 LE mark begins with the UTF-16 LE one.
     for (const UtfForm form : {UtfForm::utf32le, UtfForm::utf32be, UtfForm::utf16le, UtfForm::utf16be}) {
         const std::string_view mark = utfFormMark(form);
