@@ -225,6 +225,36 @@ TEST_F(Walk, TypesTextChoosesTheFiles)
     EXPECT_EQ(collect(r, ""), PathList{});
 }
 
+// A folder's entries come sorted by their bytes, whatever order the system
+// gives them in: names that share their first eight bytes or more, names
+// that are the start of another, bytes above 0x7F (after every ASCII byte),
+// and more of them than a sort takes in one small step.
+TEST_F(Walk, GivesEachFoldersEntriesInTheOrderOfTheirBytes)
+{
+    const Lines names = {"a.php",          "abcdefgh.php", "abcdefgh1.php", "abcdefgh.phq.php",
+                         "abcdefg.php",    "B.php",        "\xc3\xa9.php",  "\xc3\xa8.php",
+                         "\xff.php",       "Z.php",        "z.php",         "0.php",
+                         "0123456789.php", "01234567.php", "_.php",         "~.php",
+                         "aa.php",         "a.phpa.php",   "abcdefgh0.php", "abcdefghabcdefgh.php"};
+    // Made in an order of their own, subfolders as much as files.
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::string& name = names[(k * 7) % names.size()];
+        writeFile(dir / name, "x");
+        makeDirs(dir / ("d" + name));
+    }
+    Lines sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    PathList files;
+    PathList dirs{dir.path()};
+    for (const std::string& name : sorted) {
+        files.push_back(dir / name);
+        dirs.push_back(dir / ("d" + name));
+    }
+    const WalkedPaths tree = walked(dir.path());
+    EXPECT_EQ(tree.files, files);
+    EXPECT_EQ(tree.dirs, dirs);
+}
+
 // The files come folder by folder in the walk's order, the root's first, each
 // known by its folder and its name there.
 TEST_F(Walk, TakesTheFilesFolderByFolderAndNoneWhenNoneMatch)

@@ -423,9 +423,10 @@ private:
 
     // Reads `folder` once: each entry for which `wanted(name, hidden)` holds
     // is classified and, where it is a folder, a regular file or a refused
-    // link, handed to `found`.
-    int readEntries(const Folder& folder, const std::function<bool(std::string_view, bool)>& wanted,
-                    const std::function<void(DirEntry&&)>& found) const;
+    // link, handed to `found` (a DirEntry&&). Made for list alone, in
+    // walk.cpp.
+    template <class Wanted, class Found>
+    int readEntries(const Folder& folder, const Wanted& wanted, const Found& found) const;
     bool classify(int dirFd, const char* name, unsigned char type, uid_t bound, unsigned& attributes,
                   int& failure) const;
     bool resolveLinkCounted(int dirFd, const std::string& name, Location& out, int& budget, Way& way,

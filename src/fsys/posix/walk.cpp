@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -333,9 +334,8 @@ bool PosixServices::classify(int dirFd, const char* name, unsigned char type, ui
 // 0 when every entry was read and looked at (or the folder is gone or was
 // swapped since the walk found it: no entries), otherwise the system's
 // reason why some could not be.
-int PosixServices::readEntries(const Folder& folder,
-                               const std::function<bool(std::string_view, bool)>& wanted,
-                               const std::function<void(DirEntry&&)>& found) const
+template <class Wanted, class Found>
+int PosixServices::readEntries(const Folder& folder, const Wanted& wanted, const Found& found) const
 {
     const FolderFd dir = descriptorOf(folder);
     if (!dir)
@@ -378,10 +378,47 @@ int PosixServices::readEntries(const Folder& folder,
 
 namespace {
 
+// Sorts by name bytes: the places of the entries, each with its name's first
+// eight bytes as one number (big-endian, so that numbers compare as the
+// bytes), which settles most comparisons without reading the names; then
+// each entry is moved once, to its place.
 void sortByName(std::vector<DirEntry>& entries)
 {
-    std::sort(entries.begin(), entries.end(),
-              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    if (entries.size() < 2)
+        return;
+    struct Place {
+        std::uint64_t head;
+        std::size_t index;
+    };
+    std::vector<Place> places(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& name = entries[i].name;
+        std::uint64_t head = 0;
+        for (std::size_t k = 0; k < sizeof head; ++k)
+            head = head << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
+        places[i] = Place{head, i};
+    }
+    std::sort(places.begin(), places.end(), [&entries](const Place& a, const Place& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        return entries[a.index].name < entries[b.index].name;
+    });
+    // Each cycle of the order once round: the entry at i takes the one
+    // from places[i], whose place is marked done by pointing at itself.
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (places[i].index == i)
+            continue;
+        DirEntry first = std::move(entries[i]);
+        std::size_t at = i;
+        while (places[at].index != i) {
+            const std::size_t from = places[at].index;
+            entries[at] = std::move(entries[from]);
+            places[at].index = at;
+            at = from;
+        }
+        entries[at] = std::move(first);
+        places[at].index = at;
+    }
 }
 
 } // namespace
