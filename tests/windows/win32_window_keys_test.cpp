@@ -24,13 +24,16 @@ bool aboutShown(const WindowDriver& driver)
     return ::IsWindowVisible(driver.control(kAboutPnl)) != 0;
 }
 
-// Presses Tab until the control has the focus (twice round at the most);
-// whether it has.
+// Presses Tab until the control has the focus (twice round at the most),
+// each time once the focus has moved on from where it was; whether it has.
 bool tabTo(const WindowDriver& driver, int control)
 {
-    for (std::size_t i = 0; i < 2 * std::size(kTabOrder) && driver.focusedId() != control; ++i)
+    int focused = driver.focusedId();
+    for (std::size_t i = 0; i < 2 * std::size(kTabOrder) && focused != control; ++i) {
         driver.pressKey(VK_TAB);
-    return driver.focusedId() == control;
+        focused = driver.waitForFocusOff(focused);
+    }
+    return focused == control;
 }
 
 } // namespace
@@ -44,7 +47,8 @@ TEST(WinWindowKeys, TabWalksEveryControlInReadingOrder)
     const auto cues = ::SendMessageW(driver.window(), WM_QUERYUISTATE, 0, 0);
     EXPECT_EQ(cues & (UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
     for (std::size_t i = 0; i <= std::size(kTabOrder); ++i) {
-        ASSERT_EQ(driver.focusedId(), kTabOrder[i % std::size(kTabOrder)]) << "stop " << i;
+        ASSERT_TRUE(driver.waitForFocus(kTabOrder[i % std::size(kTabOrder)]))
+            << "stop " << i << ", the focus on " << driver.focusedId();
         driver.pressKey(VK_TAB);
     }
     EXPECT_EQ(driver.close(), 0u);
@@ -85,7 +89,7 @@ TEST(WinWindowKeys, SpaceTicksTheFocusedCheckBox)
     EXPECT_FALSE(driver.checked(kMakeBackup));
     EXPECT_FALSE(driver.enabled(kBackupFilesExt));
     driver.pressKey(VK_TAB);
-    EXPECT_EQ(driver.focusedId(), kMakeReport);
+    EXPECT_TRUE(driver.waitForFocus(kMakeReport)) << driver.focusedId();
     driver.pressKey(VK_SPACE);
     EXPECT_TRUE(driver.checked(kMakeReport));
     driver.pressKey(VK_SPACE);
@@ -155,7 +159,7 @@ TEST(WinWindowKeys, TheAboutPanelFromTheKeyboard)
         else
             driver.pressAlt(L'д');
         EXPECT_FALSE(aboutShown(driver));
-        EXPECT_EQ(driver.focusedId(), c.focusAfter);
+        EXPECT_TRUE(driver.waitForFocus(c.focusAfter)) << driver.focusedId();
         EXPECT_FALSE(driver.boxShown());
     }
     EXPECT_EQ(driver.close(), 0u);

@@ -147,6 +147,13 @@ bool WindowDriver::waitForFocus(int id) const
     return focusedId() == id;
 }
 
+int WindowDriver::waitForFocusOff(int id) const
+{
+    for (int waited = 0; waited < 5000 && focusedId() == id; waited += 20)
+        ::Sleep(20);
+    return focusedId();
+}
+
 void WindowDriver::pressKey(UINT key) const
 {
     postKey(focusOf(window_), key);

@@ -38,6 +38,10 @@ public:
     int focusedId() const;
     // Waits (up to 30 s) until the control with the id has the focus; whether it has.
     bool waitForFocus(int id) const;
+    // Waits (up to 5 s) until the focus is no longer on the control with the
+    // id; the control that has it then. Wine may tell another process of a
+    // focus change some time after the window has taken the key.
+    int waitForFocusOff(int id) const;
     // Posts a press of the key (key down, key up) to the focused control, as
     // the keyboard gives it, and returns once the window has taken it.
     void pressKey(UINT key) const;
