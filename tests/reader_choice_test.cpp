@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"tasksThatBlockGrowToTheMostHoweverBusyTheProcessors",
                    2,
                    0,
-                   times(7, kColdOnTwoBusyProcessors),
-                   {1, 2, 4, 8, 16, 16, 16}},
+                   times(5, kColdOnTwoBusyProcessors),
+                   {2, 8, 16, 16, 16}},
         ChoiceCase{"aTreeInMemoryKeepsNone", 2, 0, times(4, kWarm), {0, 0, 0, 0}},
         ChoiceCase{
             "aRunNotHeldBackKeepsItsWorkers", 15, 2, times(3, stretchOf(0.1, 100, 100, 0.2)), {2, 2, 2}},
@@ -104,14 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
                    15,
                    16,
                    joined(times(2, stretchOf(1.0, 280, 100, 0.5, 0)), times(1, kColdOnTwoBusyProcessors)),
-                   {0, 0, 1}},
+                   {0, 0, 2}},
         // Where the system does not tell which tasks blocked, idle processors
         // tell that the reads wait on the disk, and busy ones that they do not.
         ChoiceCase{"withoutBlockedTasksIdleProcessorsTellTheDisk",
                    2,
                    0,
                    times(3, stretchOf(1.0, 15, -1, 0.2)),
-                   {1, 2, 4}},
+                   {2, 8, 16}},
         ChoiceCase{"withoutBlockedTasksBusyProcessorsKeepNone",
                    2,
                    0,

@@ -38,7 +38,7 @@ unsigned mostWorkersFor(unsigned jobs)
 
 ReadAhead::ReadAhead(unsigned workers, unsigned mostWorkers)
     : mostWorkers_(mostWorkers > 0 ? std::max(workers, mostWorkers) : workers), chooses_(mostWorkers > 0),
-      choice_(mostWorkers_, std::thread::hardware_concurrency())
+      choice_(mostWorkers_, fsys::usableProcessors())
 {
     if (chooses_)
         stretchCpu_ = fsys::processorSeconds();

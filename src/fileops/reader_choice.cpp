@@ -19,6 +19,13 @@ constexpr double kIdle = 0.5;
 // Workers have something to do beside the task waited for while at least
 // this many other tasks are there, on the average of the waits held back.
 constexpr double kOthers = 0.5;
+// The workers a run that had none starts: one alone mostly takes the very
+// task the waiting thread would have run itself.
+constexpr unsigned kFirstWorkers = 2;
+// While the tasks wait on the storage the workers grow this much a stretch:
+// more in flight cost next to nothing, and on two processors the stretches
+// spent below the storage's limit are what the run loses to it.
+constexpr unsigned kStorageGrowth = 4;
 // After a doubling that did not pay, this many stretches pass before the
 // next try: the tree's part on the disk may differ by then.
 constexpr unsigned kRestStretches = 8;
@@ -64,7 +71,8 @@ unsigned ReaderChoice::next(unsigned active, const Stretch& stretch)
         rateBefore_ = rate;
         activeBefore_ = active;
         doubled_ = true;
-        return std::min(mostWorkers_, std::max(1u, 2 * active));
+        const unsigned growth = onStorage ? kStorageGrowth : 2;
+        return std::min(mostWorkers_, std::max(kFirstWorkers, growth * active));
     }
     return active;
 }

@@ -22,10 +22,12 @@ struct Stretch {
 
 // How a pool that reads ahead chooses, one stretch at a time, how many of
 // its workers take tasks. While the waiting thread spends much of its time
-// on the tasks, it doubles the workers, as long as the tasks wait on the
-// storage (more reads in flight then cost next to nothing, however busy
-// the processors are) or the last doubling made the tasks come faster; when
-// it did not, it goes back and stays there a while. A tree in memory thus
+// on the tasks, it adds workers (two from none, then four times as many
+// while the tasks wait on the storage, twice as many otherwise), as long as
+// the tasks wait on the storage (more reads in flight then cost next to
+// nothing, however busy the processors are) or the last doubling made the
+// tasks come faster; when it did not, it goes back and stays there a
+// while. A tree in memory thus
 // keeps few readers (none where another thread only adds handing over),
 // and one on a disk gets many requests in flight. Where the waiting thread
 // finds nothing else submitted beside the task it waits for (a chain of
@@ -37,6 +39,7 @@ struct Stretch {
 // program keeps well under those its threads could use busy.
 class ReaderChoice {
 public:
+    // `processors`: those the program may run on.
     ReaderChoice(unsigned mostWorkers, unsigned processors);
 
     // The workers for the next stretch, from the `active` ones that served

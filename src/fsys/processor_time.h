@@ -19,4 +19,7 @@ double processorSeconds();
 // thread; nothing where the system does not tell.
 std::optional<std::uint64_t> threadWaits();
 
+// The processors the program's threads may run on (those it is bound to).
+unsigned usableProcessors();
+
 } // namespace sorvane::fsys

@@ -1,7 +1,10 @@
 #include "fsys/processor_time.h"
 
+#include <algorithm>
 #include <ctime>
+#include <thread>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 namespace sorvane::fsys {
@@ -26,6 +29,17 @@ std::optional<std::uint64_t> threadWaits()
 #else
     return std::nullopt;
 #endif
+}
+
+unsigned usableProcessors()
+{
+    // A program bound to some processors (taskset, a container's cpuset)
+    // has only those, however many the machine has.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 } // namespace sorvane::fsys

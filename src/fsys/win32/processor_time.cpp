@@ -1,5 +1,7 @@
 #include "fsys/processor_time.h"
 
+#include <thread>
+
 #include "base/win32_api.h"
 
 namespace sorvane::fsys {
@@ -34,6 +36,12 @@ double processorSeconds()
 std::optional<std::uint64_t> threadWaits()
 {
     return std::nullopt;
+}
+
+unsigned usableProcessors()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors > 0 ? processors : 1;
 }
 
 } // namespace sorvane::fsys
